@@ -1,0 +1,48 @@
+# The two commands of the README: `make run` and `make test`. Everything else is for developers.
+JOBS  ?= $(shell nproc)
+CMAKE ?= cmake
+
+.PHONY: all run test deps build build-asan tsan fuzz bench format clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+build: deps
+	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CMAKE) --build build -j $(JOBS)
+
+build-asan: deps
+	@$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQST_SANITIZE=ON >/dev/null
+	@$(CMAKE) --build build-asan -j $(JOBS)
+
+# The editor itself does not exist yet; say so rather than start a placeholder.
+run:
+	@echo "make run: the Tavrin QST Control editor is not built yet - there is nothing to run."
+	@echo "Try the tools instead once built: build/tools/ (see README)."
+	@exit 1
+
+test: build build-asan tsan
+	@cd build && ctest --output-on-failure -j $(JOBS)
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The thread-checked tests (files whose first line is "// qst:tsan"), built with ThreadSanitizer.
+tsan: deps
+	@$(CMAKE) -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQST_TSAN=ON >/dev/null
+	@$(CMAKE) --build build-tsan -j $(JOBS)
+
+fuzz: deps
+	@$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQST_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@$(CMAKE) --build build-fuzz -j $(JOBS)
+
+bench: build
+	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build build-asan build-tsan build-fuzz

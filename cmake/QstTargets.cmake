@@ -1,0 +1,62 @@
+# Helpers shared by the layer CMakeLists files.
+
+# qst_glob_sources(<out-var> <dir>...): the .cpp files of each folder (not recursive), so a new
+# file joins its library without editing CMake.
+function(qst_glob_sources out)
+  set(all)
+  foreach(dir ${ARGN})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND all ${found})
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# qst_library(<target> <dir>... LINK <libs>...): a static library of the folders' sources.
+function(qst_library target)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  qst_glob_sources(srcs ${ARG_UNPARSED_ARGUMENTS})
+  if(NOT srcs)
+    # A layer with no sources yet is an interface target, so dependents still link.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_LINK})
+    return()
+  endif()
+  set(exclude)
+  if(QST_TSAN OR QST_FUZZ)
+    # Those builds make only what their tests or fuzz targets pull in.
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  add_library(${target} STATIC ${exclude} ${srcs})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_LINK})
+endfunction()
+
+# Each layer registers the libraries its tests link against with qst_layer_test_libs().
+function(qst_layer_test_libs layer)
+  set_property(GLOBAL APPEND PROPERTY QST_TEST_LIBS_${layer} ${ARGN})
+endfunction()
+
+# One test executable per file under tests/<layer>/, so one broken file cannot hide the rest.
+# With QST_TSAN only files whose first line is "// qst:tsan" are built.
+function(qst_add_layer_tests layer)
+  get_property(libs GLOBAL PROPERTY QST_TEST_LIBS_${layer})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/*Tests.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/support/*.cpp)
+  foreach(src ${tests})
+    if(QST_TSAN)
+      file(STRINGS ${src} first LIMIT_COUNT 1)
+      if(NOT first MATCHES "^// qst:tsan")
+        continue()
+      endif()
+    endif()
+    get_filename_component(name ${src} NAME_WE)
+    set(target ${layer}_${name})
+    add_executable(${target} ${src} ${helpers})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE ${libs} GTest::gmock GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${target} PRIVATE QST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                 QST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${layer} TIMEOUT 300)
+  endforeach()
+endfunction()
