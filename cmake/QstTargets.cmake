@@ -54,9 +54,23 @@ function(qst_add_layer_tests layer)
     set(target ${layer}_${name})
     add_executable(${target} ${src} ${helpers})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(${target} PRIVATE ${libs} GTest::gmock GTest::gtest_main Threads::Threads)
+    target_link_libraries(${target} PRIVATE ${libs} qst_test_common GTest::gmock GTest::gtest_main
+                                            Threads::Threads)
     target_compile_definitions(${target} PRIVATE QST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                  QST_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${layer} TIMEOUT 300)
   endforeach()
+endfunction()
+
+# tests/common/: fixtures shared by the tests of every layer (a JACK server of the test's own,
+# temporary folders, ...). Built once and linked into every test.
+function(qst_add_test_common)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
+  if(srcs)
+    add_library(qst_test_common STATIC EXCLUDE_FROM_ALL ${srcs})
+    target_link_libraries(qst_test_common PUBLIC support PkgConfig::JACK GTest::gtest)
+  else()
+    add_library(qst_test_common INTERFACE)
+  endif()
+  target_include_directories(qst_test_common INTERFACE ${CMAKE_SOURCE_DIR}/tests)
 endfunction()
