@@ -1,0 +1,73 @@
+#pragma once
+// Reference-counted picture shared by the image database, widgets and drawing contexts. Pixels
+// are straight (not premultiplied) alpha, rows top to bottom, each pixel the bytes blue, green,
+// red, alpha. The picture is a grid of frames numbered row by row from the top-left.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A drawing back end's ready-to-draw copy of an image, made on first draw and kept with the
+// image until its pixels change.
+class XGImageNativeCache {
+public:
+    virtual ~XGImageNativeCache() = default;
+};
+
+class XGImage {
+public:
+    XGImage(const XGImage&) = delete;
+    XGImage& operator=(const XGImage&) = delete;
+
+    // A new image of one frame with reference count 1, owning pixels (width * height * 4 bytes).
+    // Null when the size does not match or is not positive.
+    static XGImage* CreateImageFromPixels(std::vector<std::uint8_t> pixels, std::int32_t width,
+                                          std::int32_t height, bool hasTransparency);
+    // The same with a frame grid; rows or columns of 0 count as 1.
+    static XGImage* CreateImageFromPixels(std::vector<std::uint8_t> pixels, std::int32_t width,
+                                          std::int32_t height, bool hasTransparency,
+                                          std::uint32_t frameRows, std::uint32_t frameColumns);
+
+    void AddRef() { ++m_refCount; }
+    // Frees the image when the last reference goes.
+    void Release();
+    std::uint32_t GetRefCount() const { return m_refCount; }
+
+    std::int32_t GetWidth() const { return m_width; }
+    std::int32_t GetHeight() const { return m_height; }
+    std::int32_t GetFrameWidth() const { return m_width / m_frameColumns; }
+    std::int32_t GetFrameHeight() const { return m_height / m_frameRows; }
+    std::int32_t GetFrameRows() const { return m_frameRows; }
+    std::int32_t GetFrameColumns() const { return m_frameColumns; }
+    std::int32_t GetFrameCount() const { return m_frameRows * m_frameColumns; }
+    // True when every pixel's alpha is 255.
+    bool IsOpaque() const { return !m_hasTransparency; }
+
+    // Blue, green, red, alpha per pixel; width * 4 bytes per row.
+    const std::uint8_t* GetPixels() const { return m_pixels.data(); }
+    std::size_t GetPixelBytes() const { return m_pixels.size(); }
+
+    // Rewrites the pixels into the byte order alpha, red, green, blue and returns them for
+    // editing; EndPixelAccess recomputes transparency, restores blue, green, red, alpha and drops
+    // the native copy.
+    std::uint8_t* BeginPixelAccess();
+    void EndPixelAccess();
+
+    XGImageNativeCache* GetNativeCache() const { return m_native.get(); }
+    void SetNativeCache(std::unique_ptr<XGImageNativeCache> cache) { m_native = std::move(cache); }
+
+private:
+    XGImage() = default;
+    ~XGImage() = default;
+
+    std::unique_ptr<XGImageNativeCache> m_native;
+    std::vector<std::uint8_t> m_pixels;
+    std::int32_t m_width = 0;
+    std::int32_t m_height = 0;
+    std::int32_t m_frameRows = 1;
+    std::int32_t m_frameColumns = 1;
+    bool m_hasTransparency = false;
+    std::uint32_t m_refCount = 1;
+};
+
+// What widgets hold: an image record that stays at one address while its contents are rebuilt.
+using XGImageHandle = XGImage*;
