@@ -1,0 +1,18 @@
+#pragma once
+// Facts about MIDI bytes shared by every back end.
+#include <cstdint>
+
+// Bytes of a short message with this status byte: 3 for 8n 9n An Bn En F2, 2 for Cn Dn F1 F3,
+// 1 for F8 FA FB FC FE FF, 0 for anything that is no short message (data bytes, F0, F4 to
+// F7, F9, FD).
+std::uint32_t TvMIDIShortMessageLength(std::uint8_t status);
+
+// Packs a short message into the 4 bytes listeners receive: status, data bytes, zero padding.
+// Missing data bytes (a truncated message) are zero.
+void TvMIDIPackShort(const std::uint8_t* bytes, std::uint32_t available, std::uint8_t out[4]);
+
+// Flag bit 1 of GetFlags: the port belongs to one of the maker's other devices.
+constexpr std::uint32_t kTvMIDIPortFlagOtherDevice = 0x2;
+// The flags of a port with this name. The maker's list is empty here, so this is 0; the two
+// foot controllers never have bit 1.
+std::uint32_t TvMIDIPortFlagsForName(const char* name);
