@@ -1,0 +1,167 @@
+#include "xg/XGWindowPortTest.h"
+
+#include "xg/XGRootWidget.h"
+
+XGWindowPortTest::XGWindowPortTest(std::int32_t width, std::int32_t height)
+    : m_width(width), m_height(height) {
+    m_root = new XGRootWidget(this, width, height);
+}
+
+XGWindowPortTest::~XGWindowPortTest() {
+    delete m_root;
+}
+
+XGDrawContext* XGWindowPortTest::BeginDraw() {
+    ++m_beginDrawCount;
+    if (!m_drawingAvailable)
+        return nullptr;
+    m_lent = true;
+    return &m_recording;
+}
+
+void XGWindowPortTest::EndDraw() {
+    ++m_endDrawCount;
+    m_lent = false;
+}
+
+void XGWindowPortTest::Present(const XGRect* rect) {
+    const XGRect whole{0, 0, m_width, m_height};
+    const XGRect presented = rect ? *rect : whole;
+    m_presented.push_back(presented);
+    m_updateRegion.Invalidate(presented);
+}
+
+void XGWindowPortTest::SetClientSize(std::int32_t width, std::int32_t height) {
+    m_width = width;
+    m_height = height;
+}
+
+XGImage* XGWindowPortTest::CaptureImage(const XGRect&) {
+    return nullptr;
+}
+
+bool XGWindowPortTest::ShowNativeMenu(XGNativeMenu*, const XGPoint&) {
+    return false;
+}
+
+void XGWindowPortTest::BeginTextEdit(XGTextEditWidget* widget) {
+    if (!m_textEditWidget)
+        m_textEditWidget = widget;
+}
+
+std::uint8_t XGWindowPortTest::StartDrag(XGDragData*, std::uint8_t, XGImage*, const XGPoint&) {
+    ++m_startDragCount;
+    return 0;
+}
+
+bool XGWindowPortTest::PostMessageToHandler(std::uint32_t wParam, std::uint32_t lParam) {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (m_gone)
+        return false;
+    m_queue.push_back({wParam, lParam});
+    return true;
+}
+
+void XGWindowPortTest::SetMessageHandler(IMsgHandler* handler, std::uint32_t userValue) {
+    m_handler = handler;
+    m_handlerValue = userValue;
+}
+
+void XGWindowPortTest::SetMessageCallback(MessageCallback callback, std::uint32_t userValue) {
+    m_callback = callback;
+    m_callbackValue = userValue;
+}
+
+void XGWindowPortTest::SetCursor(std::uint32_t) {
+    ++m_setCursorCount;
+    m_shownCursor = m_root->GetCursorKind();
+}
+
+void XGWindowPortTest::ShowRoot(bool redraw) {
+    m_root->SetVisible(true, redraw);
+}
+
+void XGWindowPortTest::MouseDown(const XGPoint& point, std::int32_t button,
+                                 std::uint8_t modifiers) {
+    m_root->HandleMouse(kXGMousePress, button, point, modifiers);
+}
+
+void XGWindowPortTest::MouseUp(const XGPoint& point, std::int32_t button, std::uint8_t modifiers) {
+    m_root->HandleMouse(kXGMouseRelease, button, point, modifiers);
+}
+
+void XGWindowPortTest::DoubleClick(const XGPoint& point, std::int32_t button,
+                                   std::uint8_t modifiers) {
+    m_root->HandleMouse(kXGMouseDoubleClick, button, point, modifiers);
+}
+
+void XGWindowPortTest::MouseMove(const XGPoint& point, std::uint8_t modifiers) {
+    m_root->HandleMouse(kXGMouseMove, 0, point, modifiers);
+}
+
+void XGWindowPortTest::Wheel(const XGPoint& point, std::int32_t steps, std::uint8_t modifiers) {
+    m_root->HandleMouse(kXGMouseWheel, steps, point, modifiers);
+}
+
+void XGWindowPortTest::Click(const XGPoint& point, std::int32_t button, std::uint8_t modifiers) {
+    MouseDown(point, button, modifiers);
+    MouseUp(point, button, modifiers);
+}
+
+void XGWindowPortTest::KeyDown(std::uint32_t key, std::uint8_t modifiers, bool repeat) {
+    m_root->HandleKey(repeat ? kXGKeyEventRepeat : kXGKeyEventDown, key, modifiers);
+}
+
+void XGWindowPortTest::KeyUp(std::uint32_t key, std::uint8_t modifiers) {
+    m_root->HandleKey(kXGKeyEventUp, key, modifiers);
+}
+
+void XGWindowPortTest::Text(const char* utf8Character) {
+    std::int32_t length = 0;
+    while (utf8Character && utf8Character[length] != '\0')
+        ++length;
+    m_root->HandleText(utf8Character, length);
+}
+
+void XGWindowPortTest::Tick(std::uint32_t elapsedMs) {
+    m_root->Tick(elapsedMs);
+}
+
+std::uint8_t XGWindowPortTest::DragOver(const XGPoint& point, XGDragData* dragData,
+                                        std::uint8_t modifiers, std::uint32_t operationState,
+                                        std::uint8_t allowedOperations) {
+    return m_root->HandleDragOver(point, modifiers, dragData, operationState, allowedOperations);
+}
+
+bool XGWindowPortTest::Drop(const XGPoint& point, XGDragData* dragData, std::uint8_t modifiers,
+                            std::uint32_t operationState) {
+    return m_root->HandleDrop(point, modifiers, dragData, operationState);
+}
+
+std::size_t XGWindowPortTest::DeliverPostedMessages() {
+    std::vector<Message> batch;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        batch.swap(m_queue);
+    }
+    for (const Message& m : batch) {
+        if (m_callback)
+            m_callback(m.wParam, m.lParam, m_callbackValue);
+        if (m_handler)
+            m_handler->OnMessage(m.wParam, m.lParam, m_handlerValue);
+    }
+    return batch.size();
+}
+
+void XGWindowPortTest::SetWindowGone(bool gone) {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_gone = gone;
+}
+
+void XGWindowPortTest::ClearDrawing() {
+    m_recording.Clear();
+    m_presented.clear();
+    m_beginDrawCount = 0;
+    m_endDrawCount = 0;
+    m_updateRegion.Reset();
+}
