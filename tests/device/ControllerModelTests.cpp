@@ -1,0 +1,108 @@
+#include "device/ControlRecord.h"
+#include "device/ControllerModel.h"
+#include "device/TvFourCC.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(ControllerModel, ModelFromIdentity) {
+    struct Case {
+        std::uint32_t identity;
+        ControllerModel model;
+    };
+    const Case kCases[] = {
+        {0x00110001u, kModelPellor}, {0x00110002u, kModelDravik}, {0xFFFFFFFFu, kModelDravik},
+        {0x00000000u, kModelDravik}, {0x00120001u, kModelDravik}, {0x00010001u, kModelDravik},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.identity);
+        EXPECT_EQ(ModelFromIdentity(c.identity), c.model);
+    }
+}
+
+TEST(ControllerModel, ControlTablesInRowOrder) {
+    std::vector<int> dravik, pellor;
+    for (const auto& d : ControlsOfModel(kModelDravik))
+        dravik.push_back(d.control);
+    for (const auto& d : ControlsOfModel(kModelPellor))
+        pellor.push_back(d.control);
+    EXPECT_EQ(dravik, (std::vector<int>{11, 12, 1, 0, 2, 3, 4, 5, 9, 10, 7, 8, 6, 16, 13, 14, 15}));
+    EXPECT_EQ(pellor, (std::vector<int>{2, 3, 4, 5, 13, 14, 16}));
+
+    const auto first = ControlsOfModel(kModelDravik).front();
+    EXPECT_EQ(first.defaultName, "Function 1");
+    EXPECT_EQ(first.group, 0x42544E53u); // 'BTNS'
+    EXPECT_EQ(first.id, TvFourCC("FNC1"));
+    const auto toe = ControlsOfModel(kModelPellor).back();
+    EXPECT_EQ(toe.defaultName, "Toe Switch");
+    EXPECT_EQ(toe.id, TvFourCC("TOE_"));
+}
+
+TEST(ControllerModel, PedalsAreThirteenToFifteen) {
+    for (int c = 0; c < 20; ++c)
+        EXPECT_EQ(IsPedalControl(static_cast<std::uint8_t>(c)), c >= 13 && c <= 15) << c;
+}
+
+namespace {
+ControlRecord Rec(std::uint8_t control, std::uint8_t type, std::uint8_t d0 = 0) {
+    ControlRecord r;
+    r.control = control;
+    r.type = type;
+    r.data[0] = d0;
+    return r;
+}
+} // namespace
+
+TEST(ControlRecord, BytesRoundTripInStoredOrder) {
+    const std::uint8_t bytes[10] = {5, 1, 0, 2, 3, 4, 7, 0x7F, 7, 0};
+    const ControlRecord r = RecordFromBytes(bytes);
+    EXPECT_EQ(r.control, 5);
+    EXPECT_EQ(r.type, 1);
+    EXPECT_EQ(r.switchMode, 2);
+    EXPECT_EQ(r.selector, 3);
+    EXPECT_EQ(r.channel, 4);
+    EXPECT_EQ(r.data[1], 0x7F);
+    const auto back = RecordToBytes(r);
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), bytes));
+}
+
+TEST(ControlRecord, StoreRecordChangesOnlyValidDifferingRecords) {
+    ControllerSettings s;
+    ClearSettings(s);
+    std::vector<int> refreshed;
+    const RowRefreshHook hook = [&](const ControlRecord& r) { refreshed.push_back(r.control); };
+
+    EXPECT_TRUE(StoreRecord(s, Rec(4, kMsgMidiCC, 7), hook));
+    EXPECT_EQ(s[4].data[0], 7);
+    // Equal again: no change, but the row is still refreshed.
+    EXPECT_FALSE(StoreRecord(s, Rec(4, kMsgMidiCC, 7), hook));
+    // Control 17 and above never land anywhere.
+    const ControllerSettings before = s;
+    EXPECT_FALSE(StoreRecord(s, Rec(17, kMsgMidiCC, 9), hook));
+    EXPECT_FALSE(StoreRecord(s, Rec(255, kMsgMidiCC, 9)));
+    for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
+        EXPECT_TRUE(RecordsEqual(s[i], before[i])) << i;
+    EXPECT_EQ(refreshed, (std::vector<int>{4, 4, 17}));
+
+    // Without a hook nothing is refreshed, and a stored record is kept whatever its values.
+    ControlRecord odd = Rec(16, 6, 0xFF);
+    odd.channel = 200;
+    EXPECT_TRUE(StoreRecord(s, odd));
+    EXPECT_TRUE(RecordsEqual(s[16], odd));
+    EXPECT_EQ(refreshed.size(), 3u);
+
+    ClearSettings(s);
+    for (const auto& r : s.records)
+        EXPECT_TRUE(RecordsEqual(r, ControlRecord{}));
+}
+
+TEST(ControlRecord, RecordsEqualComparesEveryByte) {
+    const ControlRecord base = Rec(3, kMsgMMC, 2);
+    for (int i = 0; i < 10; ++i) {
+        auto bytes = RecordToBytes(base);
+        bytes[i] ^= 1;
+        EXPECT_FALSE(RecordsEqual(base, RecordFromBytes(bytes.data()))) << i;
+    }
+    EXPECT_TRUE(RecordsEqual(base, base));
+}
