@@ -1,0 +1,400 @@
+// Pixel rules of the Cairo drawing context, checked on real image surfaces.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "xg/XGImage.h"
+#include "xg/XGImageRef.h"
+#include "xg/cairo/XGDrawContextCairo.h"
+
+#include "XGFontLeakSuppressions.h"
+
+namespace {
+
+constexpr XGColor kRed{255, 0, 0, 255};
+constexpr XGColor kBlue{0, 0, 255, 255};
+constexpr XGColor kWhite{255, 255, 255, 255};
+
+// A transparent ARGB32 surface and readers of its premultiplied pixels.
+class Surface {
+public:
+    Surface(int width, int height)
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {}
+    ~Surface() { cairo_surface_destroy(m_surface); }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    cairo_surface_t* Get() const { return m_surface; }
+    int Width() const { return cairo_image_surface_get_width(m_surface); }
+    int Height() const { return cairo_image_surface_get_height(m_surface); }
+
+    std::uint32_t Pixel(int x, int y) const {
+        cairo_surface_flush(m_surface);
+        const unsigned char* data = cairo_image_surface_get_data(m_surface);
+        const int stride = cairo_image_surface_get_stride(m_surface);
+        return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
+    }
+    int Alpha(int x, int y) const { return static_cast<int>(Pixel(x, y) >> 24); }
+
+    int CountPixels(const std::function<bool(std::uint32_t)>& test) const {
+        int n = 0;
+        for (int y = 0; y < Height(); ++y)
+            for (int x = 0; x < Width(); ++x)
+                n += test(Pixel(x, y)) ? 1 : 0;
+        return n;
+    }
+    int CountPainted() const {
+        return CountPixels([](std::uint32_t p) { return (p >> 24) != 0; });
+    }
+    // Bounding box {left, top, right, bottom} (inclusive) of painted pixels.
+    XGRect PaintedBounds() const {
+        XGRect r{Width(), Height(), -1, -1};
+        for (int y = 0; y < Height(); ++y)
+            for (int x = 0; x < Width(); ++x)
+                if (Alpha(x, y) != 0)
+                    r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x),
+                         std::max(r.bottom, y)};
+        return r;
+    }
+
+private:
+    cairo_surface_t* m_surface;
+};
+
+constexpr std::uint32_t Argb(XGColor c) {
+    return static_cast<std::uint32_t>(c.alpha) << 24 | static_cast<std::uint32_t>(c.red) << 16 |
+           static_cast<std::uint32_t>(c.green) << 8 | c.blue;
+}
+
+// An image whose every pixel is colour (straight alpha).
+XGImageRef SolidImage(int width, int height, XGColor c, std::uint32_t rows = 1,
+                      std::uint32_t columns = 1) {
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), {c.blue, c.green, c.red, c.alpha});
+    return XGImageRef::Adopt(XGImage::CreateImageFromPixels(std::move(pixels), width, height,
+                                                            c.alpha != 255, rows, columns));
+}
+
+// A 64x32 image of 4 x 2 frames of 16 x 16 whose pixel (x, y) encodes red = x, green = y.
+XGImageRef CoordinateImage() {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            pixels.insert(pixels.end(),
+                          {0, static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x), 255});
+    return XGImageRef::Adopt(
+        XGImage::CreateImageFromPixels(std::move(pixels), 64, 32, false, 2, 4));
+}
+
+} // namespace
+
+TEST(XGDrawContextCairo, FillIncludesRightAndBottom) {
+    struct Case {
+        const char* name;
+        XGRect rect;
+        int painted;
+    };
+    const Case cases[] = {
+        {"empty rectangle is one pixel", {0, 0, 0, 0}, 1},
+        {"0..9 is 10 by 10", {0, 0, 9, 9}, 100},
+        {"one row", {2, 3, 6, 3}, 5},
+        {"right left of left paints nothing", {5, 5, 3, 8}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s(20, 20);
+        XGDrawContextCairo context(s.Get());
+        context.FillRect(c.rect, kRed);
+        EXPECT_EQ(s.CountPainted(), c.painted);
+    }
+}
+
+TEST(XGDrawContextCairo, ClipExcludesRightAndBottom) {
+    Surface s(20, 20);
+    XGDrawContextCairo context(s.Get());
+    context.PushClipRect({0, 0, 10, 10});
+    context.FillRect({0, 0, 10, 10}, kRed);
+    EXPECT_EQ(s.CountPainted(), 100);
+    EXPECT_EQ(s.PaintedBounds(), (XGRect{0, 0, 9, 9}));
+}
+
+TEST(XGDrawContextCairo, OriginMovesDrawingButNotWithClipPops) {
+    Surface s(20, 20);
+    XGDrawContextCairo context(s.Get());
+    context.SetOrigin({5, 5});
+    context.OffsetOrigin({2, 1});
+    context.PushClipRect({0, 0, 4, 4});
+    context.PopClip();
+    EXPECT_EQ(context.GetOrigin(), (XGPoint{7, 6}));
+    context.FillRect({0, 0, 0, 0}, kRed);
+    EXPECT_EQ(s.Pixel(7, 6), Argb(kRed));
+    EXPECT_EQ(s.CountPainted(), 1);
+}
+
+TEST(XGDrawContextCairo, ClipStackRestoresInOrder) {
+    Surface s(20, 20);
+    XGDrawContextCairo context(s.Get());
+    context.PopClip(); // nothing saved: no effect
+    context.PushClipRect({0, 0, 10, 10});
+    context.PushClipRect({5, 5, 20, 20});
+    context.FillRect({0, 0, 19, 19}, kRed);
+    EXPECT_EQ(s.CountPainted(), 25);
+    context.PopClip();
+    context.FillRect({0, 0, 19, 19}, kBlue);
+    EXPECT_EQ(s.CountPainted(), 100);
+    context.PopClip();
+    context.PopClip();
+    context.FillRect({19, 19, 19, 19}, kBlue);
+    EXPECT_EQ(s.CountPainted(), 101);
+}
+
+TEST(XGDrawContextCairo, PushClipRectsWithNoRectanglesChangesNothing) {
+    Surface s(20, 20);
+    XGDrawContextCairo context(s.Get());
+    context.PushClipRect({0, 0, 10, 10});
+    context.PushClipRects(nullptr, 0);
+    EXPECT_EQ(context.GetClipDepth(), 1);
+    context.FillRect({0, 0, 19, 19}, kRed);
+    EXPECT_EQ(s.CountPainted(), 100);
+    // The pop belongs to the first clip: afterwards nothing clips.
+    context.PopClip();
+    context.FillRect({0, 0, 19, 19}, kRed);
+    EXPECT_EQ(s.CountPainted(), 400);
+}
+
+TEST(XGDrawContextCairo, PushClipRectsClipsToTheUnion) {
+    Surface s(20, 20);
+    XGDrawContextCairo context(s.Get());
+    const XGRect rects[] = {{0, 0, 4, 4}, {2, 2, 6, 6}, {10, 10, 11, 11}};
+    context.PushClipRects(rects, 3);
+    context.FillRect({0, 0, 19, 19}, kRed);
+    // Two overlapping 4x4 squares (16 + 16 - 4) and a single pixel; the overlap is not a hole.
+    EXPECT_EQ(s.CountPainted(), 29);
+    EXPECT_NE(s.Alpha(3, 3), 0);
+}
+
+TEST(XGDrawContextCairo, ExcludeRectCutsAHole) {
+    Surface s(10, 10);
+    XGDrawContextCairo context(s.Get());
+    context.SetOrigin({1, 1});
+    context.PushExcludeRect({1, 1, 4, 4});
+    context.SetOrigin({0, 0});
+    context.FillRect({0, 0, 9, 9}, kRed);
+    EXPECT_EQ(s.CountPainted(), 100 - 9);
+    EXPECT_EQ(s.Alpha(2, 2), 0);
+    EXPECT_EQ(s.Alpha(4, 4), 0);
+    EXPECT_NE(s.Alpha(5, 5), 0);
+}
+
+TEST(XGDrawContextCairo, ClipStackRecordsAtMost1024States) {
+    Surface s(20, 20);
+    XGDrawContextCairo context(s.Get());
+    for (int i = 0; i < XGDrawContextCairo::kMaxClipStates; ++i)
+        context.PushClipRect({0, 0, 20, 20});
+    EXPECT_EQ(context.GetClipDepth(), 1024);
+    // Beyond the limit the clip still narrows...
+    context.PushClipRect({0, 0, 1, 1});
+    EXPECT_EQ(context.GetClipDepth(), 1024);
+    context.FillRect({0, 0, 19, 19}, kRed);
+    EXPECT_EQ(s.CountPainted(), 1);
+    // ...but its pop restores the state saved before the last recorded push.
+    context.PopClip();
+    EXPECT_EQ(context.GetClipDepth(), 1023);
+    context.FillRect({0, 0, 19, 19}, kRed);
+    EXPECT_EQ(s.CountPainted(), 400);
+    for (int i = 0; i < 2000; ++i)
+        context.PopClip();
+    EXPECT_EQ(context.GetClipDepth(), 0);
+}
+
+TEST(XGDrawContextCairo, FramesAndLinesCoverBothEnds) {
+    Surface s(20, 20);
+    XGDrawContextCairo context(s.Get());
+    context.FrameRect({0, 0, 9, 9}, kRed, 1);
+    EXPECT_EQ(s.CountPainted(), 36);
+    EXPECT_EQ(s.PaintedBounds(), (XGRect{0, 0, 9, 9}));
+    EXPECT_EQ(s.Alpha(5, 5), 0);
+
+    Surface line(20, 20);
+    XGDrawContextCairo lineContext(line.Get());
+    lineContext.DrawLine({2, 5}, {12, 5}, kRed, 1);
+    EXPECT_EQ(line.CountPainted(), 11);
+    EXPECT_EQ(line.PaintedBounds(), (XGRect{2, 5, 12, 5}));
+}
+
+TEST(XGDrawContextCairo, PolygonsAreNotAntialiased) {
+    Surface s(20, 20);
+    XGDrawContextCairo context(s.Get());
+    const XGPoint triangle[] = {{0, 0}, {16, 0}, {0, 16}};
+    context.FillPolygon(triangle, 3, XGColor{0, 255, 0, 255});
+    EXPECT_GT(s.CountPainted(), 100);
+    EXPECT_EQ(s.CountPixels([](std::uint32_t p) {
+        const auto a = p >> 24;
+        return a != 0 && a != 255;
+    }),
+              0);
+    context.FramePolygon(triangle, 3, kRed, 1);
+    EXPECT_EQ(s.Pixel(0, 0), Argb(kRed));
+}
+
+TEST(XGDrawContextCairo, SetPixelBlendsBelowFullAlpha) {
+    Surface s(4, 4);
+    XGDrawContextCairo context(s.Get());
+    context.FillRect({0, 0, 3, 3}, kWhite);
+    context.SetPixel({1, 1}, XGColor{0, 0, 0, 255});
+    context.SetPixel({2, 2}, XGColor{0, 0, 0, 128});
+    EXPECT_EQ(s.Pixel(1, 1), 0xFF000000u);
+    const std::uint32_t blended = s.Pixel(2, 2);
+    EXPECT_EQ(blended >> 24, 255u);
+    EXPECT_NEAR(static_cast<int>((blended >> 16) & 0xFF), 127, 1);
+    EXPECT_EQ(s.CountPixels([](std::uint32_t p) { return p != 0xFFFFFFFFu; }), 2);
+}
+
+TEST(XGDrawContextCairo, FrameFiveOfAFourByTwoStripComesFrom16_16) {
+    XGImageRef image = CoordinateImage();
+    Surface s(40, 40);
+    XGDrawContextCairo context(s.Get());
+    context.DrawImage(image.Get(), {4, 4}, 5, 1.0f);
+    EXPECT_EQ(s.CountPainted(), 256);
+    EXPECT_EQ(s.PaintedBounds(), (XGRect{4, 4, 19, 19}));
+    // Red carries the source x, green the source y.
+    EXPECT_EQ(s.Pixel(4, 4), 0xFF101000u);
+    EXPECT_EQ(s.Pixel(19, 19), 0xFF1F1F00u);
+}
+
+TEST(XGDrawContextCairo, WholeImageForNegativeIndexOrSingleFrame) {
+    XGImageRef strip = CoordinateImage();
+    XGImageRef single = SolidImage(6, 3, kBlue);
+    Surface s(80, 80);
+    XGDrawContextCairo context(s.Get());
+    context.DrawImage(strip.Get(), {0, 0}, -1, 1.0f);
+    EXPECT_EQ(s.CountPainted(), 64 * 32);
+    context.DrawImage(single.Get(), {0, 40}, 3, 1.0f);
+    EXPECT_EQ(s.CountPainted(), 64 * 32 + 18);
+    context.DrawImage(nullptr, {0, 60}, 0, 1.0f);
+    EXPECT_EQ(s.CountPainted(), 64 * 32 + 18);
+}
+
+TEST(XGDrawContextCairo, OpacityScalesAlpha) {
+    XGImageRef image = SolidImage(4, 4, XGColor{255, 0, 0, 200});
+    Surface s(4, 4);
+    XGDrawContextCairo context(s.Get());
+    context.DrawImage(image.Get(), {0, 0}, -1, 0.5f);
+    EXPECT_NEAR(s.Alpha(0, 0), 100, 1);
+    EXPECT_NEAR(s.Alpha(3, 3), 100, 1);
+
+    Surface full(4, 4);
+    XGDrawContextCairo fullContext(full.Get());
+    fullContext.DrawImage(image.Get(), {0, 0}, -1, 3.0f);
+    EXPECT_EQ(full.Alpha(0, 0), 200);
+}
+
+TEST(XGDrawContextCairo, ScaledFrameFillsDestinationWithoutNeighbours) {
+    // Two frames side by side, red then blue; frame 0 scaled up must show no blue at its edge.
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            pixels.insert(pixels.end(), x < 4
+                                            ? std::initializer_list<std::uint8_t>{0, 0, 255, 255}
+                                            : std::initializer_list<std::uint8_t>{255, 0, 0, 255});
+    XGImageRef image =
+        XGImageRef::Adopt(XGImage::CreateImageFromPixels(std::move(pixels), 8, 4, false, 1, 2));
+    Surface s(40, 40);
+    XGDrawContextCairo context(s.Get());
+    context.DrawImageScaled(image.Get(), {2, 2, 34, 34}, 0, 1.0f);
+    EXPECT_EQ(s.PaintedBounds(), (XGRect{2, 2, 33, 33}));
+    EXPECT_EQ(s.CountPixels([](std::uint32_t p) { return (p & 0xFF) != 0; }), 0);
+    EXPECT_EQ(s.Pixel(33, 17), Argb(kRed));
+}
+
+TEST(XGDrawContextCairo, TextSitsOnTheBaseline) {
+    Surface s(120, 60);
+    XGDrawContextCairo context(s.Get());
+    context.SetFont(XGMakeFontSpec("Verdana", kXGFontFamilySans, 0), 20);
+    const int ascent = context.GetAscent();
+    const int descent = context.GetDescent();
+    EXPECT_GT(ascent, 10);
+    EXPECT_GT(descent, 0);
+    EXPECT_LE(ascent + descent, 30);
+    context.DrawText({10, 40}, "HH", 2, XGColor{0, 0, 0, 255});
+    const XGRect ink = s.PaintedBounds();
+    // Capital letters stand on the baseline and stay within the ascent.
+    EXPECT_GE(ink.left, 10);
+    EXPECT_LE(ink.left, 13);
+    EXPECT_LE(ink.bottom, 40);
+    EXPECT_GE(ink.bottom, 38);
+    EXPECT_GE(ink.top, 40 - ascent);
+    const int width = context.MeasureText("HH", 2);
+    EXPECT_GE(width, ink.right - ink.left);
+    EXPECT_GT(context.MeasureText("HHHH", 4), width);
+    EXPECT_EQ(context.MeasureText("", 0), 0);
+}
+
+TEST(XGDrawContextCairo, TextAlphaAndFontRequirement) {
+    Surface s(120, 40);
+    XGDrawContextCairo context(s.Get());
+    context.DrawText({5, 30}, "Hello", 5, XGColor{0, 0, 0, 255});
+    EXPECT_EQ(s.CountPainted(), 0) << "no font selected";
+    EXPECT_EQ(context.MeasureText("Hello", 5), 0);
+    EXPECT_EQ(context.GetAscent(), 0);
+
+    context.SetFont(XGMakeFontSpec("Lucida Grande", kXGFontFamilySans, kXGFontStyleBold), 24);
+    context.DrawText({5, 30}, "Hello", 5, XGColor{0, 0, 0, 128});
+    int maxAlpha = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            maxAlpha = std::max(maxAlpha, s.Alpha(x, y));
+    EXPECT_GT(maxAlpha, 100);
+    EXPECT_LE(maxAlpha, 129);
+}
+
+TEST(XGDrawContextCairo, InvalidUtf8AndNewlinesStayOnOneLine) {
+    Surface s(200, 40);
+    XGDrawContextCairo context(s.Get());
+    context.SetFont(XGMakeFontSpec("", kXGFontFamilyFixed, 0), 12);
+    const char broken[] = "ab\xff\xfe"
+                          "cd";
+    context.DrawText({2, 20}, broken, sizeof broken - 1, XGColor{0, 0, 0, 255});
+    EXPECT_GT(context.MeasureText(broken, sizeof broken - 1), 0);
+    const char twoLines[] = "top\nbottom";
+    Surface lines(200, 60);
+    XGDrawContextCairo linesContext(lines.Get());
+    linesContext.SetFont(XGMakeFontSpec("", kXGFontFamilyFixed, 0), 12);
+    linesContext.DrawText({2, 20}, twoLines, sizeof twoLines - 1, XGColor{0, 0, 0, 255});
+    EXPECT_LE(lines.PaintedBounds().bottom, 20 + linesContext.GetDescent());
+}
+
+TEST(XGDrawContextCairo, ContextWithoutSurfaceDoesNothing) {
+    XGDrawContextCairo context(nullptr);
+    XGImageRef image = SolidImage(2, 2, kRed);
+    context.PushClipRect({0, 0, 4, 4});
+    context.FillRect({0, 0, 4, 4}, kRed);
+    context.DrawImage(image.Get(), {0, 0}, 0, 1.0f);
+    context.SetFont(XGMakeFontSpec("Verdana", 4, 0), 12);
+    context.DrawText({0, 10}, "x", 1, kRed);
+    context.PopClip();
+    EXPECT_EQ(context.MeasureText("x", 1), 0);
+    EXPECT_EQ(context.GetAscent(), 0);
+}
+
+TEST(XGDrawContextCairo, ImageSurfaceIsRebuiltAfterPixelAccess) {
+    XGImageRef image = SolidImage(2, 2, kRed);
+    Surface before(2, 2);
+    XGDrawContextCairo(before.Get()).DrawImage(image.Get(), {0, 0}, -1, 1.0f);
+    EXPECT_EQ(before.Pixel(0, 0), Argb(kRed));
+    ASSERT_NE(image->GetNativeCache(), nullptr);
+    std::uint8_t* argb = image->BeginPixelAccess();
+    argb[1] = 0; // pixel 0: red off, blue on
+    argb[3] = 255;
+    image->EndPixelAccess();
+    EXPECT_EQ(image->GetNativeCache(), nullptr);
+    Surface after(2, 2);
+    XGDrawContextCairo(after.Get()).DrawImage(image.Get(), {0, 0}, -1, 1.0f);
+    EXPECT_EQ(after.Pixel(0, 0), Argb(kBlue));
+    EXPECT_EQ(after.Pixel(1, 0), Argb(kRed));
+}

@@ -1,0 +1,378 @@
+#include "xg/cairo/XGDrawContextCairo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+#include "xg/XGImage.h"
+#include "xg/cairo/XGImageCairo.h"
+
+namespace {
+
+// Exclusions cut a hole in a rectangle larger than any window.
+constexpr double kExcludeExtent = 32767.0;
+
+double Channel(std::uint8_t v) {
+    return v / 255.0;
+}
+
+// The face first, then a generic family of the requested kind: most faces the editor names are
+// not installed on Linux.
+const char* GenericFamily(std::int32_t familyKind) {
+    switch (familyKind) {
+    case kXGFontFamilyModernFixed:
+    case kXGFontFamilyFixed:
+        return "monospace";
+    case kXGFontFamilySerif:
+        return "serif";
+    default:
+        return "sans-serif";
+    }
+}
+
+std::string FamilyList(const XGFontSpec& font) {
+    std::string families = font.faceName;
+    if (!families.empty())
+        families += ',';
+    return families + GenericFamily(font.familyKind);
+}
+
+struct FontMetrics {
+    double ascent;
+    double descent;
+};
+
+// Metrics lookups load fonts; every redraw selects the same few, so keep them.
+FontMetrics LookUpMetrics(PangoContext* context, const PangoFontDescription* description) {
+    static std::mutex mutex;
+    static std::map<std::string, FontMetrics> cache;
+    char* key = pango_font_description_to_string(description);
+    std::string name = key;
+    g_free(key);
+    std::lock_guard lock(mutex);
+    if (auto found = cache.find(name); found != cache.end())
+        return found->second;
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
+    FontMetrics result{static_cast<double>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE,
+                       static_cast<double>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE};
+    pango_font_metrics_unref(metrics);
+    cache.emplace(std::move(name), result);
+    return result;
+}
+
+} // namespace
+
+XGDrawContextCairo::XGDrawContextCairo(cairo_surface_t* surface) {
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        return;
+    m_cr = cairo_create(surface);
+    if (cairo_status(m_cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(m_cr);
+        m_cr = nullptr;
+        return;
+    }
+    cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
+    m_layout = pango_cairo_create_layout(m_cr);
+    pango_layout_set_single_paragraph_mode(m_layout, TRUE);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    pango_cairo_context_set_font_options(pango_layout_get_context(m_layout), options);
+    cairo_font_options_destroy(options);
+    pango_layout_context_changed(m_layout);
+}
+
+XGDrawContextCairo::~XGDrawContextCairo() {
+    if (m_layout)
+        g_object_unref(m_layout);
+    if (m_cr)
+        cairo_destroy(m_cr);
+}
+
+void XGDrawContextCairo::ApplyOrigin() {
+    cairo_identity_matrix(m_cr);
+    cairo_translate(m_cr, m_origin.x, m_origin.y);
+}
+
+void XGDrawContextCairo::SetOrigin(const XGPoint& origin) {
+    m_origin = origin;
+    if (m_cr)
+        ApplyOrigin();
+}
+
+void XGDrawContextCairo::OffsetOrigin(const XGPoint& delta) {
+    SetOrigin(XGOffsetPoint(m_origin, delta));
+}
+
+void XGDrawContextCairo::PushState() {
+    // Past the limit the clip still narrows but nothing is saved, so the matching pop restores
+    // an earlier state.
+    if (m_clipDepth < kMaxClipStates) {
+        cairo_save(m_cr);
+        ++m_clipDepth;
+    }
+}
+
+void XGDrawContextCairo::PushClipRect(const XGRect& rect) {
+    if (!m_cr)
+        return;
+    PushState();
+    cairo_new_path(m_cr);
+    // A rectangle with no width or height admits nothing (Cairo would flip a negative one).
+    cairo_rectangle(m_cr, rect.left, rect.top, std::max(0, XGRectWidth(rect)),
+                    std::max(0, XGRectHeight(rect)));
+    cairo_clip(m_cr);
+}
+
+void XGDrawContextCairo::PushClipRects(const XGRect* rects, std::uint32_t count) {
+    if (!m_cr || !rects || count == 0)
+        return;
+    PushState();
+    cairo_new_path(m_cr);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const XGRect& r = rects[i];
+        if (XGRectWidth(r) > 0 && XGRectHeight(r) > 0)
+            cairo_rectangle(m_cr, r.left, r.top, XGRectWidth(r), XGRectHeight(r));
+    }
+    cairo_clip(m_cr);
+}
+
+void XGDrawContextCairo::PushExcludeRect(const XGRect& rect) {
+    if (!m_cr)
+        return;
+    PushState();
+    cairo_new_path(m_cr);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(m_cr, -kExcludeExtent, -kExcludeExtent, 2 * kExcludeExtent, 2 * kExcludeExtent);
+    if (XGRectWidth(rect) > 0 && XGRectHeight(rect) > 0)
+        cairo_rectangle(m_cr, rect.left, rect.top, XGRectWidth(rect), XGRectHeight(rect));
+    cairo_clip(m_cr);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+}
+
+void XGDrawContextCairo::PopClip() {
+    if (!m_cr || m_clipDepth == 0)
+        return;
+    cairo_restore(m_cr);
+    --m_clipDepth;
+    // The origin is not part of the clip state.
+    ApplyOrigin();
+}
+
+XGDrawContextCairo::SourceRect XGDrawContextCairo::SelectFrame(const XGImage& image,
+                                                               std::int32_t frameIndex) {
+    const SourceRect whole{0, 0, image.GetWidth(), image.GetHeight()};
+    if (frameIndex < 0 || image.GetFrameCount() < 2)
+        return whole;
+    const int frameWidth = image.GetWidth() / image.GetFrameColumns();
+    const int frameHeight = image.GetHeight() / image.GetFrameRows();
+    if (frameWidth <= 0 || frameHeight <= 0)
+        return whole;
+    const int perRow = image.GetWidth() / frameWidth;
+    return {(frameIndex % perRow) * frameWidth, (frameIndex / perRow) * frameHeight, frameWidth,
+            frameHeight};
+}
+
+void XGDrawContextCairo::PaintImage(XGImage* image, const SourceRect& source, double x, double y,
+                                    double width, double height, float opacity) {
+    cairo_surface_t* surface = XGImageCairo::GetSurface(image);
+    if (!surface || width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0)
+        return;
+    const double alpha = std::clamp(static_cast<double>(opacity), 0.0, 1.0);
+    const bool scaled = width != source.width || height != source.height;
+    // A frame drawn scaled is sampled from its own surface so filtering cannot pull in the
+    // neighbouring frames.
+    cairo_surface_t* frame = scaled ? cairo_surface_create_for_rectangle(
+                                          surface, source.x, source.y, source.width, source.height)
+                                    : cairo_surface_reference(surface);
+    const double originX = scaled ? 0.0 : source.x;
+    const double originY = scaled ? 0.0 : source.y;
+    cairo_save(m_cr);
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, x, y, width, height);
+    cairo_clip(m_cr);
+    cairo_translate(m_cr, x, y);
+    if (scaled)
+        cairo_scale(m_cr, width / source.width, height / source.height);
+    cairo_set_source_surface(m_cr, frame, -originX, -originY);
+    cairo_pattern_t* pattern = cairo_get_source(m_cr);
+    cairo_pattern_set_filter(pattern, scaled ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern, scaled ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    if (alpha >= 1.0)
+        cairo_paint(m_cr);
+    else
+        cairo_paint_with_alpha(m_cr, alpha);
+    cairo_restore(m_cr);
+    cairo_surface_destroy(frame);
+}
+
+void XGDrawContextCairo::DrawImageScaled(XGImage* image, const XGRect& destRect,
+                                         std::int32_t frameIndex, float opacity) {
+    if (!m_cr || !image)
+        return;
+    PaintImage(image, SelectFrame(*image, frameIndex), destRect.left, destRect.top,
+               XGRectWidth(destRect), XGRectHeight(destRect), opacity);
+}
+
+void XGDrawContextCairo::DrawImage(XGImage* image, const XGPoint& topLeft, std::int32_t frameIndex,
+                                   float opacity) {
+    if (!m_cr || !image)
+        return;
+    const SourceRect source = SelectFrame(*image, frameIndex);
+    PaintImage(image, source, topLeft.x, topLeft.y, source.width, source.height, opacity);
+}
+
+void XGDrawContextCairo::SetSourceColour(XGColor colour) {
+    cairo_set_source_rgba(m_cr, Channel(colour.red), Channel(colour.green), Channel(colour.blue),
+                          Channel(colour.alpha));
+}
+
+void XGDrawContextCairo::SetPixel(const XGPoint& point, XGColor colour) {
+    if (!m_cr)
+        return;
+    cairo_save(m_cr);
+    cairo_set_operator(m_cr, colour.alpha == 255 ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    SetSourceColour(colour);
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, point.x, point.y, 1, 1);
+    cairo_fill(m_cr);
+    cairo_restore(m_cr);
+}
+
+void XGDrawContextCairo::FillRect(const XGRect& rect, XGColor colour) {
+    if (!m_cr)
+        return;
+    // Fills include the right and bottom coordinates.
+    const int width = XGRectWidth(rect) + 1;
+    const int height = XGRectHeight(rect) + 1;
+    if (width <= 0 || height <= 0)
+        return;
+    SetSourceColour(colour);
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, rect.left, rect.top, width, height);
+    cairo_fill(m_cr);
+}
+
+void XGDrawContextCairo::StrokePath(XGColor colour, std::uint32_t penWidth) {
+    SetSourceColour(colour);
+    cairo_set_line_width(m_cr, std::max<std::uint32_t>(penWidth, 1));
+    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+    cairo_stroke(m_cr);
+}
+
+// A pen is centred on the line through pixel centres: odd widths sit on half pixels.
+static double PenOffset(std::uint32_t penWidth) {
+    return std::max<std::uint32_t>(penWidth, 1) % 2 == 1 ? 0.5 : 0.0;
+}
+
+void XGDrawContextCairo::FrameRect(const XGRect& rect, XGColor colour, std::uint32_t penWidth) {
+    if (!m_cr)
+        return;
+    const double offset = PenOffset(penWidth);
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, rect.left + offset, rect.top + offset, XGRectWidth(rect),
+                    XGRectHeight(rect));
+    StrokePath(colour, penWidth);
+}
+
+void XGDrawContextCairo::DrawLine(const XGPoint& from, const XGPoint& to, XGColor colour,
+                                  std::uint32_t penWidth) {
+    if (!m_cr)
+        return;
+    const double offset = PenOffset(penWidth);
+    cairo_new_path(m_cr);
+    cairo_move_to(m_cr, from.x + offset, from.y + offset);
+    cairo_line_to(m_cr, to.x + offset, to.y + offset);
+    StrokePath(colour, penWidth);
+}
+
+void XGDrawContextCairo::FramePolygon(const XGPoint* points, std::uint32_t count, XGColor colour,
+                                      std::uint32_t penWidth) {
+    if (!m_cr || !points || count == 0)
+        return;
+    const double offset = PenOffset(penWidth);
+    cairo_new_path(m_cr);
+    for (std::uint32_t i = 0; i < count; ++i)
+        cairo_line_to(m_cr, points[i].x + offset, points[i].y + offset);
+    cairo_close_path(m_cr);
+    StrokePath(colour, penWidth);
+}
+
+void XGDrawContextCairo::FillPolygon(const XGPoint* points, std::uint32_t count, XGColor colour) {
+    if (!m_cr || !points || count < 3)
+        return;
+    cairo_new_path(m_cr);
+    for (std::uint32_t i = 0; i < count; ++i)
+        cairo_line_to(m_cr, points[i].x, points[i].y);
+    cairo_close_path(m_cr);
+    SetSourceColour(colour);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(m_cr);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+}
+
+void XGDrawContextCairo::SetFont(const XGFontSpec& font, std::int32_t pixelSize) {
+    if (!m_layout || pixelSize <= 0)
+        return;
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, FamilyList(font).c_str());
+    pango_font_description_set_weight(
+        description, (font.style & kXGFontStyleBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(
+        description, (font.style & kXGFontStyleItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(description,
+                                             static_cast<double>(pixelSize) * PANGO_SCALE);
+    pango_layout_set_font_description(m_layout, description);
+    const FontMetrics metrics = LookUpMetrics(pango_layout_get_context(m_layout), description);
+    pango_font_description_free(description);
+    m_ascent = metrics.ascent;
+    m_descent = metrics.descent;
+    m_hasFont = true;
+}
+
+void XGDrawContextCairo::SetLayoutText(const char* text, std::uint32_t length) {
+    // Pango refuses invalid UTF-8 outright; show replacement characters instead.
+    const auto size = static_cast<gssize>(length);
+    if (g_utf8_validate(text, size, nullptr)) {
+        pango_layout_set_text(m_layout, text, static_cast<int>(length));
+        return;
+    }
+    gchar* valid = g_utf8_make_valid(text, size);
+    pango_layout_set_text(m_layout, valid, -1);
+    g_free(valid);
+}
+
+void XGDrawContextCairo::DrawText(const XGPoint& baselineLeft, const char* text,
+                                  std::uint32_t length, XGColor colour) {
+    if (!m_cr || !m_hasFont || !text || length == 0)
+        return;
+    SetLayoutText(text, length);
+    const double baseline = static_cast<double>(pango_layout_get_baseline(m_layout)) / PANGO_SCALE;
+    SetSourceColour(colour);
+    cairo_move_to(m_cr, baselineLeft.x, baselineLeft.y - baseline);
+    pango_cairo_show_layout(m_cr, m_layout);
+    cairo_new_path(m_cr);
+}
+
+std::int32_t XGDrawContextCairo::GetAscent() {
+    return m_hasFont ? static_cast<std::int32_t>(m_ascent + 0.5) : 0;
+}
+
+std::int32_t XGDrawContextCairo::GetDescent() {
+    return m_hasFont ? static_cast<std::int32_t>(m_descent + 0.5) : 0;
+}
+
+std::int32_t XGDrawContextCairo::MeasureText(const char* text, std::uint32_t length) {
+    if (!m_cr || !m_hasFont || !text || length == 0)
+        return 0;
+    SetLayoutText(text, length);
+    PangoRectangle logical;
+    pango_layout_get_extents(m_layout, nullptr, &logical);
+    // Advance plus one pixel, truncated, as widgets' layouts expect.
+    return static_cast<std::int32_t>(static_cast<double>(logical.width) / PANGO_SCALE + 1.0);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Drawing context over a Cairo image surface (the window port's off-screen buffer), with Pango
+// for text. Lines and polygons are not anti-aliased; text is.
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cstdint>
+
+#include "xg/XGDrawContext.h"
+
+class XGDrawContextCairo : public XGDrawContext {
+public:
+    // The most clip states recorded; pushes beyond it still clip but are not undone by a pop.
+    static constexpr std::int32_t kMaxClipStates = 1024;
+
+    // Draws into surface (a null surface gives a context that draws nothing).
+    explicit XGDrawContextCairo(cairo_surface_t* surface);
+    ~XGDrawContextCairo() override;
+    XGDrawContextCairo(const XGDrawContextCairo&) = delete;
+    XGDrawContextCairo& operator=(const XGDrawContextCairo&) = delete;
+
+    void SetOrigin(const XGPoint& origin) override;
+    void OffsetOrigin(const XGPoint& delta) override;
+    void PushClipRect(const XGRect& rect) override;
+    void PushClipRects(const XGRect* rects, std::uint32_t count) override;
+    void PushExcludeRect(const XGRect& rect) override;
+    void PopClip() override;
+    void DrawImageScaled(XGImage* image, const XGRect& destRect, std::int32_t frameIndex,
+                         float opacity) override;
+    void DrawImage(XGImage* image, const XGPoint& topLeft, std::int32_t frameIndex,
+                   float opacity) override;
+    void SetPixel(const XGPoint& point, XGColor colour) override;
+    void FillRect(const XGRect& rect, XGColor colour) override;
+    void FrameRect(const XGRect& rect, XGColor colour, std::uint32_t penWidth) override;
+    void DrawLine(const XGPoint& from, const XGPoint& to, XGColor colour,
+                  std::uint32_t penWidth) override;
+    void FramePolygon(const XGPoint* points, std::uint32_t count, XGColor colour,
+                      std::uint32_t penWidth) override;
+    void FillPolygon(const XGPoint* points, std::uint32_t count, XGColor colour) override;
+    void SetFont(const XGFontSpec& font, std::int32_t pixelSize) override;
+    void DrawText(const XGPoint& baselineLeft, const char* text, std::uint32_t length,
+                  XGColor colour) override;
+    std::int32_t GetAscent() override;
+    std::int32_t GetDescent() override;
+    std::int32_t MeasureText(const char* text, std::uint32_t length) override;
+
+    XGPoint GetOrigin() const { return m_origin; }
+    // Clip states recorded and not yet popped.
+    std::int32_t GetClipDepth() const { return m_clipDepth; }
+
+private:
+    struct SourceRect {
+        int x, y, width, height;
+    };
+
+    void ApplyOrigin();
+    void SetSourceColour(XGColor colour);
+    void PushState();
+    // The part of the image that frameIndex selects.
+    static SourceRect SelectFrame(const XGImage& image, std::int32_t frameIndex);
+    void PaintImage(XGImage* image, const SourceRect& source, double x, double y, double width,
+                    double height, float opacity);
+    void StrokePath(XGColor colour, std::uint32_t penWidth);
+    void SetLayoutText(const char* text, std::uint32_t length);
+
+    cairo_t* m_cr = nullptr;
+    PangoLayout* m_layout = nullptr;
+    XGPoint m_origin;
+    std::int32_t m_clipDepth = 0;
+    bool m_hasFont = false;
+    double m_ascent = 0.0;
+    double m_descent = 0.0;
+};
