@@ -7,6 +7,7 @@
 #include "midi/TvMIDISys.h"
 #include "support/TvCriticalSectionLock.h"
 #include "support/TvSleep.h"
+#include "support/TvVersion.h"
 
 namespace {
 
@@ -34,18 +35,6 @@ bool IsOneOf(std::uint32_t v, std::initializer_list<std::uint32_t> set) {
 
 bool IsFamily3Base(std::uint32_t identity) {
     return IsOneOf(identity, {0x30000, 0x30008, 0x30009});
-}
-
-// Packed version: major 31-24, minor tens 23-20, minor units 19-16, build 15-8, letter 7-0.
-// Fields are OR-ed in unmasked; letters fold to lower case, anything else but a-z becomes 0.
-std::uint32_t PackVersion(std::uint8_t major, std::uint8_t minor, std::uint8_t sub,
-                          std::uint8_t build, std::uint8_t letter) {
-    if (letter >= 'A' && letter <= 'Z')
-        letter = static_cast<std::uint8_t>(letter + ('a' - 'A'));
-    if (letter < 'a' || letter > 'z')
-        letter = 0;
-    return (std::uint32_t{major} << 24) | (std::uint32_t{minor} << 20) |
-           (std::uint32_t{sub} << 16) | (std::uint32_t{build} << 8) | letter;
 }
 
 std::uint32_t DecodeIdentity(const std::uint8_t* m) {
