@@ -1,0 +1,38 @@
+#include "midi/TvMIDIMessage.h"
+
+std::uint32_t TvMIDIShortMessageLength(std::uint8_t status) {
+    if (status < 0x80)
+        return 0;
+    if (status < 0xF0) {
+        const std::uint8_t kind = status & 0xF0;
+        return (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
+    }
+    switch (status) {
+    case 0xF2:
+        return 3;
+    case 0xF1:
+    case 0xF3:
+        return 2;
+    case 0xF8:
+    case 0xFA:
+    case 0xFB:
+    case 0xFC:
+    case 0xFE:
+    case 0xFF:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void TvMIDIPackShort(const std::uint8_t* bytes, std::uint32_t available, std::uint8_t out[4]) {
+    const std::uint32_t length = available ? TvMIDIShortMessageLength(bytes[0]) : 0;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        out[i] = (i < length && i < available) ? bytes[i] : 0;
+}
+
+std::uint32_t TvMIDIPortFlagsForName(const char* name) {
+    // The maker's other devices are not known to this program.
+    (void)name;
+    return 0;
+}

@@ -1,0 +1,195 @@
+// The loopback system's test knobs and the system registry.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "TvMIDITestListener.h"
+#include "midi/ITvMIDIInPort.h"
+#include "midi/ITvMIDIOutPort.h"
+#include "midi/TvMIDIStatus.h"
+#include "midi/TvMIDISys.h"
+#include "midi/loopback/TvMIDISys_Loopback.h"
+#include "support/TvArray.h"
+#include "support/TvStringEx.h"
+
+namespace {
+
+const std::string kPair = "Dravik:Dravik MIDI 1";
+
+class LoopbackKnobs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_system.AddPair(kPair), kTvOK);
+        m_out = m_system.CreateOutputPort(TvStringEx(kPair.c_str()));
+        m_in = m_system.CreateInputPort(TvStringEx(kPair.c_str()));
+        ASSERT_EQ(m_out->Open(), kTvOK);
+        ASSERT_EQ(m_in->Open(&m_listener), kTvOK);
+        ASSERT_EQ(m_in->Start(), kTvOK);
+    }
+    void TearDown() override {
+        m_system.ReleaseInputPort(&m_in);
+        m_system.ReleaseOutputPort(&m_out);
+    }
+    TvStatus Send(const std::vector<std::uint8_t>& bytes) {
+        return m_out->SendLong(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    }
+
+    TvMIDISys_Loopback m_system;
+    ITvMIDIOutPort* m_out = nullptr;
+    ITvMIDIInPort* m_in = nullptr;
+    TvMIDITestListener m_listener;
+};
+
+TEST_F(LoopbackKnobs, PairsAreListedInOrderAndNamesMustBeNewAndNonEmpty) {
+    EXPECT_EQ(m_system.AddPair("Pellor:Pellor MIDI 1"), kTvOK);
+    EXPECT_EQ(m_system.AddPair(kPair), kTvMIDIErrBadArgument);
+    EXPECT_EQ(m_system.AddPair(""), kTvMIDIErrBadArgument);
+    TvArray<TvStringEx> names;
+    EXPECT_EQ(m_system.EnumInputNames(names), kTvOK);
+    ASSERT_EQ(names.GetCount(), 2u);
+    EXPECT_TRUE(names.GetAt(0) == kPair.c_str());
+    EXPECT_TRUE(names.GetAt(1) == "Pellor:Pellor MIDI 1");
+}
+
+TEST_F(LoopbackKnobs, RemovedPairLeavesTheListsAndItsPortsFail) {
+    ASSERT_EQ(m_system.RemovePair(kPair), kTvOK);
+    TvArray<TvStringEx> names;
+    EXPECT_EQ(m_system.EnumOutputNames(names), kTvOK);
+    EXPECT_EQ(names.GetCount(), 0u);
+    EXPECT_EQ(m_system.CreateOutputPort(TvStringEx(kPair.c_str())), nullptr);
+
+    const std::uint8_t cc[] = {0xB0, 0x07, 0x64};
+    EXPECT_EQ(Send(TvMIDITestSysEx(6)), kTvMIDIErrNoDevice);
+    EXPECT_EQ(m_out->SendShort(cc), kTvMIDIErrNoDevice);
+    EXPECT_EQ(m_system.Inject(kPair, cc, 3), kTvMIDIErrNoDevice);
+    EXPECT_EQ(m_system.RemovePair(kPair), kTvMIDIErrNoDevice);
+    EXPECT_EQ(m_out->Open(), kTvMIDIErrNoDevice);
+    EXPECT_EQ(m_in->Open(&m_listener), kTvMIDIErrNoDevice);
+
+    // Plugged in again: the same port objects open on the new pair.
+    ASSERT_EQ(m_system.AddPair(kPair), kTvOK);
+    ASSERT_EQ(m_out->Open(), kTvOK);
+    ASSERT_EQ(m_in->Open(&m_listener), kTvOK);
+    EXPECT_EQ(m_out->SendShort(cc), kTvOK);
+    EXPECT_TRUE(m_listener.WaitShorts(1));
+}
+
+TEST_F(LoopbackKnobs, RemovalDropsInputStillQueued) {
+    ASSERT_EQ(m_system.SetDelay(kPair, 100), kTvOK);
+    ASSERT_EQ(Send(TvMIDITestSysEx(10)), kTvOK);
+    ASSERT_EQ(m_system.RemovePair(kPair), kTvOK);
+    EXPECT_TRUE(m_system.WaitIdle(2000));
+    EXPECT_TRUE(m_listener.SysEx().empty());
+}
+
+TEST_F(LoopbackKnobs, BusyPortRefusesLongMessagesOnly) {
+    ASSERT_EQ(m_system.SetBusy(kPair, true), kTvOK);
+    EXPECT_EQ(Send(TvMIDITestSysEx(6)), kTvMIDIOutputBusy);
+    const std::uint8_t cc[] = {0xB0, 0x07, 0x64};
+    EXPECT_EQ(m_out->SendShort(cc), kTvOK);
+    ASSERT_EQ(m_system.SetBusy(kPair, false), kTvOK);
+    EXPECT_EQ(Send(TvMIDITestSysEx(6)), kTvOK);
+    EXPECT_EQ(m_system.SetBusy("unknown", true), kTvMIDIErrNoDevice);
+}
+
+TEST_F(LoopbackKnobs, ChunkSizeCutsSysExIntoPieces) {
+    ASSERT_EQ(m_system.SetChunkSize(kPair, 64), kTvOK);
+    const auto dump = TvMIDITestSysEx(181);
+    ASSERT_EQ(Send(dump), kTvOK);
+    ASSERT_TRUE(m_listener.WaitSysExBytes(181));
+    const auto pieces = m_listener.Pieces();
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].size(), 64u);
+    EXPECT_EQ(pieces[1].size(), 64u);
+    EXPECT_EQ(pieces[2].size(), 53u);
+    EXPECT_EQ(m_listener.SysEx(), dump);
+}
+
+TEST_F(LoopbackKnobs, DelayHoldsDeliveryBack) {
+    ASSERT_EQ(m_system.SetDelay(kPair, 80), kTvOK);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Send(TvMIDITestSysEx(6)), kTvOK);
+    ASSERT_TRUE(m_listener.WaitSysExBytes(6));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(80));
+}
+
+TEST_F(LoopbackKnobs, InjectedStreamIsSplitIntoMessages) {
+    // A short message, a dump, an unfinished dump cut by a new status byte, running on.
+    const std::vector<std::uint8_t> stream = {0x90, 0x40, 0x7F, 0xF0, 0x01, 0x02, 0xF7,
+                                              0xF0, 0x05, 0xC5, 0x10, 0xF0, 0x03, 0xF7};
+    ASSERT_EQ(m_system.Inject(kPair, stream.data(), static_cast<std::uint32_t>(stream.size())),
+              kTvOK);
+    ASSERT_TRUE(m_system.WaitIdle(2000));
+    using Bytes = std::vector<std::uint8_t>;
+    EXPECT_EQ(m_listener.Shorts(), (std::vector<Bytes>{{0x90, 0x40, 0x7F, 0}, {0xC5, 0x10, 0, 0}}));
+    EXPECT_EQ(m_listener.Pieces(),
+              (std::vector<Bytes>{{0xF0, 0x01, 0x02, 0xF7}, {0xF0, 0x05}, {0xF0, 0x03, 0xF7}}));
+    EXPECT_EQ(m_system.Inject(kPair, nullptr, 3), kTvMIDIErrBadArgument);
+}
+
+TEST_F(LoopbackKnobs, PeerGetsWhatIsSentAndItsRepliesArriveOnTheInputThread) {
+    std::vector<std::vector<std::uint8_t>> seen;
+    std::thread::id peerThread;
+    ASSERT_EQ(m_system.SetPeer(kPair,
+                               [&](const std::uint8_t* bytes, std::uint32_t length) {
+                                   seen.emplace_back(bytes, bytes + length);
+                                   peerThread = std::this_thread::get_id();
+                                   const auto reply = TvMIDITestSysEx(12, 5);
+                                   EXPECT_EQ(m_system.Inject(kPair, reply.data(), 12), kTvOK);
+                               }),
+              kTvOK);
+    const auto request = TvMIDITestSysEx(6);
+    ASSERT_EQ(Send(request), kTvOK);
+    const std::uint8_t cc[] = {0xB0, 0x07, 0x64};
+    ASSERT_EQ(m_out->SendShort(cc), kTvOK);
+    ASSERT_TRUE(m_listener.WaitSysExBytes(24));
+    ASSERT_TRUE(m_system.WaitIdle(2000));
+    EXPECT_EQ(seen, (std::vector<std::vector<std::uint8_t>>{request, {0xB0, 0x07, 0x64}}));
+    EXPECT_EQ(peerThread, std::this_thread::get_id());
+    EXPECT_TRUE(m_listener.Shorts().empty()); // the peer swallowed it: no loop back
+    for (std::thread::id id : m_listener.Threads())
+        EXPECT_NE(id, std::this_thread::get_id());
+}
+
+TEST(TvMIDISysRegistry, SharesOneSystemPerKindUntilTheLastRelease) {
+    ASSERT_EQ(TvMIDISysStartup(), kTvOK);
+    ITvMIDISys* first = TvMIDISysAcquire(kTvMIDISysLoopback);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(TvMIDISys_Loopback::FromSystem(first), nullptr);
+    EXPECT_EQ(TvMIDISysAcquire(kTvMIDISysLoopback), first);
+    TvMIDISys_Loopback::FromSystem(first)->AddPair("kept");
+    TvMIDISysRelease(first);
+    TvArray<TvStringEx> names;
+    EXPECT_EQ(first->EnumInputNames(names), kTvOK); // one reference left
+    EXPECT_EQ(names.GetCount(), 1u);
+    TvMIDISysRelease(first);
+    ITvMIDISys* fresh = TvMIDISysAcquire(kTvMIDISysLoopback);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->EnumInputNames(names), kTvOK);
+    EXPECT_EQ(names.GetCount(), 0u); // a new system after the last release
+    TvMIDISysShutdown();             // destroys what is left
+}
+
+TEST(TvMIDISysRegistry, KindsWithoutFactoryGiveNoSystem) {
+    TvMIDISysSetFactory(kTvMIDISysJACK, nullptr);
+    ITvMIDISys* system = reinterpret_cast<ITvMIDISys*>(1);
+    EXPECT_EQ(TvMIDISysAcquireStatus(kTvMIDISysJACK, &system), kTvMIDIErrGeneral);
+    EXPECT_EQ(system, nullptr);
+    EXPECT_EQ(TvMIDISysAcquire(7), nullptr);
+    EXPECT_EQ(TvMIDISysAcquire(-1), nullptr);
+    TvMIDISysSetFactory(kTvMIDISysJACK, [](ITvMIDISys**) { return kTvMIDIErrGeneral; });
+    EXPECT_EQ(TvMIDISysAcquire(kTvMIDISysJACK), nullptr);
+    TvMIDISysSetFactory(kTvMIDISysJACK, nullptr);
+    TvMIDISysRelease(nullptr);
+}
+
+TEST(TvMIDISysRegistry, PreferredKindDefaultsToALSAAndIgnoresUnknownKinds) {
+    EXPECT_EQ(TvMIDISysGetPreferredKind(), kTvMIDISysALSA);
+    TvMIDISysSetPreferredKind(kTvMIDISysLoopback);
+    TvMIDISysSetPreferredKind(9);
+    EXPECT_EQ(TvMIDISysGetPreferredKind(), kTvMIDISysLoopback);
+    TvMIDISysSetPreferredKind(kTvMIDISysALSA);
+}
+
+} // namespace
