@@ -1,0 +1,440 @@
+// Image bundle, decoding and the lazy image database, on bundles written in the test.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "xg/XGImage.h"
+#include "xg/XGImageBundle.h"
+#include "xg/XGImageBundleWriter.h"
+#include "xg/XGImageDB.h"
+#include "xg/XGImageDecoder.h"
+#include "xg/XGImageRef.h"
+#include "xg/XGPngEncoder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// PNG writer for fixtures of every colour type, with optional tRNS, bKGD and gAMA chunks.
+struct PngSpec {
+    int width = 2;
+    int height = 2;
+    int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    int bitDepth = 8;
+    Bytes rows; // packed rows as the format stores them
+    std::vector<png_color> palette;
+    Bytes paletteAlpha;           // tRNS for palettes
+    bool greyTransparent = false; // tRNS on grey value 0
+    bool background = false;
+    double gamma = 0.0; // 0: no gAMA chunk
+};
+
+PngSpec MakeSpec(int width, int height, int colourType, int bitDepth, Bytes rows,
+                 std::vector<png_color> palette = {}) {
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colourType = colourType;
+    spec.bitDepth = bitDepth;
+    spec.rows = std::move(rows);
+    spec.palette = std::move(palette);
+    return spec;
+}
+
+void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+Bytes WritePng(const PngSpec& spec) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, AppendToBytes, nullptr);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty())
+        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!spec.paletteAlpha.empty())
+        png_set_tRNS(png, info, spec.paletteAlpha.data(),
+                     static_cast<int>(spec.paletteAlpha.size()), nullptr);
+    if (spec.greyTransparent) {
+        png_color_16 grey{};
+        png_set_tRNS(png, info, nullptr, 0, &grey);
+    }
+    if (spec.background) {
+        png_color_16 bg{};
+        bg.index = 0;
+        bg.red = bg.green = bg.blue = bg.gray = 0xFF;
+        png_set_bKGD(png, info, &bg);
+    }
+    if (spec.gamma > 0)
+        png_set_gAMA(png, info, spec.gamma);
+    png_write_info(png, info);
+    const std::size_t rowBytes = spec.rows.size() / spec.height;
+    for (int y = 0; y < spec.height; ++y)
+        png_write_row(png, spec.rows.data() + rowBytes * y);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A 24- or 32-bit BMP whose pixel (x, y) (top row first) is {b, g, r} = {x, y, 7}.
+Bytes WriteBmp(int width, int height, int bitCount, bool topDown, std::uint32_t compression = 0) {
+    const int bytesPerPixel = bitCount / 8;
+    const int stride = (width * bytesPerPixel + 3) & ~3;
+    Bytes out(54 + static_cast<std::size_t>(stride) * height, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(out.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(topDown ? -height : height));
+    out[26] = 1;
+    out[28] = static_cast<std::uint8_t>(bitCount);
+    put32(30, compression);
+    for (int y = 0; y < height; ++y) {
+        const int storedRow = topDown ? y : height - 1 - y;
+        std::uint8_t* p = out.data() + 54 + static_cast<std::size_t>(storedRow) * stride;
+        for (int x = 0; x < width; ++x, p += bytesPerPixel) {
+            p[0] = static_cast<std::uint8_t>(x);
+            p[1] = static_cast<std::uint8_t>(y);
+            p[2] = 7;
+            if (bytesPerPixel == 4)
+                p[3] = 9; // not alpha: must come out as 255
+        }
+    }
+    return out;
+}
+
+// BGRA pixels of a 3x2 picture with varied alpha, and its PNG.
+const Bytes kBgra = {10, 20, 30, 255, 40, 50, 60, 128, 70, 80, 90, 0,
+                     1,  2,  3,  255, 4,  5,  6,  1,   7,  8,  9,  254};
+
+Bytes RgbaPng() {
+    Bytes png;
+    EXPECT_EQ(XGPngEncoder::Encode(kBgra.data(), 3, 2, png), kTvOK);
+    return png;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/xgimagedb-XXXXXX";
+        m_path = mkdtemp(pattern);
+    }
+    ~TempDir() { std::filesystem::remove_all(m_path); }
+    std::string File(const char* name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+void PutBigEndian32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+XGDecodedImage DecodeOk(const Bytes& data) {
+    XGDecodedImage out;
+    EXPECT_EQ(XGImageDecoder::Decode(data.data(), data.size(), out), kTvOK);
+    return out;
+}
+
+} // namespace
+
+TEST(XGImageDB, BundleRoundTripsPixelsAndFrames) {
+    TempDir dir;
+    XGImageBundleWriter writer;
+    writer.Add(0x10005, RgbaPng(), 2, 3);
+    writer.Add(0x10006, WriteBmp(4, 2, 24, false), 0, 0);
+    ASSERT_EQ(writer.WriteFile(dir.File("App.imb")), kTvOK);
+
+    XGImageDB db;
+    ASSERT_EQ(db.Load(dir.File("App.imb")), kTvOK);
+    EXPECT_EQ(db.GetEntryCount(), 2u);
+
+    XGImage* png = db.GetImage(0x10005);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->GetWidth(), 3);
+    EXPECT_EQ(png->GetHeight(), 2);
+    EXPECT_EQ(Bytes(png->GetPixels(), png->GetPixels() + png->GetPixelBytes()), kBgra);
+    EXPECT_FALSE(png->IsOpaque());
+    EXPECT_EQ(png->GetFrameRows(), 2);
+    EXPECT_EQ(png->GetFrameColumns(), 3);
+    EXPECT_EQ(png->GetFrameCount(), 6);
+    EXPECT_EQ(png->GetFrameWidth(), 1);
+    EXPECT_EQ(png->GetFrameHeight(), 1);
+
+    // Rows and columns of 0 give a single frame.
+    XGImage* bmp = db.GetImage(0x10006);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(bmp->GetFrameCount(), 1);
+    EXPECT_EQ(bmp->GetFrameWidth(), 4);
+    EXPECT_TRUE(bmp->IsOpaque());
+    EXPECT_EQ(db.GetImage(0x12345), nullptr);
+}
+
+TEST(XGImageDB, DecodesOnceAndKeepsTheImage) {
+    TempDir dir;
+    XGImageBundleWriter writer;
+    writer.Add(7, RgbaPng(), 1, 1);
+    ASSERT_EQ(writer.WriteFile(dir.File("a.imb")), kTvOK);
+    XGImageDB db;
+    ASSERT_EQ(db.Load(dir.File("a.imb")), kTvOK);
+    XGImage* first = db.GetImage(7);
+    ASSERT_NE(first, nullptr);
+    // A second request must not read the file again.
+    std::filesystem::remove(dir.File("a.imb"));
+    EXPECT_EQ(db.GetImage(7), first);
+    EXPECT_EQ(first->GetRefCount(), 1u) << "the caller gets no reference of its own";
+}
+
+TEST(XGImageDB, ImagesOutliveTheDatabaseWhileReferenced) {
+    TempDir dir;
+    XGImageBundleWriter writer;
+    writer.Add(7, RgbaPng(), 1, 1);
+    ASSERT_EQ(writer.WriteFile(dir.File("a.imb")), kTvOK);
+    XGImageDB& db = XGImageDB::Get();
+    EXPECT_EQ(&XGImageDB::Get(), &db);
+    ASSERT_EQ(db.Load(dir.File("a.imb")), kTvOK);
+    XGImageRef held(db.GetImage(7));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->GetRefCount(), 2u);
+    XGImageDB::ReleaseInstance();
+    EXPECT_EQ(held->GetRefCount(), 1u);
+    EXPECT_EQ(held->GetWidth(), 3);
+    EXPECT_EQ(XGImageDB::Get().GetEntryCount(), 0u);
+    XGImageDB::ReleaseInstance();
+}
+
+TEST(XGImageDB, LaterEntriesAndBundlesReplaceEarlierIds) {
+    TempDir dir;
+    XGImageBundleWriter first;
+    first.Add(1, WriteBmp(1, 1, 24, false), 1, 1);
+    first.Add(1, WriteBmp(5, 1, 24, false), 1, 1);
+    first.Add(2, WriteBmp(2, 1, 24, false), 1, 1);
+    ASSERT_EQ(first.WriteFile(dir.File("one.imb")), kTvOK);
+    XGImageBundleWriter second;
+    second.Add(2, WriteBmp(9, 1, 24, false), 1, 1);
+    ASSERT_EQ(second.WriteFile(dir.File("two.imb")), kTvOK);
+
+    XGImageDB db;
+    ASSERT_EQ(db.Load(dir.File("one.imb")), kTvOK);
+    ASSERT_NE(db.GetImage(1), nullptr);
+    EXPECT_EQ(db.GetImage(1)->GetWidth(), 5);
+    ASSERT_NE(db.GetImage(2), nullptr); // decoded, then replaced by the second bundle
+    ASSERT_EQ(db.Load(dir.File("two.imb")), kTvOK);
+    EXPECT_EQ(db.GetEntryCount(), 2u);
+    ASSERT_NE(db.GetImage(2), nullptr);
+    EXPECT_EQ(db.GetImage(2)->GetWidth(), 9);
+    EXPECT_EQ(db.GetImage(1)->GetWidth(), 5);
+}
+
+TEST(XGImageDB, DamagedBundlesLoadNothing) {
+    XGImageBundleWriter writer;
+    writer.Add(1, RgbaPng(), 1, 1);
+    const Bytes good = writer.Build();
+    const std::size_t indexOffset = good.size() - XGImageBundle::kEntrySize;
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    std::vector<Case> cases = {
+        {"empty file", {}},
+        {"short header", Bytes(good.begin(), good.begin() + 15)},
+        {"wrong magic", good},
+        {"index cut short", Bytes(good.begin(), good.end() - 1)},
+        {"index offset past the end", good},
+        {"huge entry count", good},
+        {"garbage", Bytes(300, 0xA5)},
+    };
+    cases[2].bytes[0] = 'Y';
+    PutBigEndian32(cases[4].bytes, 4, static_cast<std::uint32_t>(good.size() + 1));
+    PutBigEndian32(cases[5].bytes, 8, 0xFFFFFFFFu);
+    (void)indexOffset;
+
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir.File("bad.imb"), c.bytes);
+        XGImageDB db;
+        EXPECT_TRUE(TvFailed(db.Load(dir.File("bad.imb"))));
+        EXPECT_EQ(db.GetEntryCount(), 0u);
+        EXPECT_EQ(db.GetImage(1), nullptr);
+    }
+    XGImageDB db;
+    EXPECT_EQ(db.Load(dir.File("missing.imb")), kTvErrNotFound);
+}
+
+TEST(XGImageDB, UnreadableEntriesYieldNoImageAndAreRetried) {
+    TempDir dir;
+    const Bytes png = RgbaPng();
+    XGImageBundleWriter writer;
+    writer.Add(1, png, 1, 1);
+    Bytes bundle = writer.Build();
+    // Entry 2: size 0 (whole file) at a non-zero offset cannot be complete. Entry 3: past the end.
+    Bytes index(XGImageBundle::kEntrySize * 2, 0);
+    PutBigEndian32(index, 0, 2);
+    PutBigEndian32(index, 4, 16);
+    PutBigEndian32(index, 20, 3);
+    PutBigEndian32(index, 24, static_cast<std::uint32_t>(bundle.size()));
+    PutBigEndian32(index, 28, 100);
+    bundle.insert(bundle.end(), index.begin(), index.end());
+    PutBigEndian32(bundle, 8, 3);
+    // Entry 1's picture is damaged first.
+    Bytes damaged = bundle;
+    std::memset(damaged.data() + 16 + 20, 0, 16);
+    WriteBytes(dir.File("b.imb"), damaged);
+
+    XGImageDB db;
+    ASSERT_EQ(db.Load(dir.File("b.imb")), kTvOK);
+    EXPECT_EQ(db.GetEntryCount(), 3u);
+    EXPECT_EQ(db.GetImage(1), nullptr);
+    EXPECT_EQ(db.GetImage(2), nullptr);
+    EXPECT_EQ(db.GetImage(3), nullptr);
+    // The failed decode is tried again: once the data is good, the image appears.
+    WriteBytes(dir.File("b.imb"), bundle);
+    EXPECT_NE(db.GetImage(1), nullptr);
+}
+
+TEST(XGImageDecoder, PngColourTypesBecomeBgra) {
+    struct Case {
+        const char* name;
+        PngSpec spec;
+        Bytes pixel0; // b, g, r, a of the first pixel
+        Bytes pixel1;
+        bool hasTransparency;
+    };
+    PngSpec palette = MakeSpec(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {{255, 0, 0}, {0, 0, 255}});
+    PngSpec paletteTrns = palette;
+    paletteTrns.paletteAlpha = {255, 0};
+    PngSpec grey2 = MakeSpec(2, 1, PNG_COLOR_TYPE_GRAY, 2, {0x30}); // values 0 and 3 (of 3)
+    PngSpec greyTrns = MakeSpec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200});
+    greyTrns.greyTransparent = true;
+    PngSpec greyAlpha = MakeSpec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {100, 50, 200, 255});
+    PngSpec rgb16 = MakeSpec(1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
+    PngSpec rgbaBackground = MakeSpec(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4});
+    rgbaBackground.background = true;
+    PngSpec paletteBackground = paletteTrns;
+    paletteBackground.background = true;
+    PngSpec linear = MakeSpec(1, 1, PNG_COLOR_TYPE_RGB, 8, {128, 0, 255});
+    linear.gamma = 1.0;
+
+    const Case cases[] = {
+        {"palette is opaque", palette, {0, 0, 255, 255}, {255, 0, 0, 255}, false},
+        {"palette transparency gives alpha", paletteTrns, {0, 0, 255, 255}, {255, 0, 0, 0}, true},
+        {"2-bit grey expands", grey2, {0, 0, 0, 255}, {255, 255, 255, 255}, false},
+        {"grey transparency", greyTrns, {0, 0, 0, 0}, {200, 200, 200, 255}, true},
+        {"grey with alpha", greyAlpha, {100, 100, 100, 50}, {200, 200, 200, 255}, true},
+        {"16-bit is stripped", rgb16, {0x9A, 0x56, 0x12, 255}, {}, false},
+        {"alpha survives a background chunk", rgbaBackground, {3, 2, 1, 4}, {}, true},
+        {"background fills transparency",
+         paletteBackground,
+         {0, 0, 255, 255},
+         {0, 0, 255, 255},
+         false}, // palette background index 0 is red
+        {"file gamma 1.0 is corrected", linear, {255, 0, 186, 255}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XGDecodedImage image = DecodeOk(WritePng(c.spec));
+        ASSERT_EQ(image.width, c.spec.width);
+        ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(c.spec.width) * 4);
+        Bytes first(image.pixels.begin(), image.pixels.begin() + 4);
+        if (c.name == std::string("file gamma 1.0 is corrected")) {
+            EXPECT_NEAR(first[2], 186, 2);
+            first[2] = 186;
+        }
+        EXPECT_EQ(first, c.pixel0);
+        if (!c.pixel1.empty()) {
+            EXPECT_EQ(Bytes(image.pixels.begin() + 4, image.pixels.begin() + 8), c.pixel1);
+        }
+        EXPECT_EQ(image.hasTransparency, c.hasTransparency);
+    }
+}
+
+TEST(XGImageDecoder, BmpRowsAndAlpha) {
+    for (bool topDown : {false, true}) {
+        for (int bits : {24, 32}) {
+            SCOPED_TRACE(std::to_string(bits) + (topDown ? " top-down" : " bottom-up"));
+            const XGDecodedImage image = DecodeOk(WriteBmp(3, 2, bits, topDown));
+            ASSERT_EQ(image.width, 3);
+            ASSERT_EQ(image.height, 2);
+            EXPECT_FALSE(image.hasTransparency);
+            // Pixel (2, 1): b = x, g = y, r = 7, alpha forced.
+            EXPECT_EQ(Bytes(image.pixels.begin() + 20, image.pixels.begin() + 24),
+                      (Bytes{2, 1, 7, 255}));
+        }
+    }
+}
+
+TEST(XGImageDecoder, RefusesWhatItCannotRead) {
+    Bytes png = RgbaPng();
+    Bytes hugePng = WritePng(MakeSpec(1, 1, PNG_COLOR_TYPE_GRAY, 8, {0}));
+    PutBigEndian32(hugePng, 16, 100000); // IHDR width beyond the limit (CRC also breaks)
+    Bytes bmp16 = WriteBmp(2, 2, 24, false);
+    bmp16[28] = 16;
+    Bytes bmpShort = WriteBmp(8, 8, 24, false);
+    bmpShort.resize(bmpShort.size() - 1);
+    Bytes bmpHuge = WriteBmp(2, 2, 24, false);
+    bmpHuge[21] = 0x7F; // width near 2^31
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"not a picture", Bytes(64, 'x')},
+        {"truncated png", Bytes(png.begin(), png.begin() + static_cast<long>(png.size() / 2))},
+        {"png signature only", Bytes(png.begin(), png.begin() + 8)},
+        {"png too large", hugePng},
+        {"compressed bmp", WriteBmp(2, 2, 24, false, 1)},
+        {"16-bit bmp", bmp16},
+        {"bmp pixels cut short", bmpShort},
+        {"bmp too large", bmpHuge},
+        {"bmp header only", Bytes{'B', 'M', 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XGDecodedImage out;
+        EXPECT_TRUE(TvFailed(XGImageDecoder::Decode(c.bytes.data(), c.bytes.size(), out)));
+    }
+}
+
+TEST(XGImage, PixelAccessUsesArgbAndRecomputesTransparency) {
+    XGImageRef image = XGImageRef::Adopt(
+        XGImage::CreateImageFromPixels(Bytes{1, 2, 3, 255, 4, 5, 6, 255}, 2, 1, false));
+    ASSERT_TRUE(image);
+    std::uint8_t* argb = image->BeginPixelAccess();
+    EXPECT_EQ(Bytes(argb, argb + 8), (Bytes{255, 3, 2, 1, 255, 6, 5, 4}));
+    argb[4] = 10; // second pixel's alpha
+    image->EndPixelAccess();
+    EXPECT_EQ(Bytes(image->GetPixels(), image->GetPixels() + 8),
+              (Bytes{1, 2, 3, 255, 4, 5, 6, 10}));
+    EXPECT_FALSE(image->IsOpaque());
+
+    EXPECT_EQ(XGImage::CreateImageFromPixels(Bytes(7, 0), 1, 2, false), nullptr);
+    EXPECT_EQ(XGImage::CreateImageFromPixels({}, 0, 0, false), nullptr);
+}
