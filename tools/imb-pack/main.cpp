@@ -1,0 +1,200 @@
+// imb-pack: builds an image bundle from a manifest.
+//
+//   imb-pack <manifest> <output.imb>
+//
+// Manifest: one image per line, "<id> <picture file> <frame rows> <frame columns>". The id is
+// decimal, hexadecimal (0x...) or a four-character code (ABCD or 'ABCD'). Picture files are
+// PNG or uncompressed BMP, relative to the manifest's folder unless absolute; a name with
+// blanks goes in double quotes. '#' starts a comment.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "xg/XGImageBundleWriter.h"
+#include "xg/XGImageDecoder.h"
+
+namespace {
+
+struct ManifestLine {
+    std::uint32_t id = 0;
+    std::string file;
+    std::uint32_t rows = 1;
+    std::uint32_t columns = 1;
+};
+
+class ManifestError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Splits at blanks; double quotes group a field with blanks; '#' outside quotes ends the line.
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string current;
+    bool quoted = false, inField = false;
+    for (char c : line) {
+        if (quoted) {
+            if (c == '"')
+                quoted = false;
+            else
+                current += c;
+        } else if (c == '"') {
+            quoted = inField = true;
+        } else if (c == '#') {
+            break;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (inField)
+                fields.push_back(std::move(current));
+            current.clear();
+            inField = false;
+        } else {
+            current += c;
+            inField = true;
+        }
+    }
+    if (quoted)
+        throw ManifestError("unterminated double quote");
+    if (inField)
+        fields.push_back(std::move(current));
+    return fields;
+}
+
+std::optional<std::uint32_t> ParseUnsigned(const std::string& text, int base) {
+    if (text.empty())
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, base);
+    if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFull || text[0] == '-' || text[0] == '+')
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+std::uint32_t ParseId(const std::string& text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        if (auto v = ParseUnsigned(text.substr(2), 16))
+            return *v;
+        throw ManifestError("bad hexadecimal image id \"" + text + "\"");
+    }
+    if (auto v = ParseUnsigned(text, 10))
+        return *v;
+    std::string code = text;
+    if (code.size() == 6 && code.front() == '\'' && code.back() == '\'')
+        code = code.substr(1, 4);
+    if (code.size() == 4) {
+        std::uint32_t v = 0;
+        for (char c : code) {
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+                throw ManifestError("four-character code \"" + text + "\" is not printable");
+            v = v << 8 | static_cast<unsigned char>(c);
+        }
+        return v;
+    }
+    throw ManifestError("image id \"" + text +
+                        "\" is neither a number, 0x hexadecimal nor a four-character code");
+}
+
+std::uint32_t ParseFrameCount(const std::string& text, const char* what) {
+    auto v = ParseUnsigned(text, 10);
+    if (!v || *v == 0 || *v > 32767)
+        throw ManifestError(std::string("frame ") + what + " \"" + text +
+                            "\" must be a whole number from 1 to 32767");
+    return *v;
+}
+
+ManifestLine ParseLine(const std::vector<std::string>& fields) {
+    if (fields.size() != 4)
+        throw ManifestError("expected 4 fields (id, picture file, frame rows, frame columns), "
+                            "found " +
+                            std::to_string(fields.size()));
+    return {ParseId(fields[0]), fields[1], ParseFrameCount(fields[2], "rows"),
+            ParseFrameCount(fields[3], "columns")};
+}
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw ManifestError("cannot open picture \"" + path.string() + "\"");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Checks the picture decodes as the program will decode it, and that the grid fits.
+void CheckPicture(const std::vector<std::uint8_t>& bytes, const ManifestLine& line,
+                  const std::filesystem::path& path) {
+    XGDecodedImage decoded;
+    if (TvFailed(XGImageDecoder::Decode(bytes.data(), bytes.size(), decoded)))
+        throw ManifestError("\"" + path.string() + "\" is not a readable PNG or BMP picture");
+    if (line.rows > static_cast<std::uint32_t>(decoded.height) ||
+        line.columns > static_cast<std::uint32_t>(decoded.width))
+        throw ManifestError("\"" + path.string() + "\" (" + std::to_string(decoded.width) + "x" +
+                            std::to_string(decoded.height) + ") is too small for " +
+                            std::to_string(line.rows) + " rows and " +
+                            std::to_string(line.columns) + " columns of frames");
+    if (decoded.height % line.rows != 0 || decoded.width % line.columns != 0)
+        std::cerr << "imb-pack: warning: \"" << path.string()
+                  << "\" does not divide evenly into its frames\n";
+}
+
+int Pack(const std::filesystem::path& manifestPath, const std::string& outputPath) {
+    std::ifstream manifest(manifestPath);
+    if (!manifest) {
+        std::cerr << "imb-pack: cannot open manifest \"" << manifestPath.string() << "\"\n";
+        return 1;
+    }
+    const std::filesystem::path base = manifestPath.parent_path();
+    XGImageBundleWriter writer;
+    std::set<std::uint32_t> ids;
+    std::string text;
+    int lineNumber = 0, errors = 0;
+    while (std::getline(manifest, text)) {
+        ++lineNumber;
+        try {
+            const std::vector<std::string> fields = SplitFields(text);
+            if (fields.empty())
+                continue;
+            const ManifestLine line = ParseLine(fields);
+            if (!ids.insert(line.id).second)
+                throw ManifestError("image id " + fields[0] + " is listed twice");
+            std::filesystem::path picture(line.file);
+            if (picture.is_relative())
+                picture = base / picture;
+            std::vector<std::uint8_t> bytes = ReadFile(picture);
+            CheckPicture(bytes, line, picture);
+            writer.Add(line.id, std::move(bytes), line.rows, line.columns);
+        } catch (const ManifestError& e) {
+            std::cerr << manifestPath.string() << ":" << lineNumber << ": " << e.what() << "\n";
+            ++errors;
+        }
+    }
+    if (errors > 0) {
+        std::cerr << "imb-pack: " << errors << " error(s); no bundle written\n";
+        return 1;
+    }
+    if (TvFailed(writer.WriteFile(outputPath))) {
+        std::cerr << "imb-pack: cannot write \"" << outputPath << "\"\n";
+        return 1;
+    }
+    std::cout << "imb-pack: " << writer.GetCount() << " image(s) written to " << outputPath << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: imb-pack <manifest> <output.imb>\n";
+        return 2;
+    }
+    return Pack(argv[1], argv[2]);
+}
