@@ -264,7 +264,7 @@ void XGRootWidget::HandleText(const char* text, std::int32_t length) {
 void XGRootWidget::Tick(std::uint32_t elapsedMs) {
     DispatchScope scope(*this);
     // Entries are nulled, never moved, so indices stay valid while handlers change the list;
-    // widgets that join during this pass wait for the next tick.
+    // widgets appended during this pass wait for the next tick.
     const std::int32_t count = m_ticks.GetCount();
     for (std::int32_t i = 0; i < count && i < m_ticks.GetCount(); ++i) {
         if (auto* widget = m_ticks.GetAs<XGWidget>(i))
