@@ -67,11 +67,9 @@ TvIniDocument TvIniDocument::Parse(std::string_view text) {
         } else {
             text.remove_prefix(end + 1);
         }
-        if (!line.empty() && line.back() == '\r') {
-            if (doc.m_lines.empty())
-                doc.m_crlf = true;
-            line.remove_suffix(1);
-        }
+        // Lines keep their '\r': the reader ignores it, and the file is written back as it was.
+        if (doc.m_lines.empty())
+            doc.m_crlf = !line.empty() && line.back() == '\r';
         doc.m_lines.emplace_back(line);
     }
     return doc;
@@ -145,12 +143,12 @@ std::string TvIniDocument::EncodeValue(std::string_view value) {
 bool TvIniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
     if (!IsValidSection(section) || !IsValidKey(key) || !IsValidValue(value))
         return false;
-    std::string line = std::string(key) + "=" + EncodeValue(value);
+    std::string line = std::string(key) + "=" + EncodeValue(value) + (m_crlf ? "\r" : "");
     std::optional<std::size_t> header = FindSection(section);
     if (!header) {
         if (!m_lines.empty() && !Trim(m_lines.back()).empty())
-            m_lines.emplace_back();
-        m_lines.push_back("[" + std::string(section) + "]");
+            m_lines.emplace_back(m_crlf ? "\r" : "");
+        m_lines.push_back("[" + std::string(section) + "]" + (m_crlf ? "\r" : ""));
         m_lines.push_back(std::move(line));
         return true;
     }
@@ -174,10 +172,9 @@ std::string TvIniDocument::Serialize() const {
     std::string out;
     if (m_byteOrderMark)
         out += kByteOrderMark;
-    const char* lineEnd = m_crlf ? "\r\n" : "\n";
     for (const std::string& line : m_lines) {
         out += line;
-        out += lineEnd;
+        out += '\n';
     }
     return out;
 }
