@@ -21,7 +21,8 @@ void XGImageBundleWriter::Add(std::uint32_t id, std::vector<std::uint8_t> encode
 
 std::vector<std::uint8_t> XGImageBundleWriter::Build() const {
     std::vector<std::uint8_t> out;
-    out.insert(out.end(), {'X', 'G', 'I', 'M'});
+    for (char c : {'X', 'G', 'I', 'M'})
+        out.push_back(static_cast<std::uint8_t>(c));
     AppendBigEndian32(out, 0); // index offset, patched below
     AppendBigEndian32(out, static_cast<std::uint32_t>(m_items.size()));
     AppendBigEndian32(out, 0);
