@@ -35,6 +35,9 @@ public:
     // returns to the folder found from the executable.
     void SetAllUsersDataFolder(const TvStringEx& folder);
 
+    // The running program's file (empty when the system cannot tell).
+    TvStringEx GetProgramPath() const;
+
     void SetTrailingSeparator(TvStringEx& path, bool present) const;
     TvStringEx JoinPath(const TvStringEx& folder, const TvStringEx& name) const;
     TvStringEx GetFileName(const TvStringEx& path) const;

@@ -106,12 +106,17 @@ std::string UserDir(std::string_view key, std::string_view fallbackName) {
     return Join(home, fallbackName);
 }
 
-std::string ExecutableFolder() {
+std::string ExecutablePath() {
     std::vector<char> buffer(PATH_MAX + 1);
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (length <= 0)
+    return length > 0 ? std::string(buffer.data(), static_cast<std::size_t>(length))
+                      : std::string();
+}
+
+std::string ExecutableFolder() {
+    std::string exe = ExecutablePath();
+    if (exe.empty())
         return {};
-    std::string exe(buffer.data(), static_cast<std::size_t>(length));
     std::size_t slash = exe.rfind(kSeparator);
     return slash == std::string::npos || slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
@@ -283,6 +288,10 @@ TvStatus TvFileSystem::GetSystemFolder(int kind, int scope, TvStringEx& path) {
         return status;
     path = FromStd(folder);
     return kTvOK;
+}
+
+TvStringEx TvFileSystem::GetProgramPath() const {
+    return FromStd(ExecutablePath());
 }
 
 void TvFileSystem::SetTrailingSeparator(TvStringEx& path, bool present) const {
