@@ -1,3 +1,4 @@
+// qst:tsan
 // Root widget dispatch through the test window port: mouse press/release/drag/double-click,
 // hover, cursor, wheel, keys and Tab navigation, text filtering, ticks, modal state, drag and
 // drop, deferred deletion, and the toolkit's attach and message plumbing.
