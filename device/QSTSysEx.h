@@ -73,7 +73,8 @@ constexpr std::size_t MinDeviceMessageLength(std::uint32_t connectedIdentity) {
 }
 
 // What the device connection does with one message of the family (already routed by its
-// header to the connection).
+// header to the connection). The connection itself drops messages while it has no device
+// object, since the status reply goes out through that object.
 struct DeviceMessageAction {
     enum Kind {
         kIgnore,
