@@ -11,6 +11,23 @@
 
 namespace {
 
+// Bits of the lengths-stale flag byte: the lengths need a recount; the character count covers every
+// byte of the text (no non-character stopped it), so an append may count only what it adds.
+constexpr std::uint8_t kStale = 1;
+constexpr std::uint8_t kCountsWholeText = 2;
+
+// Characters from p up to the terminator or the first non-character, and where the count stopped.
+std::uint32_t CountChars(const char* p, const char** stop) {
+    std::uint32_t count = 0;
+    std::uint32_t size = 0;
+    while (*p && (Utf8Decode(p, &size), size != 0)) {
+        p += size;
+        ++count;
+    }
+    *stop = p;
+    return count;
+}
+
 std::uint32_t FirstCapacity(std::uint32_t request) {
     for (std::uint32_t step : {32u, 64u, 128u, 256u, 1024u}) {
         if (request < step)
@@ -224,24 +241,29 @@ void TvStringEx::Grow(std::uint32_t request) {
     m_capacity = capacity;
 }
 
-void TvStringEx::SetLengths(std::uint32_t bytes) {
+void TvStringEx::SetLengths(std::uint32_t bytes) const {
     m_byteLength = bytes;
-    m_charCount = m_buffer ? Utf8CountChars(m_buffer) : 0;
-    m_lengthsStale = 0;
+    m_charCount = 0;
+    m_lengthsStale = kCountsWholeText;
+    if (m_buffer) {
+        const char* stop = nullptr;
+        m_charCount = CountChars(m_buffer, &stop);
+        if (stop != m_buffer + bytes)
+            m_lengthsStale = 0;
+    }
 }
 
 void TvStringEx::RefreshLengths() const {
-    if (!m_lengthsStale)
+    if (!(m_lengthsStale & kStale))
         return;
     if (!m_buffer) {
         m_byteLength = m_charCount = 0;
-    } else {
-        // A caller of GetBuffer may have filled the buffer to its end: never scan past it.
-        m_buffer[m_capacity - 1] = 0;
-        m_byteLength = static_cast<std::uint32_t>(std::strlen(m_buffer));
-        m_charCount = Utf8CountChars(m_buffer);
+        m_lengthsStale = 0;
+        return;
     }
-    m_lengthsStale = 0;
+    // A caller of GetBuffer may have filled the buffer to its end: never scan past it.
+    m_buffer[m_capacity - 1] = 0;
+    SetLengths(static_cast<std::uint32_t>(std::strlen(m_buffer)));
 }
 
 // --- Queries ---
@@ -261,6 +283,10 @@ bool TvStringEx::IsEmpty() const {
 }
 
 const char* TvStringEx::CharPointer(std::uint32_t i) const {
+    RefreshLengths();
+    // As many characters as bytes: every character is one byte, so the index is the offset.
+    if (m_buffer && m_charCount == m_byteLength)
+        return i <= m_charCount ? m_buffer + i : nullptr;
     return m_buffer ? Utf8Advance(static_cast<const char*>(m_buffer), i) : nullptr;
 }
 
@@ -284,7 +310,7 @@ char* TvStringEx::GetBuffer(std::uint32_t n) {
     } else {
         Grow(n);
     }
-    m_lengthsStale = 1;
+    m_lengthsStale = kStale;
     return m_buffer;
 }
 
@@ -428,7 +454,15 @@ void TvStringEx::AppendBytes(const char* bytes, std::uint32_t size) {
         Grow(request);
     std::memcpy(m_buffer + length, bytes, size);
     m_buffer[length + size] = 0;
-    SetLengths(length + size);
+    if (!(m_lengthsStale & kCountsWholeText)) {
+        SetLengths(length + size); // the appended bytes may complete a cut sequence
+        return;
+    }
+    const char* stop = nullptr;
+    m_charCount += CountChars(m_buffer + length, &stop);
+    m_byteLength = length + size;
+    if (stop != m_buffer + m_byteLength)
+        m_lengthsStale = 0;
 }
 
 TvStringEx& TvStringEx::Append(const TvStringEx& other) {

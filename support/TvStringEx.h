@@ -95,7 +95,7 @@ private:
     void Grow(std::uint32_t request);
     void AssignBytes(const char* bytes, std::uint32_t size);
     void AppendBytes(const char* bytes, std::uint32_t size);
-    void SetLengths(std::uint32_t bytes);
+    void SetLengths(std::uint32_t bytes) const;
     void RefreshLengths() const;
     const char* CharPointer(std::uint32_t i) const;
 

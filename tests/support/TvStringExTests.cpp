@@ -310,6 +310,37 @@ TEST(TvStringEx, GetBufferRecountsOnTheNextQuery) {
     EXPECT_EQ(std::string(p).size(), s.GetByteLength());
 }
 
+// Appends count only what they add when they can; the result must equal a full recount.
+TEST(TvStringEx, CachedLengthsFollowEveryWrite) {
+    const std::vector<std::vector<const char*>> kAppends = {
+        {"ab\xE2", "\x82\xAC", "c"}, // an append completes a cut sequence
+        {"a\x80", "b", "\xC3\xA9"},  // the count stopped early and stays there
+        {"ab",
+         "\x80"
+         "c",
+         "d"},                         // an append brings the first non-character
+        {"", "\xC3\xA9", "x", "\xF0"}, // ends in a cut four-byte lead
+    };
+    for (const auto& parts : kAppends) {
+        TvStringEx s;
+        std::string all;
+        for (const char* p : parts) {
+            s.Append(p);
+            all += p;
+            SCOPED_TRACE(all);
+            EXPECT_EQ(s.GetLength(), Utf8CountChars(all.c_str()));
+            EXPECT_EQ(s.GetByteLength(), all.size());
+            for (std::uint32_t i = 0; i <= s.GetLength(); ++i)
+                EXPECT_EQ(s.GetAt(i), TvStringEx(all.c_str()).GetAt(i)) << i;
+        }
+    }
+    TvStringEx ascii("abc");
+    EXPECT_EQ(ascii.GetAt(1), u'b');
+    std::strcpy(ascii.GetBuffer(0), "\xC3\xA9\xC3\xA8");
+    EXPECT_EQ(ascii.GetAt(1), 0xE8); // indexing sees the write behind the cached lengths
+    EXPECT_EQ(std::string(ascii.Mid(1).View()), "\xC3\xA8");
+}
+
 TEST(TvStringEx, FillAndEmpty) {
     TvStringEx s;
     EXPECT_TRUE(s.Fill(0x20AC, 3));
