@@ -6,7 +6,8 @@
 class ITvUSBDeviceMonitor {
 public:
     virtual ~ITvUSBDeviceMonitor() = default;
-    // On the listener thread, before it reports ready: afterwards no notice is missed.
+    // On the listener thread, before it reports ready: afterwards no notice is missed. Clears
+    // a Wake left from an earlier run.
     [[nodiscard]] virtual TvStatus Open() = 0;
     // On the listener thread: hands each notice to the handler until Wake is called.
     virtual void Run(ITvUSBDeviceHandler& handler) = 0;

@@ -80,6 +80,7 @@ TvUSBDeviceMonitorUdev::~TvUSBDeviceMonitorUdev() {
 TvStatus TvUSBDeviceMonitorUdev::Open() {
     if (m_wakeFd < 0)
         return TvFileStatusFromErrno(EMFILE);
+    ClearWake(); // a Wake that came after an earlier Close must not end this run
     m_udev = udev_new();
     if (!m_udev)
         return kTvErrOutOfMemory;
@@ -151,8 +152,12 @@ void TvUSBDeviceMonitorUdev::Close() {
         m_monitor = udev_monitor_unref(m_monitor);
     if (m_udev)
         m_udev = udev_unref(m_udev);
-    if (m_wakeFd >= 0) {
-        std::uint64_t pending = 0;
-        [[maybe_unused]] ssize_t drained = read(m_wakeFd, &pending, sizeof pending);
-    }
+    ClearWake();
+}
+
+void TvUSBDeviceMonitorUdev::ClearWake() {
+    if (m_wakeFd < 0)
+        return;
+    std::uint64_t pending = 0;
+    [[maybe_unused]] ssize_t drained = read(m_wakeFd, &pending, sizeof pending);
 }

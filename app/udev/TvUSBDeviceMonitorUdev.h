@@ -21,6 +21,7 @@ public:
 
 private:
     void Dispatch(udev_device* device, ITvUSBDeviceHandler& handler);
+    void ClearWake();
 
     int m_wakeFd = -1;
     udev* m_udev = nullptr;
