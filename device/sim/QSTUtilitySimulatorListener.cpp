@@ -1,0 +1,49 @@
+#include "device/sim/QSTUtilitySimulatorListener.h"
+
+#include "device/sim/QSTUtilityDeviceSimulator.h"
+#include "midi/ITvMIDIOutPort.h"
+#include "midi/TvMIDIStatus.h"
+#include "support/TvSleep.h"
+
+namespace {
+
+constexpr std::uint32_t kBusyRetryMs = 10;
+
+} // namespace
+
+QSTUtilitySimulatorListener::QSTUtilitySimulatorListener(QSTUtilityDeviceSimulator& simulator,
+                                                         ITvMIDIOutPort& out)
+    : m_simulator(simulator), m_out(out) {}
+
+TvStatus QSTUtilitySimulatorListener::OnSysExData(ITvMIDIInPort*, const std::uint8_t* bytes,
+                                                  std::uint32_t length) {
+    std::lock_guard lock(m_mutex);
+    m_assembler.Take(bytes, length, [this](const QSTUtilitySysExAssembler::Message& message) {
+        for (const auto& reply : m_simulator.OnMessage(message.data(), message.size()))
+            Send(reply);
+    });
+    return kTvOK;
+}
+
+TvStatus QSTUtilitySimulatorListener::OnShortMessage(ITvMIDIInPort*, const std::uint8_t*) {
+    return kTvOK;
+}
+
+std::uint32_t QSTUtilitySimulatorListener::DroppedReplies() const {
+    std::lock_guard lock(m_mutex);
+    return m_dropped;
+}
+
+void QSTUtilitySimulatorListener::Send(const QSTUtilitySysExAssembler::Message& reply) {
+    if (reply.empty())
+        return;
+    const auto length = static_cast<std::uint32_t>(reply.size());
+    TvStatus status = m_out.SendLong(reply.data(), length);
+    for (std::uint32_t waited = 0; status == kTvMIDIOutputBusy && waited < kBusyTimeoutMs;
+         waited += kBusyRetryMs) {
+        Sleep(kBusyRetryMs);
+        status = m_out.SendLong(reply.data(), length);
+    }
+    if (status != kTvOK)
+        ++m_dropped;
+}

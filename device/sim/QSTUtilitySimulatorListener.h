@@ -1,0 +1,37 @@
+#pragma once
+// The controller's end of a real port pair: listens on an input port, hands each whole System
+// Exclusive message to the simulator and sends its replies on the output port, waiting while
+// the output is busy as the controller would. Runs on the input port's MIDI input thread.
+#include <cstdint>
+#include <mutex>
+
+#include "device/sim/QSTUtilitySysExAssembler.h"
+#include "midi/ITvMIDIInputCallback.h"
+
+class ITvMIDIOutPort;
+class QSTUtilityDeviceSimulator;
+
+class QSTUtilitySimulatorListener : public ITvMIDIInputCallback {
+public:
+    // How long one reply may wait for a busy output before it is dropped.
+    static constexpr std::uint32_t kBusyTimeoutMs = 5000;
+
+    // Both must outlive the listener's input port being open.
+    QSTUtilitySimulatorListener(QSTUtilityDeviceSimulator& simulator, ITvMIDIOutPort& out);
+
+    TvStatus OnSysExData(ITvMIDIInPort* port, const std::uint8_t* bytes,
+                         std::uint32_t length) override;
+    TvStatus OnShortMessage(ITvMIDIInPort* port, const std::uint8_t* bytes) override;
+
+    // Replies that could not be sent (the output failed or stayed busy).
+    std::uint32_t DroppedReplies() const;
+
+private:
+    void Send(const QSTUtilitySysExAssembler::Message& reply);
+
+    QSTUtilityDeviceSimulator& m_simulator;
+    ITvMIDIOutPort& m_out;
+    mutable std::mutex m_mutex;
+    QSTUtilitySysExAssembler m_assembler;
+    std::uint32_t m_dropped = 0;
+};
