@@ -8,6 +8,11 @@ XGImageWidget::XGImageWidget(std::uint32_t id, const XGPoint& topLeft, XGImage* 
     SetRange(0, image ? image->GetFrameCount() - 1 : 0, false);
 }
 
+void XGImageWidget::SetOpacity(float opacity) {
+    m_opacity = opacity;
+    SetTranslucentContent(opacity < 1.0f);
+}
+
 void XGImageWidget::Draw(XGDrawContext& context) {
     XGImage* image = GetImage();
     if (!image)

@@ -11,7 +11,7 @@ public:
     void Draw(XGDrawContext& context) override;
 
     // Callers redraw after changing these.
-    void SetOpacity(float opacity) { m_opacity = opacity; }
+    void SetOpacity(float opacity);
     float GetOpacity() const { return m_opacity; }
     // Scaled: the frame is stretched over the local bounds.
     void SetScaled(bool scaled) { m_scaled = scaled; }

@@ -420,6 +420,8 @@ void XGWidget::SetImage(XGImage* image, bool redraw) {
 }
 
 bool XGWidget::IsOpaque() const {
+    if (m_translucentContent)
+        return false;
     return (m_image && m_image->IsOpaque()) || m_background.alpha == 255;
 }
 

@@ -165,7 +165,7 @@ public:
     void SetForegroundColor(XGColor colour, bool redraw);
     XGImage* GetImage() const { return m_image.Get(); }
     void SetImage(XGImage* image, bool redraw);
-    // An opaque image, or an opaque background.
+    // An opaque image, or an opaque background; never while the content is drawn translucent.
     bool IsOpaque() const;
     void SetCursor(bool pressed, std::uint32_t kind);
     std::uint32_t GetCursor(bool pressed) const;
@@ -204,6 +204,9 @@ public:
 protected:
     // Destroys every child now; used by destructors that must do it before their own members go.
     void DestroyChildren();
+    // For widgets that draw an opaque image with reduced opacity: their redraw must repaint what
+    // lies behind, or the translucent picture would pile up on its previous self.
+    void SetTranslucentContent(bool translucent) { m_translucentContent = translucent; }
 
 private:
     friend class XGRootWidget;
@@ -234,6 +237,7 @@ private:
     std::uint32_t m_flags = 0;
     INotifyReceiver* m_receiver = nullptr;
     std::uint32_t m_userValue = 0;
+    bool m_translucentContent = false;
     bool m_isRootWidget = false; // set by XGRootWidget while it is whole
     std::shared_ptr<bool> m_alive;
 };

@@ -555,13 +555,18 @@ TEST_F(XGWidgetDrawTest, ImageWidgetDrawsTheFrameItsValueSelects) {
     image->SetValue(2, 0, true);
     image->SetRange(0, 10, false);
     image->SetValue(5, 0, true); // beyond the last frame
-    image->SetScaled(true);
-    image->SetOpacity(0.5f);
-    image->Redraw();
     const auto plain = port.GetRecording().GetOps(Kind::DrawImage);
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[0].frameIndex, 2);
     EXPECT_EQ(plain[1].frameIndex, 0);
+    EXPECT_TRUE(Fills().empty()) << "an opaque picture needs nothing behind it";
+
+    image->SetScaled(true);
+    image->SetOpacity(0.5f);
+    port.ClearDrawing();
+    image->Redraw();
+    ASSERT_FALSE(Fills().empty()) << "a translucent picture of an opaque image repaints behind";
+    EXPECT_EQ(Fills()[0].colour.red, 1);
     const auto scaled = port.GetRecording().GetOps(Kind::DrawImageScaled);
     ASSERT_EQ(scaled.size(), 1u);
     EXPECT_EQ(scaled[0].rect, (XGRect{0, 0, 8, 8}));
