@@ -6,10 +6,12 @@
 #include <string>
 
 #include "TvMIDITestListener.h"
+#include "common/JackTestServer.h"
 #include "midi/ITvMIDIInPort.h"
 #include "midi/ITvMIDIOutPort.h"
 #include "midi/ITvMIDISys.h"
 #include "midi/TvMIDIStatus.h"
+#include "midi/jack/TvMIDISys_JACK.h"
 #include "midi/loopback/TvMIDISys_Loopback.h"
 #include "support/TvArray.h"
 #include "support/TvStringEx.h"
@@ -37,6 +39,61 @@ private:
     TvMIDISys_Loopback m_system;
 };
 
+// The echo device is a second client of ours with two ports of its own.
+class JackRig : public EchoRig, private ITvMIDIInputCallback {
+public:
+    JackRig() {
+        JackTestServer& server = JackTestServer::Shared();
+        if (!server.IsRunning()) {
+            m_unavailable = "no JACK server for the test: " + server.Problem();
+            return;
+        }
+        TvMIDISys_JACK* made = nullptr;
+        EXPECT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &made), kTvOK);
+        m_system.reset(made);
+        EXPECT_EQ(TvMIDISys_JACK::Create(server.Name(), "QST Echo", &made), kTvOK);
+        m_echo.reset(made);
+        if (!m_system || !m_echo)
+            return;
+        m_echoOut = m_echo->CreateOwnOutputPort("out");
+        m_echoIn = m_echo->CreateOwnInputPort("in");
+        EXPECT_EQ(m_echoOut->Open(), kTvOK);
+        EXPECT_EQ(m_echoIn->Open(this), kTvOK);
+        EXPECT_EQ(m_echoIn->Start(), kTvOK);
+    }
+    ~JackRig() override {
+        if (!m_echo)
+            return;
+        m_echo->ReleaseInputPort(&m_echoIn);
+        m_echo->ReleaseOutputPort(&m_echoOut);
+    }
+    std::string Unavailable() override { return m_unavailable; }
+    ITvMIDISys* System() override { return m_system.get(); }
+    std::string InName() override { return m_echo->ClientName() + ":out"; }
+    std::string OutName() override { return m_echo->ClientName() + ":in"; }
+
+private:
+    TvStatus OnSysExData(ITvMIDIInPort*, const std::uint8_t* bytes, std::uint32_t length) override {
+        // Retried like the device I/O does while the previous message is on its way.
+        for (int attempt = 0; attempt < 200; ++attempt)
+            if (m_echoOut->SendLong(bytes, length) != kTvMIDIOutputBusy)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return kTvOK;
+    }
+    TvStatus OnShortMessage(ITvMIDIInPort*, const std::uint8_t* bytes) override {
+        (void)m_echoOut->SendShort(bytes);
+        return kTvOK;
+    }
+
+    std::string m_unavailable;
+    std::unique_ptr<TvMIDISys_JACK> m_system;
+    std::unique_ptr<TvMIDISys_JACK> m_echo;
+    ITvMIDIOutPort* m_echoOut = nullptr;
+    ITvMIDIInPort* m_echoIn = nullptr;
+};
+
 struct RigKind {
     const char* name;
     std::unique_ptr<EchoRig> (*make)();
@@ -44,6 +101,7 @@ struct RigKind {
 
 const RigKind kRigs[] = {
     {"Loopback", [] { return std::unique_ptr<EchoRig>(new LoopbackRig()); }},
+    {"JACK", [] { return std::unique_ptr<EchoRig>(new JackRig()); }},
 };
 
 bool Contains(TvArray<TvStringEx>& names, const std::string& name) {
@@ -211,7 +269,11 @@ TEST_P(TvMIDIPortContract, ClosedInputGetsNothingAndPortsReopen) {
     ASSERT_EQ(m_in->Start(), kTvOK);
     const std::uint8_t note[] = {0x91, 0x3C, 0x40};
     ASSERT_EQ(m_out->SendShort(note), kTvOK);
+    // The echo of the message sent while closed may still come back first, to the new listener.
     ASSERT_TRUE(second.WaitShorts(1));
+    if (second.Shorts().front()[0] == 0xB0) {
+        ASSERT_TRUE(second.WaitShorts(2));
+    }
     EXPECT_EQ(second.Shorts().back(), (std::vector<std::uint8_t>{0x91, 0x3C, 0x40, 0x00}));
     EXPECT_TRUE(m_listener.Shorts().empty());
 }

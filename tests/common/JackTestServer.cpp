@@ -1,0 +1,158 @@
+#include "JackTestServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <jack/jack.h>
+
+namespace {
+
+std::string FindOnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+std::string UniqueName() {
+    static int counter = 0;
+    return "qsttest-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+void Quiet(const char*) {}
+
+} // namespace
+
+JackTestServer::~JackTestServer() {
+    Stop();
+}
+
+JackTestServer& JackTestServer::Shared() {
+    static JackTestServer server;
+    if (!server.IsRunning() && server.m_problem.empty())
+        server.Start();
+    return server;
+}
+
+bool JackTestServer::Start() {
+    if (IsRunning())
+        return true;
+    const std::string jackd = FindOnPath("jackd");
+    if (jackd.empty()) {
+        m_problem = "jackd is not installed (Debian package jackd2)";
+        return false;
+    }
+    // A machine runs at most 8 JACK servers; other test processes may hold them for a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        if (Launch(jackd) && WaitUntilReady()) {
+            m_problem.clear();
+            return true;
+        }
+        m_problem = "jackd did not accept clients: " + LogTail();
+        Stop();
+        if (m_problem.find("Too many servers") == std::string::npos ||
+            std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+}
+
+bool JackTestServer::Launch(const std::string& jackd) {
+    m_name = UniqueName();
+    m_logPath = "/tmp/" + m_name + ".log";
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        // The server must not outlive a test process that crashes or is killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int log = open(m_logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (log >= 0) {
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+        }
+        execl(jackd.c_str(), "jackd", "-n", m_name.c_str(), "-d", "dummy", "-r", "48000", "-p",
+              "256", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    m_pid = pid;
+    setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+    return true;
+}
+
+bool JackTestServer::WaitUntilReady() {
+    jack_set_error_function(Quiet);
+    jack_set_info_function(Quiet);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1; // it died
+            return false;
+        }
+        jack_status_t jackStatus{};
+        jack_client_t* probe =
+            jack_client_open("qst-probe", jack_options_t(JackNoStartServer | JackServerName),
+                             &jackStatus, m_name.c_str());
+        if (probe) {
+            jack_client_close(probe);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void JackTestServer::Stop() {
+    if (m_pid <= 0) {
+        if (!m_logPath.empty())
+            unlink(m_logPath.c_str());
+        return;
+    }
+    kill(m_pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    m_pid = -1;
+    unlink(m_logPath.c_str());
+}
+
+std::string JackTestServer::LogTail() const {
+    std::ifstream log(m_logPath);
+    std::string line, tail[3];
+    int lines = 0;
+    while (std::getline(log, line))
+        tail[lines++ % 3] = line;
+    std::string text;
+    for (int i = std::max(0, lines - 3); i < lines; ++i)
+        text += (text.empty() ? "" : " / ") + tail[i % 3];
+    return text.empty() ? "(no output)" : text;
+}
