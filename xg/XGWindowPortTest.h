@@ -68,6 +68,8 @@ public:
     bool IsDrawing() const { return m_lent; }
     const std::vector<XGRect>& GetPresentedRects() const { return m_presented; }
     XGUpdateRegion& GetUpdateRegion() { return m_updateRegion; }
+    // Rectangles presented since the last ClearDrawing (or paint through the update region).
+    std::int32_t GetInvalidationCount() const { return m_updateRegion.GetInvalidatedCount(); }
     // Clears the recording, the counters and the presented rectangles.
     void ClearDrawing();
     std::int32_t GetSetCursorCount() const { return m_setCursorCount; }

@@ -458,6 +458,7 @@ TEST_F(XGWidgetDrawTest, NonOpaqueWidgetRepaintsBehindAndSiblingsAbove) {
     EXPECT_EQ(port.GetPresentedRects()[0], (XGRect{15, 15, 35, 35}));
     EXPECT_EQ(port.GetBeginDrawCount(), 1);
     EXPECT_EQ(port.GetEndDrawCount(), 1);
+    EXPECT_EQ(port.GetInvalidationCount(), 1);
 }
 
 TEST_F(XGWidgetDrawTest, OpaqueWidgetDrawsOnlyItselfClippedToItsParent) {
