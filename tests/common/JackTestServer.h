@@ -19,6 +19,7 @@ public:
     void Stop();
     bool IsRunning() const { return m_pid > 0; }
     const std::string& Name() const { return m_name; }
+    pid_t Pid() const { return m_pid; }
     const std::string& Problem() const { return m_problem; }
 
     // One server per test process, started on first use and stopped at exit.

@@ -1,0 +1,171 @@
+// What the JACK system adds to the port contract: no server, its own ports, busy and pacing,
+// long messages in several events, and a peer that goes away.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <thread>
+
+#include "TvMIDITestListener.h"
+#include "common/JackTestServer.h"
+#include "midi/ITvMIDIInPort.h"
+#include "midi/ITvMIDIOutPort.h"
+#include "midi/TvMIDIStatus.h"
+#include "midi/TvMIDISys.h"
+#include "midi/jack/TvMIDIOutPortJACK.h"
+#include "midi/jack/TvMIDISys_JACK.h"
+#include "support/TvArray.h"
+#include "support/TvStringEx.h"
+
+namespace {
+
+bool Lists(TvArray<TvStringEx>& names, const std::string& name) {
+    for (std::uint32_t i = 0; i < names.GetCount(); ++i)
+        if (names.GetAt(i) == name.c_str())
+            return true;
+    return false;
+}
+
+TEST(TvMIDISysJACKNoServer, CreateFailsAtOnceWithoutStartingOne) {
+    TvMIDISys_JACK* system = reinterpret_cast<TvMIDISys_JACK*>(1);
+    EXPECT_EQ(TvMIDISys_JACK::Create("qst-no-such-server", "probe", &system), kTvMIDIErrGeneral);
+    EXPECT_EQ(system, nullptr);
+
+    TvMIDISysInstallJACK("qst-no-such-server");
+    ITvMIDISys* shared = nullptr;
+    EXPECT_EQ(TvMIDISysAcquireStatus(kTvMIDISysJACK, &shared), kTvMIDIErrGeneral);
+    EXPECT_EQ(shared, nullptr);
+    TvMIDISysSetFactory(kTvMIDISysJACK, nullptr);
+}
+
+// System A (the program) talks to system B (a device with two ports of its own).
+class TvMIDISysJACK : public ::testing::Test {
+protected:
+    void SetUp() override {
+        JackTestServer& server = JackTestServer::Shared();
+        if (!server.IsRunning())
+            GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
+        TvMIDISys_JACK* made = nullptr;
+        ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &made), kTvOK);
+        m_program.reset(made);
+        ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), "QST Device", &made), kTvOK);
+        m_device.reset(made);
+        m_deviceIn = m_device->CreateOwnInputPort("MIDI in");
+        m_deviceOut = m_device->CreateOwnOutputPort("MIDI out");
+        ASSERT_EQ(m_deviceIn->Open(&m_deviceListener), kTvOK);
+        ASSERT_EQ(m_deviceIn->Start(), kTvOK);
+        ASSERT_EQ(m_deviceOut->Open(), kTvOK);
+        m_out = m_program->CreateOutputPort(TvStringEx(DeviceName("MIDI in").c_str()));
+        ASSERT_NE(m_out, nullptr);
+        ASSERT_EQ(m_out->Open(), kTvOK);
+    }
+    void TearDown() override {
+        if (m_program)
+            m_program->ReleaseOutputPort(&m_out);
+        TearDownDevice();
+    }
+    void TearDownDevice() {
+        if (!m_device)
+            return;
+        m_device->ReleaseInputPort(&m_deviceIn);
+        m_device->ReleaseOutputPort(&m_deviceOut);
+        m_device.reset();
+    }
+    std::string DeviceName(const char* port) const { return m_device->ClientName() + ":" + port; }
+    TvStatus SendLong(const std::vector<std::uint8_t>& bytes) {
+        return m_out->SendLong(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    }
+
+    std::unique_ptr<TvMIDISys_JACK> m_program;
+    std::unique_ptr<TvMIDISys_JACK> m_device;
+    ITvMIDIInPort* m_deviceIn = nullptr;
+    ITvMIDIOutPort* m_deviceOut = nullptr;
+    ITvMIDIOutPort* m_out = nullptr;
+    TvMIDITestListener m_deviceListener;
+};
+
+TEST_F(TvMIDISysJACK, ListsOtherClientsPortsButNotItsOwn) {
+    TvArray<TvStringEx> outputs, inputs;
+    ASSERT_EQ(m_program->EnumOutputNames(outputs), kTvOK);
+    ASSERT_EQ(m_program->EnumInputNames(inputs), kTvOK);
+    EXPECT_TRUE(Lists(outputs, DeviceName("MIDI in")));
+    EXPECT_TRUE(Lists(inputs, DeviceName("MIDI out")));
+    EXPECT_FALSE(Lists(outputs, DeviceName("MIDI out"))); // wrong direction
+    for (std::uint32_t i = 0; i < outputs.GetCount(); ++i)
+        EXPECT_NE(std::string(outputs.GetAt(i).CStr()).rfind(m_program->ClientName() + ":", 0), 0u)
+            << outputs.GetAt(i).CStr();
+    // Ports of the same direction under another's name are not ours to open.
+    EXPECT_EQ(m_program->CreateInputPort(TvStringEx(DeviceName("MIDI in").c_str())), nullptr);
+
+    ASSERT_EQ(m_device->EnumInputNames(inputs), kTvOK);
+    EXPECT_FALSE(Lists(inputs, DeviceName("MIDI out")));
+}
+
+TEST_F(TvMIDISysJACK, LongMessagesTravelInPiecesAndOversizeIsRefused) {
+    const auto bulk = TvMIDITestSysEx(2500);
+    ASSERT_EQ(SendLong(bulk), kTvOK);
+    ASSERT_TRUE(m_deviceListener.WaitSysExBytes(bulk.size()));
+    EXPECT_EQ(m_deviceListener.SysEx(), bulk);
+    EXPECT_EQ(m_deviceListener.Pieces().size(), 3u); // 1024 + 1024 + 452
+
+    const std::vector<std::uint8_t> huge(TvMIDIOutPortJACK::kMaxLongMessage + 1, 0x01);
+    EXPECT_EQ(SendLong(huge), kTvErrOutOfMemory);
+}
+
+TEST_F(TvMIDISysJACK, BusyWhileTheLastLongMessageIsStillOnItsWay) {
+    // Another sender's message is within its wire time (3000 bytes: 2 s).
+    std::thread first([&] { EXPECT_EQ(SendLong(TvMIDITestSysEx(3000)), kTvOK); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(SendLong(TvMIDITestSysEx(6)), kTvMIDIOutputBusy);
+    first.join();
+    EXPECT_EQ(SendLong(TvMIDITestSysEx(6)), kTvOK);
+
+    // The server stalls: the process callback cannot take the message out of the ring.
+    const pid_t server = JackTestServer::Shared().Pid();
+    ASSERT_GT(server, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    EXPECT_EQ(SendLong(TvMIDITestSysEx(6)), kTvOK);
+    EXPECT_EQ(SendLong(TvMIDITestSysEx(6)), kTvMIDIOutputBusy);
+    const std::uint8_t cc[] = {0xB0, 0x07, 0x64};
+    EXPECT_EQ(m_out->SendShort(cc), kTvOK); // short messages are not held up
+    ASSERT_EQ(kill(server, SIGCONT), 0);
+    TvStatus status = kTvMIDIOutputBusy;
+    for (int i = 0; i < 200 && status == kTvMIDIOutputBusy; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        status = SendLong(TvMIDITestSysEx(6));
+    }
+    EXPECT_EQ(status, kTvOK); // what was queued during the stall may be lost to the xrun
+}
+
+TEST_F(TvMIDISysJACK, PortsOfADeviceThatWentAwayFail) {
+    ITvMIDIInPort* in = m_program->CreateInputPort(TvStringEx(DeviceName("MIDI out").c_str()));
+    ASSERT_NE(in, nullptr);
+    TvMIDITestListener listener;
+    ASSERT_EQ(in->Open(&listener), kTvOK);
+    const std::string gone = DeviceName("MIDI in");
+    TearDownDevice();
+
+    EXPECT_EQ(SendLong(TvMIDITestSysEx(6)), kTvMIDIErrNoDevice);
+    const std::uint8_t cc[] = {0xB0, 0x07, 0x64};
+    EXPECT_EQ(m_out->SendShort(cc), kTvMIDIErrNoDevice);
+    TvArray<TvStringEx> names;
+    ASSERT_EQ(m_program->EnumOutputNames(names), kTvOK);
+    EXPECT_FALSE(Lists(names, gone));
+    EXPECT_EQ(m_out->Open(), kTvMIDIErrNoDevice);
+    EXPECT_EQ(in->Open(&listener), kTvMIDIErrNoDevice);
+    m_program->ReleaseInputPort(&in);
+}
+
+TEST_F(TvMIDISysJACK, RegistryMakesTheProgramsClientOnTheChosenServer) {
+    TvMIDISysInstallJACK(JackTestServer::Shared().Name());
+    ITvMIDISys* shared = TvMIDISysAcquire(kTvMIDISysJACK);
+    ASSERT_NE(shared, nullptr);
+    TvArray<TvStringEx> names;
+    EXPECT_EQ(shared->EnumOutputNames(names), kTvOK);
+    EXPECT_TRUE(Lists(names, DeviceName("MIDI in")));
+    TvMIDISysRelease(shared);
+    TvMIDISysSetFactory(kTvMIDISysJACK, nullptr);
+}
+
+} // namespace
