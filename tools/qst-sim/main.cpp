@@ -1,0 +1,224 @@
+// qst-sim: a Dravik or Pellor foot controller simulated in its own process, on MIDI ports named
+// like the real controller's, so the editor (or a test) can talk to it over JACK.
+//
+//   qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=MAJOR.TENS.UNITS[.LETTER]]
+//           [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent] dravik|pellor
+//
+// Prints one line when its ports exist, then runs until SIGINT or SIGTERM.
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <pthread.h>
+
+#include "device/sim/QSTUtilityDeviceSimulator.h"
+#include "device/sim/QSTUtilitySimulatorListener.h"
+#include "midi/ITvMIDIInPort.h"
+#include "midi/ITvMIDIInputCallback.h"
+#include "midi/ITvMIDIOutPort.h"
+#include "midi/TvMIDIStatus.h"
+#include "midi/jack/TvMIDISys_JACK.h"
+
+namespace {
+
+struct Options {
+    std::string midi = "jack";
+    std::string jackServer;
+    std::array<std::uint8_t, 4> firmware = QSTUtilityDeviceSimulator::kDefaultFirmware;
+    std::string dumpFile;
+    bool badChecksum = false;
+    unsigned writeErrors = 0;
+    bool silent = false;
+    std::optional<ControllerModel> model;
+};
+
+constexpr const char* kUsage =
+    "usage: qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=1.2.0.0]\n"
+    "               [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]\n"
+    "               dravik|pellor\n"
+    "  --version  firmware in the identity reply: major.tens.units[.letter], where the\n"
+    "             letter is a-z or its number (1 = a, 0 = none); 1.2.0.0 reports 1.20\n";
+
+bool ParseNumber(std::string_view text, unsigned max, unsigned& value) {
+    if (text.empty() || text.size() > 6)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value <= max;
+}
+
+// Identity-reply bytes are sent as numbers, so every field stays below "0" (0x30): three
+// bytes at or above it would be read as digit characters.
+bool ParseFirmware(std::string_view text, std::array<std::uint8_t, 4>& firmware) {
+    unsigned fields[4] = {0, 0, 0, 0};
+    const unsigned limits[3] = {0x2F, 9, 9};
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t dot = text.find('.');
+        const std::string_view part = text.substr(0, dot);
+        if (i == 3 && part.size() == 1 && part[0] >= 'a' && part[0] <= 'z')
+            fields[3] = static_cast<unsigned>(part[0] - 'a' + 1);
+        else if (!ParseNumber(part, i < 3 ? limits[i] : 26, fields[i]))
+            return false;
+        if (dot == std::string_view::npos) {
+            if (i < 2)
+                return false; // at least major.tens.units
+            break;
+        }
+        text.remove_prefix(dot + 1);
+        if (i == 3)
+            return false;
+    }
+    firmware = {static_cast<std::uint8_t>(fields[3]), static_cast<std::uint8_t>(fields[0]),
+                static_cast<std::uint8_t>(fields[1]), static_cast<std::uint8_t>(fields[2])};
+    return true;
+}
+
+bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string_view prefix, std::string_view& out) {
+            if (arg.substr(0, prefix.size()) != prefix)
+                return false;
+            out = arg.substr(prefix.size());
+            return true;
+        };
+        std::string_view v;
+        if (value("--midi=", v)) {
+            if (v != "jack" && v != "alsa") {
+                error = "--midi takes jack or alsa";
+                return false;
+            }
+            o.midi = v;
+        } else if (value("--jack-server=", v)) {
+            o.jackServer = v;
+        } else if (value("--version=", v)) {
+            if (!ParseFirmware(v, o.firmware)) {
+                error = "bad --version (expected e.g. 1.2.0.0)";
+                return false;
+            }
+        } else if (value("--sim-dump=", v)) {
+            o.dumpFile = v;
+        } else if (arg == "--bad-checksum") {
+            o.badChecksum = true;
+        } else if (value("--write-errors=", v)) {
+            if (!ParseNumber(v, 100000, o.writeErrors)) {
+                error = "bad --write-errors (expected a count)";
+                return false;
+            }
+        } else if (arg == "--silent") {
+            o.silent = true;
+        } else if ((arg == "dravik" || arg == "pellor") && !o.model) {
+            o.model = arg == "dravik" ? kModelDravik : kModelPellor;
+        } else {
+            error = "unexpected argument \"" + std::string(arg) + "\"";
+            return false;
+        }
+    }
+    if (!o.model) {
+        error = "name the model: dravik or pellor";
+        return false;
+    }
+    return true;
+}
+
+// Blocks the stop signals in every thread (JACK's included) and waits for one here.
+sigset_t StopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    return set;
+}
+
+void WaitForStop(const sigset_t& stop) {
+    int signal = 0;
+    while (sigwait(&stop, &signal) != 0 || (signal != SIGINT && signal != SIGTERM)) {
+    }
+}
+
+int RunOnJack(const Options& o, QSTUtilityDeviceSimulator& simulator, const sigset_t& stop) {
+    const std::string name = *o.model == kModelDravik ? "Dravik" : "Pellor";
+    TvMIDISys_JACK* created = nullptr;
+    if (TvFailed(TvMIDISys_JACK::Create(o.jackServer, name, &created))) {
+        std::fprintf(stderr, "qst-sim: cannot join the JACK server%s%s%s (is it running?)\n",
+                     o.jackServer.empty() ? "" : " \"", o.jackServer.c_str(),
+                     o.jackServer.empty() ? "" : "\"");
+        return 1;
+    }
+    std::unique_ptr<TvMIDISys_JACK> system(created);
+    // Named from the controller's side: the editor reads "out" and writes to "in".
+    const std::string outName = name + " MIDI 1 out", inName = name + " MIDI 1 in";
+    ITvMIDIOutPort* out = system->CreateOwnOutputPort(outName);
+    ITvMIDIInPort* in = system->CreateOwnInputPort(inName);
+    int result = 1;
+    if (!out || !in) {
+        std::fprintf(stderr, "qst-sim: cannot make the JACK MIDI ports\n");
+        system->ReleaseInputPort(&in);
+        system->ReleaseOutputPort(&out);
+        return result;
+    }
+    QSTUtilitySimulatorListener listener(simulator, *out);
+    if (TvFailed(out->Open()) || TvFailed(in->Open(&listener)) || TvFailed(in->Start())) {
+        std::fprintf(stderr, "qst-sim: cannot register the JACK MIDI ports\n");
+    } else {
+        const std::string client = system->ClientName();
+        std::printf("qst-sim: %s ready: editor input \"%s:%s\", editor output \"%s:%s\"\n",
+                    name.c_str(), client.c_str(), outName.c_str(), client.c_str(), inName.c_str());
+        std::fflush(stdout);
+        WaitForStop(stop);
+        result = 0;
+        if (listener.DroppedReplies() > 0)
+            std::fprintf(stderr, "qst-sim: %u replies could not be sent\n",
+                         listener.DroppedReplies());
+    }
+    (void)in->Stop();
+    (void)in->Close();
+    system->ReleaseInputPort(&in);
+    system->ReleaseOutputPort(&out);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!ParseArguments(argc, argv, options, error)) {
+        std::fprintf(stderr, "qst-sim: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    const sigset_t stop = StopSignals();
+    QSTUtilityDeviceSimulator simulator(*options.model, options.firmware);
+    if (!options.dumpFile.empty() && TvFailed(simulator.LoadDumpOverride(options.dumpFile))) {
+        std::fprintf(stderr, "qst-sim: cannot read the dump file \"%s\"\n",
+                     options.dumpFile.c_str());
+        return 1;
+    }
+    simulator.SetBadDumpChecksum(options.badChecksum);
+    simulator.FailNextWrites(options.writeErrors);
+    simulator.SetSilent(options.silent);
+    if (options.midi == "alsa") {
+        std::fprintf(stderr, "qst-sim: ALSA sequencer ports are not supported yet; use "
+                             "--midi=jack\n");
+        return 1;
+    }
+    return RunOnJack(options, simulator, stop);
+}
