@@ -1,12 +1,25 @@
 // Throughput of System Exclusive reassembly and dispatch: a stream of 181-byte settings dumps
 // fed to the device I/O in the chunk sizes the back ends deliver, each dump routed to a callback
-// that copies it out of the ring as the device connection does.
+// that copies it out of the ring as the device connection does. Then the round trips of the
+// identity request and the settings request over JACK, against the simulated controller on
+// ports of its own client.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
+#include "common/JackTestServer.h"
+#include "device/QSTSysEx.h"
+#include "device/sim/QSTUtilityDeviceSimulator.h"
+#include "device/sim/QSTUtilitySimulatorListener.h"
 #include "midi/TvMIDIDeviceIO.h"
+#include "midi/jack/TvMIDISys_JACK.h"
+#include "support/TvArray.h"
 
 namespace {
 
@@ -66,6 +79,127 @@ void BM_ReassembleDumps(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(sink.messages), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReassembleDumps)->Arg(3)->Arg(64)->Arg(181)->Arg(1024);
+
+// Both ends over a JACK server of our own: the simulated Dravik on its own client, and the
+// editor's device I/O on another.
+class JackRig {
+public:
+    bool Open(std::string& problem) {
+        JackTestServer& server = JackTestServer::Shared();
+        if (!server.IsRunning()) {
+            problem = "no JACK server: " + server.Problem();
+            return false;
+        }
+        TvMIDISys_JACK* created = nullptr;
+        if (TvFailed(TvMIDISys_JACK::Create(server.Name(), "Dravik", &created)))
+            return Fail(problem, "cannot open the simulator's JACK client");
+        m_simSystem.reset(created);
+        m_simOut = m_simSystem->CreateOwnOutputPort("Dravik MIDI 1 out");
+        m_simIn = m_simSystem->CreateOwnInputPort("Dravik MIDI 1 in");
+        m_listener = std::make_unique<QSTUtilitySimulatorListener>(m_simulator, *m_simOut);
+        if (m_simOut->Open() != kTvOK || m_simIn->Open(m_listener.get()) != kTvOK ||
+            m_simIn->Start() != kTvOK)
+            return Fail(problem, "cannot open the simulator's ports");
+        if (TvFailed(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &created)))
+            return Fail(problem, "cannot open the editor's JACK client");
+        m_system.reset(created);
+        const std::string client = m_simSystem->ClientName();
+        m_out = m_system->CreateOutputPort((client + ":Dravik MIDI 1 in").c_str());
+        m_in = m_system->CreateInputPort((client + ":Dravik MIDI 1 out").c_str());
+        if (!m_out || !m_in)
+            return Fail(problem, "the simulator's ports are not listed");
+        m_io.SetPorts(m_out, m_in);
+        m_io.AddSysExCallback(0x00110002, 0x01, &JackRig::OnDump, this);
+        if (m_io.Start() != kTvOK || m_io.Discover(500) != kTvOK)
+            return Fail(problem, "the simulator did not answer the identity request");
+        return true;
+    }
+    ~JackRig() {
+        m_io.ClosePorts();
+        if (m_system) {
+            m_system->ReleaseOutputPort(&m_out);
+            m_system->ReleaseInputPort(&m_in);
+        }
+        if (m_simIn)
+            (void)m_simIn->Close();
+        if (m_simSystem) {
+            m_simSystem->ReleaseInputPort(&m_simIn);
+            m_simSystem->ReleaseOutputPort(&m_simOut);
+        }
+    }
+
+    bool QueryIdentity() {
+        TvArray<std::uint32_t> wanted;
+        wanted.Add(kIdentityDravik);
+        _TvMIDI_DEVICE record;
+        return m_io.QueryIdentities(wanted, record, 2000) == kTvOK;
+    }
+
+    bool RequestDump() {
+        std::unique_lock lock(m_mutex);
+        const std::uint64_t before = m_dumps;
+        lock.unlock();
+        const auto request = BuildSettingsRequest(kModelDravik);
+        if (m_io.SendSysEx(request.data(), request.size(), 5000) != kTvOK)
+            return false;
+        lock.lock();
+        return m_arrived.wait_for(lock, std::chrono::seconds(2), [&] { return m_dumps > before; });
+    }
+
+private:
+    static bool OnDump(TvMIDIDeviceIO* io, void* context, std::uint32_t, std::uint32_t,
+                       std::uint32_t start, std::uint32_t length) {
+        auto* self = static_cast<JackRig*>(context);
+        std::uint8_t copy[1024];
+        if (length == kDravikDumpLength && io->ReadSysEx(start, copy, length) == length) {
+            std::lock_guard lock(self->m_mutex);
+            ++self->m_dumps;
+            self->m_arrived.notify_all();
+        }
+        return true;
+    }
+    bool Fail(std::string& problem, const char* what) {
+        problem = what;
+        return false;
+    }
+
+    QSTUtilityDeviceSimulator m_simulator{kModelDravik};
+    std::unique_ptr<TvMIDISys_JACK> m_simSystem;
+    ITvMIDIOutPort* m_simOut = nullptr;
+    ITvMIDIInPort* m_simIn = nullptr;
+    std::unique_ptr<QSTUtilitySimulatorListener> m_listener;
+    std::unique_ptr<TvMIDISys_JACK> m_system;
+    ITvMIDIOutPort* m_out = nullptr;
+    ITvMIDIInPort* m_in = nullptr;
+    TvMIDIDeviceIO m_io{kRingSize};
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::uint64_t m_dumps = 0;
+};
+
+// Request sent to the reply routed back, for each of the two requests the editor makes.
+void BM_JackRoundTrip(benchmark::State& state) {
+    JackRig rig;
+    std::string problem;
+    if (!rig.Open(problem)) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    const bool dump = state.range(0) == 1;
+    state.SetLabel(dump ? "settings request to 181-byte dump" : "identity request to reply");
+    for (auto _ : state) {
+        if (!(dump ? rig.RequestDump() : rig.QueryIdentity())) {
+            state.SkipWithError("no reply");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_JackRoundTrip)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 } // namespace
 

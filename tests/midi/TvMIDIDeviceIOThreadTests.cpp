@@ -1,17 +1,21 @@
 // qst:tsan
 // The device I/O between the MIDI input thread and the caller's thread, over the loopback
-// system: replies arrive on the input thread while the caller waits, callbacks answer from the
-// input thread, and Stop ends every delivery before the ring goes.
+// system and over JACK: replies arrive on the input thread while the caller waits, callbacks
+// answer from the input thread, and Stop ends every delivery before the ring goes.
 #include "midi/TvMIDIDeviceIO.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "common/JackTestServer.h"
+#include "midi/jack/TvMIDISys_JACK.h"
 #include "midi/loopback/TvMIDISys_Loopback.h"
 
 namespace {
@@ -162,8 +166,9 @@ TEST_F(LoopbackDevice, StopEndsDeliveryBeforeTheRingIsFreed) {
     device.join();
     ASSERT_TRUE(m_system.WaitIdle(5000));
     std::lock_guard lock(m_log.mutex);
+    // Restarts cut dumps anywhere; what is dispatched is still always a whole dump.
     for (const auto& d : m_log.dumps)
-        ASSERT_EQ(d.front(), 0xF0);
+        ASSERT_EQ(d, Dump(0x11));
 }
 
 TEST_F(LoopbackDevice, UnpluggedDeviceFailsTheSend) {
@@ -181,6 +186,91 @@ TEST_F(LoopbackDevice, BusyOutputTimesOut) {
     EXPECT_EQ(m_io.Discover(50), kTvMIDIErrTimeout) << "the identity request never went out";
     ASSERT_EQ(m_system.SetBusy(kPair, false), kTvOK);
     EXPECT_EQ(m_io.Discover(100), kTvOK);
+}
+
+// A device on JACK ports of its own client, answering on that client's input thread.
+class JackDevice : public ITvMIDIInputCallback {
+public:
+    bool Open(const std::string& server) {
+        if (TvFailed(TvMIDISys_JACK::Create(server, "QST Test Device", &m_system)))
+            return false;
+        m_out = m_system->CreateOwnOutputPort("out");
+        m_in = m_system->CreateOwnInputPort("in");
+        return m_out && m_in && m_out->Open() == kTvOK && m_in->Open(this) == kTvOK &&
+               m_in->Start() == kTvOK;
+    }
+    ~JackDevice() {
+        if (m_in)
+            (void)m_in->Close();
+        if (m_system) {
+            m_system->ReleaseInputPort(&m_in);
+            m_system->ReleaseOutputPort(&m_out);
+            delete m_system;
+        }
+    }
+    std::string Name(const char* port) const { return m_system->ClientName() + ":" + port; }
+
+    TvStatus OnSysExData(ITvMIDIInPort*, const std::uint8_t* bytes, std::uint32_t length) override {
+        // The port may cut long messages; the requests here are short enough to come whole.
+        const Bytes sent(bytes, bytes + length);
+        const Bytes reply = sent == kIdentityRequest   ? kIdentityReply
+                            : sent == kSettingsRequest ? Dump(0x2A)
+                                                       : Bytes{};
+        if (!reply.empty()) {
+            TvStatus status;
+            while ((status = m_out->SendLong(reply.data(), static_cast<std::uint32_t>(
+                                                               reply.size()))) == kTvMIDIOutputBusy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(status, kTvOK);
+        }
+        return kTvOK;
+    }
+    TvStatus OnShortMessage(ITvMIDIInPort*, const std::uint8_t*) override { return kTvOK; }
+
+private:
+    TvMIDISys_JACK* m_system = nullptr;
+    ITvMIDIOutPort* m_out = nullptr;
+    ITvMIDIInPort* m_in = nullptr;
+};
+
+TEST(JackDeviceIO, DiscoversAndReceivesAWholeDump) {
+#if defined(__SANITIZE_THREAD__)
+    // Two clients of one process hand port buffers over through the server's own signalling,
+    // which an uninstrumented libjack hides from the race detector.
+    GTEST_SKIP() << "JACK's hand-over between clients is invisible to ThreadSanitizer";
+#endif
+    JackTestServer& server = JackTestServer::Shared();
+    if (!server.IsRunning())
+        GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
+    JackDevice device;
+    ASSERT_TRUE(device.Open(server.Name()));
+    TvMIDISys_JACK* system = nullptr;
+    ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &system), kTvOK);
+    ITvMIDIOutPort* out = system->CreateOutputPort(device.Name("in").c_str());
+    ITvMIDIInPort* in = system->CreateInputPort(device.Name("out").c_str());
+    ASSERT_TRUE(out && in);
+    {
+        TvMIDIDeviceIO io(0x20000);
+        DumpLog log;
+        io.AddSysExCallback(0x00110002, kTvMIDIAny, &DumpLog::OnDump, &log);
+        io.SetPorts(out, in);
+        ASSERT_EQ(io.Start(), kTvOK);
+        ASSERT_EQ(io.Discover(1000), kTvOK);
+        _TvMIDI_DEVICE record;
+        EXPECT_EQ(io.GetSelectedRecord(record).identity, 0x00110002u);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(io.SendSysEx(kSettingsRequest.data(), 8, 5000), kTvOK);
+        for (int wait = 0; wait < 500 && log.Count() < 3; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard lock(log.mutex);
+        ASSERT_EQ(log.dumps.size(), 3u);
+        for (const auto& d : log.dumps)
+            EXPECT_EQ(d, Dump(0x2A));
+        io.ClosePorts();
+    }
+    system->ReleaseOutputPort(&out);
+    system->ReleaseInputPort(&in);
+    delete system;
 }
 
 } // namespace
