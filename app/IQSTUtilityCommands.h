@@ -1,0 +1,26 @@
+#pragma once
+// The document commands that events start: the menu commands, the open-file event and the
+// title. Everything runs on the user-interface thread.
+#include <cstdint>
+
+#include "support/TvStringEx.h"
+
+class IQSTUtilityCommands {
+public:
+    virtual ~IQSTUtilityCommands() = default;
+
+    virtual void ShowAbout() = 0;
+    virtual bool Save() = 0;
+    virtual bool SaveAs() = 0;
+    virtual void Open() = 0;
+    virtual void New() = 0;
+    virtual void OpenSupportPage() = 0;
+    virtual void OpenHelp() = 0;
+    virtual void ShowPreferences() = 0;
+    // Open Recent entry `index`; an index past the list does nothing.
+    virtual void OpenRecent(std::uint32_t index) = 0;
+    // Asks about unsaved changes, then loads path when it is not empty. False when the user
+    // cancelled the question.
+    virtual bool OpenFileEvent(const TvStringEx& path) = 0;
+    virtual void UpdateTitle(bool modifiedMark) = 0;
+};

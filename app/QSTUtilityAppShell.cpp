@@ -1,0 +1,233 @@
+#include "app/QSTUtilityAppShell.h"
+
+#include "app/IQSTUtilityCommands.h"
+#include "app/IQSTUtilityDeviceConnection.h"
+#include "app/IQSTUtilityEditorView.h"
+#include "app/IQSTUtilityMainWindow.h"
+#include "app/IQSTUtilityWakeUp.h"
+#include "app/QSTUtilityCommandIds.h"
+#include "device/TvFourCC.h"
+#include "support/TvAppEventBlock.h"
+#include "support/TvCriticalSectionLock.h"
+#include "support/TvSleep.h"
+
+namespace {
+
+using Icon = IQSTUtilityMainWindow::Icon;
+using Buttons = IQSTUtilityMainWindow::Buttons;
+using Answer = IQSTUtilityMainWindow::Answer;
+
+constexpr std::uint32_t kPowerSuspend = 4;
+constexpr std::uint32_t kPowerResumeAutomatic = 18;
+// The controller's ports appear a little after its USB arrival.
+constexpr std::uint32_t kAttachSettleMs = 100;
+// The MIDI services need a moment after the system wakes before they work again.
+constexpr std::uint32_t kResumeSettleMs = 2000;
+
+constexpr const char* kConnectedText =
+    "Device has been connected.  The internal settings of the QST will now be displayed.";
+constexpr const char* kConnectedUnsavedText =
+    "Device has been connected.  You have unsaved changes, would you like to save your patch?  "
+    "Selecting 'No' will discard your changes.";
+constexpr const char* kResumeFailText =
+    "The connection to the MIDI system could not be restored after the computer woke up.";
+
+} // namespace
+
+QSTUtilityAppShell::QSTUtilityAppShell() : m_sleep(&Sleep) {}
+
+bool QSTUtilityAppShell::PostEvent(const TvAppEvent& event) {
+    if (!m_queue.Push(event))
+        return false;
+    if (IQSTUtilityWakeUp* wakeUp = m_wakeUp.load())
+        wakeUp->WakeUp();
+    return true;
+}
+
+void QSTUtilityAppShell::OnMessage(std::uint32_t wParam, std::uint32_t, std::uint32_t) {
+    if (wParam == kMsgEventsWaiting)
+        DrainEvents();
+}
+
+void QSTUtilityAppShell::DrainEvents() {
+    const std::uint32_t count = m_queue.GetCount();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TvAppEvent event;
+        // The lock is held only inside Pop: a handler may post new events.
+        if (m_queue.Pop(&event))
+            DispatchEvent(event);
+    }
+}
+
+void QSTUtilityAppShell::DispatchEvent(const TvAppEvent& event) {
+    switch (event.GetType()) {
+    case kTvAppEventMenuCommand:
+        RunMenuCommand(event.GetA());
+        break;
+    case kTvAppEventSettingsReceived:
+        RefreshRowsFromModel();
+        break;
+    case kTvAppEventOpenFile: {
+        const TvStringEx* path = event.GetS1();
+        if (m_commands != nullptr && !m_commands->OpenFileEvent(path ? *path : TvStringEx()))
+            return; // cancelled: the view does not see it either
+        break;
+    }
+    case kTvAppEventDeviceRemoved:
+        if (m_connection != nullptr)
+            m_connection->Disconnect();
+        break;
+    case kTvAppEventDeviceAttached:
+        OnDeviceAttached();
+        break;
+    case kTvAppEventSuspend:
+        OnSuspend();
+        break;
+    case kTvAppEventResume:
+        OnResume();
+        break;
+    default:
+        break;
+    }
+    IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr;
+    if (view != nullptr)
+        view->OnAppEvent(event);
+}
+
+void QSTUtilityAppShell::RunMenuCommand(std::int32_t index) {
+    if (m_commands == nullptr)
+        return;
+    switch (index) {
+    case kCmdIndexAbout:
+        m_commands->ShowAbout();
+        break;
+    case kCmdIndexSave:
+        m_commands->Save();
+        break;
+    case kCmdIndexSaveAs:
+        m_commands->SaveAs();
+        break;
+    case kCmdIndexOpen:
+        m_commands->Open();
+        break;
+    case kCmdIndexNew:
+        m_commands->New();
+        break;
+    case kCmdIndexOnlineSupport:
+        m_commands->OpenSupportPage();
+        break;
+    case kCmdIndexHelp:
+        m_commands->OpenHelp();
+        break;
+    case kCmdIndexPreferences:
+        m_commands->ShowPreferences();
+        break;
+    default:
+        break;
+    }
+}
+
+// Storing each record over itself changes nothing in the model; it refreshes the rows.
+void QSTUtilityAppShell::RefreshRowsFromModel() {
+    ControllerSettings snapshot;
+    {
+        TvCriticalSectionLock lock(m_settingsLock);
+        snapshot = m_settings;
+    }
+    IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr;
+    const RowRefreshHook refresh = [view](const ControlRecord& record) {
+        if (view != nullptr)
+            view->RefreshRow(record);
+    };
+    for (std::size_t i = 0; i < kControllerSettingsCount; ++i) {
+        const ControlRecord record = snapshot[i];
+        StoreRecord(snapshot, record, refresh);
+    }
+}
+
+void QSTUtilityAppShell::OnDeviceAttached() {
+    m_sleep(kAttachSettleMs);
+    if (m_connection == nullptr)
+        return;
+    if (TvFailed(
+            m_connection->Connect(m_connection->GetInPortName(), m_connection->GetOutPortName())) &&
+        TvFailed(m_connection->ScanPorts()))
+        return;
+    if (m_window != nullptr && m_window->Exists())
+        m_window->RebuildEditorView();
+    if (m_window != nullptr) {
+        if (!m_modified) {
+            m_window->ShowMessage(TvFourCC("DIAL"), TvFourCC("RCNC"), kConnectedText,
+                                  Icon::kInformation, Buttons::kOk);
+        } else if (m_window->ShowMessage(TvFourCC("DIAL"), TvFourCC("RCSV"), kConnectedUnsavedText,
+                                         Icon::kQuestion, Buttons::kYesNo) == Answer::kYes &&
+                   m_commands != nullptr) {
+            m_commands->Save();
+        }
+    }
+    (void)m_connection->RequestSettings();
+    m_currentPatchPath.Empty();
+    if (m_commands != nullptr)
+        m_commands->UpdateTitle(true);
+}
+
+void QSTUtilityAppShell::OnSuspend() {
+    if (m_connection == nullptr)
+        return;
+    if (m_connection->IsDevicePresent())
+        PostSimple(kTvAppEventDeviceRemoved);
+    m_connection->Disconnect();
+    m_connection->ReleaseMIDISystem();
+}
+
+void QSTUtilityAppShell::OnResume() {
+    m_sleep(kResumeSettleMs);
+    if (m_connection == nullptr)
+        return;
+    if (TvFailed(m_connection->Init(this, &m_settings))) {
+        if (m_window != nullptr)
+            m_window->ShowMessage(kResumeFailGroup, kResumeFailEntry, kResumeFailText, Icon::kError,
+                                  Buttons::kOk);
+        return;
+    }
+    PostSimple(kTvAppEventDeviceAttached);
+}
+
+void QSTUtilityAppShell::PostSimple(std::uint32_t type) {
+    PostEvent(TvAppEvent(type));
+}
+
+bool QSTUtilityAppShell::OnMenuCommand(std::uint32_t commandId) {
+    if (commandId == kCmdExit) {
+        if (m_window != nullptr)
+            m_window->RequestClose();
+        return true;
+    }
+    const std::int32_t index = CommandIndexFromId(commandId);
+    if (index >= 0) {
+        PostEvent(TvAppEvent(kTvAppEventMenuCommand, index));
+        return true;
+    }
+    if (commandId >= kCmdRecentFirst && commandId <= kCmdRecentLast) {
+        if (m_commands != nullptr)
+            m_commands->OpenRecent(commandId - kCmdRecentFirst);
+        return true;
+    }
+    return false;
+}
+
+std::intptr_t QSTUtilityAppShell::OnCopyData(std::uint32_t dataId, const void* bytes,
+                                             std::size_t size) {
+    TvAppEvent event;
+    if (dataId == TvAppEventBlock::kCopyDataId &&
+        TvAppEventBlock::Parse(static_cast<const std::uint8_t*>(bytes), size, &event))
+        PostEvent(event);
+    return 0;
+}
+
+void QSTUtilityAppShell::OnPowerBroadcast(std::uint32_t code) {
+    if (code == kPowerSuspend)
+        PostSimple(kTvAppEventSuspend);
+    else if (code == kPowerResumeAutomatic)
+        PostSimple(kTvAppEventResume);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The application object: owns the controller settings, the event queue and the document
+// state, and is the one place where work from other threads and other processes reaches the
+// user-interface thread. The device connection, the document commands and the main window are
+// reached through interfaces that start-up plugs in (none is owned here).
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/QSTUtilityEventQueue.h"
+#include "device/ControlRecord.h"
+#include "support/ITvAppEventSink.h"
+#include "support/TvCriticalSection.h"
+#include "support/TvStringEx.h"
+#include "xg/XGWindowPort.h"
+
+class IQSTUtilityCommands;
+class IQSTUtilityDeviceConnection;
+class IQSTUtilityMainWindow;
+class IQSTUtilityWakeUp;
+
+class QSTUtilityAppShell : public ITvAppEventSink, public XGWindowPort::IMsgHandler {
+public:
+    using SleepFunction = void (*)(std::uint32_t milliseconds);
+
+    // Window-port message code meaning "events are waiting".
+    static constexpr std::uint32_t kMsgEventsWaiting = 1;
+    // The resume failure text exists only in the string tables; this is the fallback.
+    static constexpr std::uint32_t kResumeFailGroup = 0x00455443;
+    static constexpr std::uint32_t kResumeFailEntry = 0x7246414C;
+
+    QSTUtilityAppShell();
+    ~QSTUtilityAppShell() override = default;
+    QSTUtilityAppShell(const QSTUtilityAppShell&) = delete;
+    QSTUtilityAppShell& operator=(const QSTUtilityAppShell&) = delete;
+
+    // Wiring, on the user-interface thread. The wake-up may change while other threads post;
+    // whoever clears it must keep the old one alive until posting threads are done.
+    void SetDeviceConnection(IQSTUtilityDeviceConnection* connection) { m_connection = connection; }
+    void SetCommands(IQSTUtilityCommands* commands) { m_commands = commands; }
+    void SetMainWindow(IQSTUtilityMainWindow* window) { m_window = window; }
+    void SetWakeUp(IQSTUtilityWakeUp* wakeUp) { m_wakeUp.store(wakeUp); }
+    // Tests replace the waits of the attach and resume events.
+    void SetSleepFunction(SleepFunction sleep) { m_sleep = sleep; }
+
+    // Any thread: queues a copy; when it was queued, wakes the user-interface thread.
+    bool PostEvent(const TvAppEvent& event) override;
+    // wParam 1: events are waiting, so drain them; other messages are ignored.
+    void OnMessage(std::uint32_t wParam, std::uint32_t lParam, std::uint32_t userValue) override;
+    // Dispatches as many events as were waiting when it began; later ones wait for their own
+    // wake-up, so a steady stream of posts cannot starve the message loop.
+    void DrainEvents();
+    void DispatchEvent(const TvAppEvent& event);
+    std::uint32_t GetWaitingEventCount() { return m_queue.GetCount(); }
+
+    // The main window's messages, without the window system.
+    // A menu or accelerator command; false when it is not ours (the default procedure runs).
+    bool OnMenuCommand(std::uint32_t commandId);
+    // Copy-data from another process: identifier 0x10C carries an event block, which is
+    // posted when it reads well. Always answers 0.
+    std::intptr_t OnCopyData(std::uint32_t dataId, const void* bytes, std::size_t size);
+    // Power notices: suspend (4) and automatic resume (18) become events 7 and 8.
+    void OnPowerBroadcast(std::uint32_t code);
+
+    // The controller settings model. The MIDI input thread writes dumps into it; readers on
+    // other threads take the lock, as the settings-received event does.
+    ControllerSettings& GetSettings() { return m_settings; }
+    TvCriticalSection& GetSettingsLock() { return m_settingsLock; }
+
+    bool IsModified() const { return m_modified; }
+    void SetModified(bool modified) { m_modified = modified; }
+    const TvStringEx& GetCurrentPatchPath() const { return m_currentPatchPath; }
+    void SetCurrentPatchPath(const TvStringEx& path) { m_currentPatchPath = path; }
+
+private:
+    void RunMenuCommand(std::int32_t index);
+    void RefreshRowsFromModel();
+    void OnDeviceAttached();
+    void OnSuspend();
+    void OnResume();
+    void PostSimple(std::uint32_t type);
+
+    IQSTUtilityDeviceConnection* m_connection = nullptr;
+    IQSTUtilityCommands* m_commands = nullptr;
+    IQSTUtilityMainWindow* m_window = nullptr;
+    std::atomic<IQSTUtilityWakeUp*> m_wakeUp{nullptr};
+    SleepFunction m_sleep;
+
+    ControllerSettings m_settings;
+    TvCriticalSection m_settingsLock;
+    QSTUtilityEventQueue m_queue;
+    TvStringEx m_currentPatchPath;
+    bool m_modified = false;
+};

@@ -1,0 +1,364 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/IQSTUtilityCommands.h"
+#include "app/IQSTUtilityDeviceConnection.h"
+#include "app/IQSTUtilityEditorView.h"
+#include "app/IQSTUtilityMainWindow.h"
+#include "app/IQSTUtilityWakeUp.h"
+#include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityCommandIds.h"
+#include "device/TvFourCC.h"
+#include "support/TvAppEventBlock.h"
+
+namespace {
+
+using ::testing::_;
+using ::testing::InSequence;
+using ::testing::NiceMock;
+using ::testing::Return;
+using ::testing::StrictMock;
+using Answer = IQSTUtilityMainWindow::Answer;
+using Icon = IQSTUtilityMainWindow::Icon;
+using Buttons = IQSTUtilityMainWindow::Buttons;
+
+class MockConnection : public IQSTUtilityDeviceConnection {
+public:
+    MOCK_METHOD(TvStatus, Init, (ITvAppEventSink*, ControllerSettings*), (override));
+    MOCK_METHOD(TvStatus, Connect, (const TvStringEx&, const TvStringEx&), (override));
+    MOCK_METHOD(TvStatus, ScanPorts, (), (override));
+    MOCK_METHOD(void, Disconnect, (), (override));
+    MOCK_METHOD(bool, IsDevicePresent, (), (override));
+    MOCK_METHOD(TvStatus, RequestSettings, (), (override));
+    MOCK_METHOD(TvStringEx, GetInPortName, (), (const, override));
+    MOCK_METHOD(TvStringEx, GetOutPortName, (), (const, override));
+    MOCK_METHOD(void, ReleaseMIDISystem, (), (override));
+};
+
+class MockCommands : public IQSTUtilityCommands {
+public:
+    MOCK_METHOD(void, ShowAbout, (), (override));
+    MOCK_METHOD(bool, Save, (), (override));
+    MOCK_METHOD(bool, SaveAs, (), (override));
+    MOCK_METHOD(void, Open, (), (override));
+    MOCK_METHOD(void, New, (), (override));
+    MOCK_METHOD(void, OpenSupportPage, (), (override));
+    MOCK_METHOD(void, OpenHelp, (), (override));
+    MOCK_METHOD(void, ShowPreferences, (), (override));
+    MOCK_METHOD(void, OpenRecent, (std::uint32_t), (override));
+    MOCK_METHOD(bool, OpenFileEvent, (const TvStringEx&), (override));
+    MOCK_METHOD(void, UpdateTitle, (bool), (override));
+};
+
+class MockView : public IQSTUtilityEditorView {
+public:
+    MOCK_METHOD(void, RefreshRow, (const ControlRecord&), (override));
+    MOCK_METHOD(void, OnAppEvent, (const TvAppEvent&), (override));
+};
+
+class MockWindow : public IQSTUtilityMainWindow {
+public:
+    MOCK_METHOD(bool, Exists, (), (const, override));
+    MOCK_METHOD(IQSTUtilityEditorView*, GetEditorView, (), (override));
+    MOCK_METHOD(void, RebuildEditorView, (), (override));
+    MOCK_METHOD(Answer, ShowMessage, (std::uint32_t, std::uint32_t, const char*, Icon, Buttons),
+                (override));
+    MOCK_METHOD(void, RequestClose, (), (override));
+};
+
+class CountingWakeUp : public IQSTUtilityWakeUp {
+public:
+    void WakeUp() override { ++count; }
+    int count = 0;
+};
+
+std::vector<std::uint32_t> g_sleeps;
+void RecordSleep(std::uint32_t ms) {
+    g_sleeps.push_back(ms);
+}
+
+MATCHER_P(EventOfType, type, "") {
+    return arg.GetType() == static_cast<std::uint32_t>(type);
+}
+MATCHER_P(TextIs, text, "") {
+    return std::string(arg.View()) == text;
+}
+
+class AppShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_sleeps.clear();
+        shell.SetDeviceConnection(&connection);
+        shell.SetCommands(&commands);
+        shell.SetMainWindow(&window);
+        shell.SetWakeUp(&wakeUp);
+        shell.SetSleepFunction(&RecordSleep);
+        ON_CALL(window, Exists()).WillByDefault(Return(true));
+        ON_CALL(window, GetEditorView()).WillByDefault(Return(&view));
+        ON_CALL(connection, GetInPortName()).WillByDefault(Return(TvStringEx("QST In")));
+        ON_CALL(connection, GetOutPortName()).WillByDefault(Return(TvStringEx("QST Out")));
+    }
+
+    // The events the shell posted to itself, taken out of its queue.
+    std::vector<std::uint32_t> TakePostedTypes() {
+        std::vector<std::uint32_t> types;
+        EXPECT_CALL(view, OnAppEvent(_)).WillRepeatedly([&](const TvAppEvent& e) {
+            types.push_back(e.GetType());
+        });
+        const std::uint32_t waiting = shell.GetWaitingEventCount();
+        // Handlers of these events are not under test here: no connection for them.
+        shell.SetDeviceConnection(nullptr);
+        shell.DrainEvents();
+        shell.SetDeviceConnection(&connection);
+        ::testing::Mock::VerifyAndClearExpectations(&view);
+        EXPECT_EQ(types.size(), waiting);
+        return types;
+    }
+
+    NiceMock<MockConnection> connection;
+    StrictMock<MockCommands> commands;
+    NiceMock<MockWindow> window;
+    NiceMock<MockView> view;
+    CountingWakeUp wakeUp;
+    QSTUtilityAppShell shell;
+};
+
+TEST(QSTUtilityCommandIds, IdentifiersMapToIndexesInTableOrder) {
+    const std::uint32_t ids[] = {40005, 40011, 40016, 40020, 40024, 40041, 40043, 40047};
+    for (std::int32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(CommandIndexFromId(ids[i]), i) << ids[i];
+    for (std::uint32_t other : {0u, 40002u, 40030u, 40039u, 40042u, 40048u})
+        EXPECT_EQ(CommandIndexFromId(other), -1) << other;
+}
+
+TEST_F(AppShellTest, MenuCommandEventsRunTheirCommand) {
+    struct Case {
+        std::int32_t index;
+        void (*expect)(MockCommands&);
+    };
+    const Case kCases[] = {
+        {0, [](MockCommands& c) { EXPECT_CALL(c, ShowAbout()); }},
+        {1, [](MockCommands& c) { EXPECT_CALL(c, Save()).WillOnce(Return(true)); }},
+        {2, [](MockCommands& c) { EXPECT_CALL(c, SaveAs()).WillOnce(Return(true)); }},
+        {3, [](MockCommands& c) { EXPECT_CALL(c, Open()); }},
+        {4, [](MockCommands& c) { EXPECT_CALL(c, New()); }},
+        {5, [](MockCommands& c) { EXPECT_CALL(c, OpenSupportPage()); }},
+        {6, [](MockCommands& c) { EXPECT_CALL(c, OpenHelp()); }},
+        {7, [](MockCommands& c) { EXPECT_CALL(c, ShowPreferences()); }},
+        {8, [](MockCommands&) {}},
+        {-1, [](MockCommands&) {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.index);
+        c.expect(commands);
+        EXPECT_CALL(view, OnAppEvent(EventOfType(kTvAppEventMenuCommand)));
+        shell.DispatchEvent(TvAppEvent(kTvAppEventMenuCommand, c.index));
+        ::testing::Mock::VerifyAndClearExpectations(&commands);
+        ::testing::Mock::VerifyAndClearExpectations(&view);
+    }
+}
+
+TEST_F(AppShellTest, WindowCommandsPostCloseOrOpenRecent) {
+    EXPECT_CALL(window, RequestClose());
+    EXPECT_TRUE(shell.OnMenuCommand(kCmdExit));
+    EXPECT_CALL(commands, OpenRecent(3u));
+    EXPECT_TRUE(shell.OnMenuCommand(40033));
+    EXPECT_FALSE(shell.OnMenuCommand(40001)) << "not ours: the default procedure";
+    EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
+
+    EXPECT_TRUE(shell.OnMenuCommand(kCmdPreferences));
+    EXPECT_EQ(wakeUp.count, 1);
+    EXPECT_CALL(commands, ShowPreferences());
+    EXPECT_CALL(view, OnAppEvent(EventOfType(kTvAppEventMenuCommand)));
+    shell.OnMessage(QSTUtilityAppShell::kMsgEventsWaiting, 0, 0);
+}
+
+TEST_F(AppShellTest, SettingsReceivedRefreshesEveryRowFromTheModel) {
+    for (std::uint8_t i = 0; i < kControllerSettingsCount; ++i) {
+        shell.GetSettings()[i].control = i;
+        shell.GetSettings()[i].channel = static_cast<std::uint8_t>(i + 1);
+    }
+    const ControllerSettings before = shell.GetSettings();
+    std::vector<int> refreshed;
+    EXPECT_CALL(view, RefreshRow(_)).Times(17).WillRepeatedly([&](const ControlRecord& r) {
+        EXPECT_EQ(r.channel, r.control + 1);
+        refreshed.push_back(r.control);
+    });
+    shell.DispatchEvent(TvAppEvent(kTvAppEventSettingsReceived));
+    EXPECT_EQ(refreshed.size(), 17u);
+    EXPECT_EQ(refreshed.front(), 0);
+    EXPECT_EQ(refreshed.back(), 16);
+    for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
+        EXPECT_TRUE(RecordsEqual(shell.GetSettings()[i], before[i])) << "model unchanged";
+}
+
+TEST_F(AppShellTest, OpenFileEventAndItsCancel) {
+    TvStringEx path("/home/u/a.qst");
+    EXPECT_CALL(commands, OpenFileEvent(TextIs("/home/u/a.qst"))).WillOnce(Return(true));
+    EXPECT_CALL(view, OnAppEvent(EventOfType(kTvAppEventOpenFile)));
+    shell.DispatchEvent(TvAppEvent(kTvAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &path));
+    ::testing::Mock::VerifyAndClearExpectations(&view);
+
+    EXPECT_CALL(commands, OpenFileEvent(TextIs(""))).WillOnce(Return(false));
+    EXPECT_CALL(view, OnAppEvent(_)).Times(0); // a cancelled open is not shown to the view
+    shell.DispatchEvent(TvAppEvent(kTvAppEventOpenFile));
+}
+
+TEST_F(AppShellTest, RemovalDisconnects) {
+    EXPECT_CALL(connection, Disconnect());
+    EXPECT_CALL(view, OnAppEvent(EventOfType(kTvAppEventDeviceRemoved)));
+    shell.DispatchEvent(TvAppEvent(kTvAppEventDeviceRemoved));
+}
+
+TEST_F(AppShellTest, AttachReconnectsRebuildsAndRequestsTheSettings) {
+    struct Case {
+        const char* name;
+        TvStatus connect, scan;
+        bool modified;
+        Answer answer;
+        bool connected, asksUnsaved, saves;
+    };
+    const Case kCases[] = {
+        {"connect works, clean", 0, 0, false, Answer::kOk, true, false, false},
+        {"connect finds other devices only", 1, 0, false, Answer::kOk, true, false, false},
+        {"connect fails, scan works", -1, 0, false, Answer::kOk, true, false, false},
+        {"both fail", -1, -1, false, Answer::kOk, false, false, false},
+        {"unsaved, Yes saves", 0, 0, true, Answer::kYes, true, true, true},
+        {"unsaved, No discards", 0, 0, true, Answer::kNo, true, true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_sleeps.clear();
+        shell.SetModified(c.modified);
+        shell.SetCurrentPatchPath(TvStringEx("/old.qst"));
+        EXPECT_CALL(connection, Connect(TextIs("QST In"), TextIs("QST Out")))
+            .WillOnce(Return(c.connect));
+        if (c.connect < 0)
+            EXPECT_CALL(connection, ScanPorts()).WillOnce(Return(c.scan));
+        else
+            EXPECT_CALL(connection, ScanPorts()).Times(0);
+        EXPECT_CALL(window, RebuildEditorView()).Times(c.connected ? 1 : 0);
+        const bool informs = c.connected && !c.asksUnsaved;
+        EXPECT_CALL(window, ShowMessage(TvFourCC("DIAL"), TvFourCC("RCNC"), _, Icon::kInformation,
+                                        Buttons::kOk))
+            .Times(informs ? 1 : 0);
+        if (c.asksUnsaved)
+            EXPECT_CALL(window, ShowMessage(TvFourCC("DIAL"), TvFourCC("RCSV"), _, Icon::kQuestion,
+                                            Buttons::kYesNo))
+                .WillOnce(Return(c.answer));
+        if (c.saves)
+            EXPECT_CALL(commands, Save()).WillOnce(Return(true));
+        EXPECT_CALL(connection, RequestSettings()).Times(c.connected ? 1 : 0);
+        EXPECT_CALL(commands, UpdateTitle(true)).Times(c.connected ? 1 : 0);
+        EXPECT_CALL(view, OnAppEvent(EventOfType(kTvAppEventDeviceAttached)))
+            .Times(1); // shows its no-device text when nothing was found
+
+        shell.DispatchEvent(TvAppEvent(kTvAppEventDeviceAttached));
+        EXPECT_EQ(g_sleeps, std::vector<std::uint32_t>{100});
+        EXPECT_EQ(shell.GetCurrentPatchPath().IsEmpty(), c.connected);
+        ::testing::Mock::VerifyAndClearExpectations(&connection);
+        ::testing::Mock::VerifyAndClearExpectations(&window);
+        ::testing::Mock::VerifyAndClearExpectations(&commands);
+        ::testing::Mock::VerifyAndClearExpectations(&view);
+        ON_CALL(window, Exists()).WillByDefault(Return(true));
+        ON_CALL(window, GetEditorView()).WillByDefault(Return(&view));
+        ON_CALL(connection, GetInPortName()).WillByDefault(Return(TvStringEx("QST In")));
+        ON_CALL(connection, GetOutPortName()).WillByDefault(Return(TvStringEx("QST Out")));
+    }
+}
+
+TEST_F(AppShellTest, SuspendDropsTheConnectionAndResumeReattaches) {
+    {
+        InSequence order;
+        EXPECT_CALL(connection, IsDevicePresent()).WillOnce(Return(true));
+        EXPECT_CALL(connection, Disconnect());
+        EXPECT_CALL(connection, ReleaseMIDISystem());
+    }
+    shell.DispatchEvent(TvAppEvent(kTvAppEventSuspend));
+    EXPECT_EQ(TakePostedTypes(), std::vector<std::uint32_t>{kTvAppEventDeviceRemoved});
+
+    EXPECT_CALL(connection, Init(&shell, &shell.GetSettings())).WillOnce(Return(0));
+    shell.DispatchEvent(TvAppEvent(kTvAppEventResume));
+    EXPECT_EQ(g_sleeps, std::vector<std::uint32_t>{2000});
+    ASSERT_EQ(shell.GetWaitingEventCount(), 1u);
+
+    // The posted attach event: the settings are requested again and the editor rebuilt; with
+    // unsaved changes the user is asked first.
+    shell.SetModified(true);
+    EXPECT_CALL(connection, Connect(_, _)).WillOnce(Return(0));
+    EXPECT_CALL(window, RebuildEditorView());
+    EXPECT_CALL(window, ShowMessage(_, TvFourCC("RCSV"), _, _, _)).WillOnce(Return(Answer::kNo));
+    EXPECT_CALL(connection, RequestSettings()).WillOnce(Return(0));
+    EXPECT_CALL(commands, UpdateTitle(true));
+    shell.DrainEvents();
+}
+
+TEST_F(AppShellTest, SuspendWithoutADevicePostsNothingAndAFailedResumeSaysSo) {
+    EXPECT_CALL(connection, IsDevicePresent()).WillOnce(Return(false));
+    EXPECT_CALL(connection, Disconnect());
+    EXPECT_CALL(connection, ReleaseMIDISystem());
+    shell.DispatchEvent(TvAppEvent(kTvAppEventSuspend));
+    EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
+
+    EXPECT_CALL(connection, Init(_, _)).WillOnce(Return(TvCode(0x80009000u)));
+    EXPECT_CALL(window,
+                ShowMessage(QSTUtilityAppShell::kResumeFailGroup,
+                            QSTUtilityAppShell::kResumeFailEntry, _, Icon::kError, Buttons::kOk));
+    shell.DispatchEvent(TvAppEvent(kTvAppEventResume));
+    EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
+}
+
+TEST_F(AppShellTest, UnknownTypesOnlyReachTheView) {
+    for (std::uint32_t type : {0u, 2u, 9u, 0x80010003u, 0x80010004u}) {
+        EXPECT_CALL(view, OnAppEvent(EventOfType(type)));
+        shell.DispatchEvent(TvAppEvent(type, 0x7D010016));
+    }
+    ON_CALL(window, GetEditorView()).WillByDefault(Return(nullptr));
+    shell.DispatchEvent(TvAppEvent(kTvAppEventMenuCommand, 99)); // no view: nothing to tell
+}
+
+TEST_F(AppShellTest, CopyDataPostsOnlyWellFormedEventBlocks) {
+    TvStringEx path("/home/u/handed over.qst");
+    const auto block =
+        TvAppEventBlock::Build(TvAppEvent(kTvAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &path));
+    EXPECT_EQ(shell.OnCopyData(0x10D, block.data(), block.size()), 0);
+    EXPECT_EQ(shell.OnCopyData(0x10C, block.data(), 100), 0);
+    EXPECT_EQ(shell.GetWaitingEventCount(), 0u) << "other payloads and short blocks do nothing";
+
+    EXPECT_EQ(shell.OnCopyData(0x10C, block.data(), block.size()), 0);
+    EXPECT_EQ(wakeUp.count, 1);
+    EXPECT_CALL(commands, OpenFileEvent(TextIs("/home/u/handed over.qst"))).WillOnce(Return(true));
+    shell.DrainEvents();
+}
+
+TEST_F(AppShellTest, PowerNoticesBecomeEvents) {
+    shell.OnPowerBroadcast(4);
+    shell.OnPowerBroadcast(7);
+    shell.OnPowerBroadcast(18);
+    EXPECT_EQ(TakePostedTypes(),
+              (std::vector<std::uint32_t>{kTvAppEventSuspend, kTvAppEventResume}));
+}
+
+TEST_F(AppShellTest, FullQueueRefusesWithoutWakeUpAndDrainTakesOnlyWhatWasThere) {
+    for (int i = 0; i < 1023; ++i)
+        ASSERT_TRUE(shell.PostEvent(TvAppEvent(50)));
+    EXPECT_FALSE(shell.PostEvent(TvAppEvent(50)));
+    EXPECT_EQ(wakeUp.count, 1023);
+
+    // Each dispatched event posts one more: those wait for the next drain.
+    int seen = 0;
+    EXPECT_CALL(view, OnAppEvent(_)).WillRepeatedly([&](const TvAppEvent& e) {
+        ++seen;
+        if (e.GetType() == 50)
+            shell.PostEvent(TvAppEvent(51));
+    });
+    shell.OnMessage(2, 0, 0);
+    EXPECT_EQ(seen, 0) << "only message 1 drains";
+    shell.OnMessage(QSTUtilityAppShell::kMsgEventsWaiting, 0, 0);
+    EXPECT_EQ(seen, 1023);
+    EXPECT_EQ(shell.GetWaitingEventCount(), 1023u);
+}
+
+} // namespace
