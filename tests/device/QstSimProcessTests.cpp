@@ -201,10 +201,41 @@ TEST(QstSimProcess, RefusesBadArgumentsAndAMissingServer) {
         EXPECT_FALSE(sim.ReadLine(std::chrono::seconds(5)));
         EXPECT_EQ(sim.Terminate(), 2);
     }
+    // Usable arguments that still cannot run: exit status 1.
+    const std::vector<std::vector<std::string>> unusable = {
+        {"--jack-server=qst-no-such-server", "dravik"},
+        {"--sim-dump=/nonexistent/dump.syx", "dravik"}};
+    for (const auto& args : unusable) {
+        SimProcess sim;
+        ASSERT_TRUE(sim.Start(args));
+        EXPECT_FALSE(sim.ReadLine(std::chrono::seconds(5)));
+        EXPECT_EQ(sim.Terminate(), 1);
+    }
+}
+
+TEST(QstSimProcess, SilentControllerAnswersNothing) {
+    JackTestServer& server = JackTestServer::Shared();
+    if (!server.IsRunning())
+        GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
     SimProcess sim;
-    ASSERT_TRUE(sim.Start({"--jack-server=qst-no-such-server", "dravik"}));
-    EXPECT_FALSE(sim.ReadLine(std::chrono::seconds(5)));
-    EXPECT_EQ(sim.Terminate(), 1);
+    ASSERT_TRUE(sim.Start({"--jack-server=" + server.Name(), "--silent", "dravik"}));
+    ASSERT_TRUE(sim.ReadLine(std::chrono::seconds(10)));
+    TvMIDISys_JACK* system = nullptr;
+    ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &system), kTvOK);
+    ITvMIDIOutPort* out = system->CreateOutputPort("Dravik:Dravik MIDI 1 in");
+    ITvMIDIInPort* in = system->CreateInputPort("Dravik:Dravik MIDI 1 out");
+    ASSERT_TRUE(out && in);
+    {
+        TvMIDIDeviceIO io(0x20000);
+        io.SetPorts(out, in);
+        ASSERT_EQ(io.Start(), kTvOK);
+        EXPECT_EQ(io.Discover(300), kTvMIDIErrTimeout);
+        io.ClosePorts();
+    }
+    system->ReleaseOutputPort(&out);
+    system->ReleaseInputPort(&in);
+    delete system;
+    EXPECT_EQ(sim.Terminate(), 0);
 }
 
 } // namespace
