@@ -1,6 +1,7 @@
 #include "midi/TvMIDIDeviceIO.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 
 #include "midi/TvMIDIMessage.h"
