@@ -23,4 +23,6 @@ public:
     // cancelled the question.
     virtual bool OpenFileEvent(const TvStringEx& path) = 0;
     virtual void UpdateTitle(bool modifiedMark) = 0;
+    // The unsaved-changes question before the window closes; false keeps it open.
+    virtual bool ConfirmClose() = 0;
 };

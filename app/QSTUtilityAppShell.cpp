@@ -225,6 +225,10 @@ std::intptr_t QSTUtilityAppShell::OnCopyData(std::uint32_t dataId, const void* b
     return 0;
 }
 
+bool QSTUtilityAppShell::OnCloseRequest() {
+    return m_commands == nullptr || m_commands->ConfirmClose();
+}
+
 void QSTUtilityAppShell::OnPowerBroadcast(std::uint32_t code) {
     if (code == kPowerSuspend)
         PostSimple(kTvAppEventSuspend);

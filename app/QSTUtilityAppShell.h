@@ -59,6 +59,8 @@ public:
     // Copy-data from another process: identifier 0x10C carries an event block, which is
     // posted when it reads well. Always answers 0.
     std::intptr_t OnCopyData(std::uint32_t dataId, const void* bytes, std::size_t size);
+    // The close box: true when the window may close (the user did not cancel the question).
+    bool OnCloseRequest();
     // Power notices: suspend (4) and automatic resume (18) become events 7 and 8.
     void OnPowerBroadcast(std::uint32_t code);
 

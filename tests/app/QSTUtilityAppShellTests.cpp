@@ -50,6 +50,7 @@ public:
     MOCK_METHOD(void, OpenRecent, (std::uint32_t), (override));
     MOCK_METHOD(bool, OpenFileEvent, (const TvStringEx&), (override));
     MOCK_METHOD(void, UpdateTitle, (bool), (override));
+    MOCK_METHOD(bool, ConfirmClose, (), (override));
 };
 
 class MockView : public IQSTUtilityEditorView {
@@ -166,6 +167,9 @@ TEST_F(AppShellTest, WindowCommandsPostCloseOrOpenRecent) {
     EXPECT_CALL(commands, OpenRecent(3u));
     EXPECT_TRUE(shell.OnMenuCommand(40033));
     EXPECT_FALSE(shell.OnMenuCommand(40001)) << "not ours: the default procedure";
+    EXPECT_CALL(commands, ConfirmClose()).WillOnce(Return(false)).WillOnce(Return(true));
+    EXPECT_FALSE(shell.OnCloseRequest()) << "cancelled: the window stays";
+    EXPECT_TRUE(shell.OnCloseRequest());
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
 
     EXPECT_TRUE(shell.OnMenuCommand(kCmdPreferences));
