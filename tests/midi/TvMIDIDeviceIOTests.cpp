@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "midi/DeviceIOTestPorts.h"
+#include "midi/TvMIDISys.h"
+#include "midi/loopback/TvMIDISys_Loopback.h"
 
 namespace {
 
@@ -661,6 +663,42 @@ TEST_F(ScriptedPorts, QueryIdentitiesAndCheckPresence) {
     wanted.RemoveAll();
     wanted.Add(0x00110002);
     EXPECT_EQ(m_io.QueryIdentities(wanted, record, 1000), kTvMIDIErrNoDevice);
+}
+
+} // namespace
+
+// ---- Ports made by name ----------------------------------------------------------------------
+
+namespace {
+
+TEST(PortsByName, OwnedPortsComeFromThePreferredSystemAndGoBackToIt) {
+    ASSERT_EQ(TvMIDISysStartup(), kTvOK);
+    TvMIDISysSetPreferredKind(kTvMIDISysLoopback);
+    ITvMIDISys* system = TvMIDISysAcquire(kTvMIDISysLoopback);
+    ASSERT_NE(system, nullptr);
+    TvMIDISys_Loopback* loopback = TvMIDISys_Loopback::FromSystem(system);
+    ASSERT_EQ(loopback->AddPair("Dravik:Dravik MIDI 1"), kTvOK);
+    {
+        TvMIDIDeviceIO io(256);
+        io.OpenPortsByName("Dravik:Dravik MIDI 1", "Dravik:Dravik MIDI 1");
+        ASSERT_TRUE(io.GetOutPort() && io.GetInPort());
+        TvStringEx name;
+        io.GetOutPort()->GetName(name);
+        EXPECT_EQ(name, "Dravik:Dravik MIDI 1");
+        EXPECT_EQ(io.Start(), kTvOK);
+        // The system outlives our own reference while the device I/O owns ports of it.
+        TvMIDISysRelease(system);
+        const Bytes sent = {0xF0, 0x00, 0x01, 0x0C, 0x11, 0x02, 0x00, 0xF7};
+        EXPECT_EQ(io.SendSysEx(sent.data(), 8, 100), kTvOK);
+
+        io.OpenPortsByName("Nobody:Nothing", "");
+        EXPECT_EQ(io.GetOutPort(), nullptr);
+        EXPECT_EQ(io.GetInPort(), nullptr);
+        EXPECT_EQ(io.Start(), kTvMIDIErrNoDevice);
+        io.ClosePorts();
+    }
+    TvMIDISysSetPreferredKind(kTvMIDISysALSA);
+    TvMIDISysShutdown();
 }
 
 } // namespace
