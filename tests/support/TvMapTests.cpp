@@ -91,7 +91,7 @@ TYPED_TEST(OrderedMap, ReadingPastTheEndThrows) {
     ++it;
     EXPECT_TRUE(it == map.end());
     EXPECT_THROW(it.Key(), TvContainerError);
-    EXPECT_THROW(it->value, TvContainerError);
+    EXPECT_THROW((void)it->value, TvContainerError);
     ++it; // stays at the end
     EXPECT_THROW(it.Value(), TvContainerError);
 }

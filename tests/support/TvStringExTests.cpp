@@ -313,12 +313,9 @@ TEST(TvStringEx, GetBufferRecountsOnTheNextQuery) {
 // Appends count only what they add when they can; the result must equal a full recount.
 TEST(TvStringEx, CachedLengthsFollowEveryWrite) {
     const std::vector<std::vector<const char*>> kAppends = {
-        {"ab\xE2", "\x82\xAC", "c"}, // an append completes a cut sequence
-        {"a\x80", "b", "\xC3\xA9"},  // the count stopped early and stays there
-        {"ab",
-         "\x80"
-         "c",
-         "d"},                         // an append brings the first non-character
+        {"ab\xE2", "\x82\xAC", "c"},   // an append completes a cut sequence
+        {"a\x80", "b", "\xC3\xA9"},    // the count stopped early and stays there
+        {"ab", "\x80\x63", "d"},       // an append brings the first non-character
         {"", "\xC3\xA9", "x", "\xF0"}, // ends in a cut four-byte lead
     };
     for (const auto& parts : kAppends) {
@@ -409,8 +406,7 @@ TEST(TvStringEx, ParseHex) {
 // outside the buffer (the sanitizer build checks), and the cached lengths stay consistent.
 TEST(TvStringEx, MalformedTextIsHandledSafely) {
     const char* kTexts[] = {
-        "ab\x80"
-        "cd",
+        "ab\x80\x63\x64",
         "ab\xE2\x82",
         "\xF0\x9F\x98\x80x",
         "\xF8\x88\x80\x80\x80y",
