@@ -303,9 +303,9 @@ const char* TvStringEx::GetString() {
 }
 
 char* TvStringEx::GetBuffer(std::uint32_t n) {
+    if (n > 0xFFFF0000u) // keeps the room computations inside 32 bits
+        throw std::bad_alloc();
     if (!m_buffer) {
-        if (n > 0xFFFF0000u)
-            throw std::bad_alloc();
         AllocateFirst(n + 1);
     } else {
         Grow(n);
