@@ -1,0 +1,498 @@
+#include "device/QSTUtilityMIDIController.h"
+
+#include <algorithm>
+
+#include "device/ControllerModel.h"
+#include "device/QSTSysEx.h"
+#include "midi/TvMIDISys.h"
+#include "support/TvCriticalSectionLock.h"
+
+namespace {
+
+// Bytes 1, 5, 6, 7, 8, 9 of an identity reply from a device of the controller family.
+bool IsFamilyIdentityReply(const std::uint8_t* bytes, std::uint32_t length) {
+    return bytes != nullptr && length >= 12 && bytes[1] == 0x7E && bytes[5] == 0x00 &&
+           bytes[6] == 0x01 && bytes[7] == 0x0C && bytes[8] == kQSTDeviceFamily && bytes[9] == 0x00;
+}
+
+bool IsControllerIdentity(std::uint32_t identity) {
+    return identity == kIdentityDravik || identity == kIdentityPellor;
+}
+
+TvStringEx InPortName(ITvMIDIInPort* port) {
+    TvStringEx name;
+    if (port != nullptr)
+        port->GetName(name);
+    return name;
+}
+
+TvStringEx OutPortName(ITvMIDIOutPort* port) {
+    TvStringEx name;
+    if (port != nullptr)
+        port->GetName(name);
+    return name;
+}
+
+} // namespace
+
+struct QSTUtilityMIDIController::ScanState {
+    TvArray<ITvMIDIInPort*> ins;
+    TvArray<ITvMIDIOutPort*> outs;
+    std::vector<TvMIDIDeviceIO*> candidates;
+};
+
+QSTUtilityMIDIController::QSTUtilityMIDIController(QSTUSBNotifyFactory usbFactory) {
+    if (usbFactory)
+        m_usbNotify = usbFactory();
+    // Without USB notices the controller is still found at start-up and on reconnect.
+    if (m_usbNotify)
+        (void)m_usbNotify->Start(&USBHandler, this);
+}
+
+QSTUtilityMIDIController::~QSTUtilityMIDIController() {
+    Disconnect();
+    if (m_usbNotify) {
+        m_usbNotify->Stop();
+        m_usbNotify.reset();
+    }
+    m_pairs.RemoveAll();
+    if (m_midiSystem != nullptr)
+        TvMIDISysRelease(m_midiSystem);
+}
+
+TvStatus QSTUtilityMIDIController::Init(ITvAppEventSink* app, ControllerSettings* settings,
+                                        TvCriticalSection* settingsLock) {
+    if (app == nullptr)
+        return -1;
+    if (!m_replyEvent.IsCreated())
+        m_replyEvent.Create(false, true);
+    m_settingsLock = settingsLock;
+    m_settings.store(settings);
+    m_app.store(app);
+    if (m_midiSystem == nullptr)
+        m_midiSystem = TvMIDISysAcquire(TvMIDISysGetPreferredKind());
+    return m_midiSystem != nullptr ? kTvOK : kTvMIDIErrGeneral;
+}
+
+void QSTUtilityMIDIController::ReleaseMIDISystem() {
+    // Ports made by the system must go before it does.
+    Disconnect();
+    if (m_midiSystem != nullptr)
+        TvMIDISysRelease(m_midiSystem);
+    m_midiSystem = nullptr;
+    m_app.store(nullptr);
+    m_settings.store(nullptr);
+}
+
+// ---- Device objects ----
+
+TvMIDIDeviceIO* QSTUtilityMIDIController::NewDeviceObject() {
+    auto* device = new TvMIDIDeviceIO(kSysExRingSize);
+    device->SetSendTimeout(m_timing.sendTimeoutMs);
+    device->AddSysExCallback(kIdentityPellor, kTvMIDIAny, &DeviceSysExCallback, this);
+    device->AddSysExCallback(kIdentityDravik, kTvMIDIAny, &DeviceSysExCallback, this);
+    return device;
+}
+
+// Input stops before the callbacks go: the callback list is not locked.
+void QSTUtilityMIDIController::DestroyDeviceObject(TvMIDIDeviceIO* device) {
+    if (device == nullptr)
+        return;
+    if (ITvMIDIInPort* in = device->GetInPort())
+        in->Stop();
+    device->Stop();
+    device->RemoveSysExCallback(&DeviceSysExCallback, kTvMIDIAny, kTvMIDIAny);
+    device->ClosePorts();
+    delete device;
+}
+
+// Selects the first controller record; false when no record is a controller.
+bool QSTUtilityMIDIController::HasControllerRecord(TvMIDIDeviceIO& device) {
+    for (std::uint32_t i = 0; i < device.GetDeviceCount(); ++i) {
+        _TvMIDI_DEVICE record;
+        device.GetDeviceRecord(record, i);
+        if (IsControllerIdentity(record.identity)) {
+            device.SelectDevice(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Makes device the connected one; the old device object goes, with the scanned ports it
+// borrowed (the pairs), which are replaced by borrowedPairs.
+void QSTUtilityMIDIController::AdoptDevice(TvMIDIDeviceIO* device,
+                                           TvArray<PortPair>&& borrowedPairs) {
+    _TvMIDI_DEVICE record;
+    device->GetSelectedRecord(record);
+    m_deviceIdentity.store(record.identity);
+    TvMIDIDeviceIO* old = m_device.exchange(device);
+    DestroyDeviceObject(old);
+    TvArray<PortPair> oldPairs;
+    {
+        TvCriticalSectionLock lock(m_scanLock);
+        oldPairs = std::move(m_pairs);
+        m_pairs = std::move(borrowedPairs);
+    }
+    ReleasePairs(oldPairs);
+    m_inPortName = InPortName(device->GetInPort());
+    m_outPortName = OutPortName(device->GetOutPort());
+    IdentifyModel();
+}
+
+void QSTUtilityMIDIController::DropDevice() {
+    TvMIDIDeviceIO* old = m_device.exchange(nullptr);
+    m_deviceIdentity.store(kNoDeviceIdentity);
+    DestroyDeviceObject(old);
+}
+
+void QSTUtilityMIDIController::ReleasePairs(TvArray<PortPair>& pairs) {
+    for (PortPair& pair : pairs) {
+        if (m_midiSystem == nullptr)
+            break;
+        m_midiSystem->ReleaseInputPort(&pair.in);
+        m_midiSystem->ReleaseOutputPort(&pair.out);
+    }
+    pairs.RemoveAll();
+}
+
+// ---- Connecting ----
+
+TvStatus QSTUtilityMIDIController::Connect(const TvStringEx& inName, const TvStringEx& outName) {
+    TvMIDIDeviceIO* device = NewDeviceObject();
+    (void)device->OpenPortsByName(outName, inName);
+    TvStatus status = device->Start();
+    if (TvSucceeded(status))
+        status = device->Discover(m_timing.discoverMs);
+    if (TvSucceeded(status) && HasControllerRecord(*device)) {
+        AdoptDevice(device, TvArray<PortPair>(8));
+        return status;
+    }
+    // Devices may have answered, but none is a controller: the old device stays.
+    DestroyDeviceObject(device);
+    return status;
+}
+
+TvStatus QSTUtilityMIDIController::ScanPorts() {
+    if (m_midiSystem == nullptr)
+        return -1;
+    TvArray<PortPair> previous;
+    {
+        TvCriticalSectionLock lock(m_scanLock);
+        previous = std::move(m_pairs);
+        m_pairs = TvArray<PortPair>(8);
+    }
+    ScanState scan;
+    OpenScanInputs(scan);
+    ProbeScanOutputs(scan);
+    for (ITvMIDIInPort* in : scan.ins) {
+        in->Stop();
+        in->Close();
+    }
+    for (ITvMIDIOutPort* out : scan.outs)
+        out->Close();
+    ProbePairs(scan);
+
+    if (scan.candidates.empty()) {
+        DropDevice();
+        ReleasePairs(previous);
+        ReleaseAllScanPorts(scan);
+        return -1;
+    }
+    TvMIDIDeviceIO* chosen = scan.candidates.front();
+    TvArray<PortPair> found;
+    {
+        TvCriticalSectionLock lock(m_scanLock);
+        found = std::move(m_pairs);
+        m_pairs = std::move(previous);
+    }
+    // AdoptDevice releases the old device's pairs (now back in m_pairs) and keeps found.
+    AdoptDevice(chosen, std::move(found));
+    if (ITvMIDIInPort* in = chosen->GetInPort())
+        in->Start();
+    // The other candidates borrow ports that are about to be released: they go first.
+    for (TvMIDIDeviceIO* other : scan.candidates) {
+        if (other != chosen)
+            DestroyDeviceObject(other);
+    }
+    ReleaseScanPortsExcept(scan, chosen);
+    return kTvOK;
+}
+
+void QSTUtilityMIDIController::OpenScanInputs(ScanState& scan) {
+    TvArray<TvStringEx> names;
+    (void)m_midiSystem->EnumInputNames(names);
+    for (const TvStringEx& name : names) {
+        ITvMIDIInPort* port = m_midiSystem->CreateInputPort(name);
+        if (port == nullptr)
+            continue;
+        if (TvFailed(port->Open(this))) {
+            m_midiSystem->ReleaseInputPort(&port);
+            continue;
+        }
+        port->Start();
+        scan.ins.Add(port);
+    }
+}
+
+void QSTUtilityMIDIController::ProbeScanOutputs(ScanState& scan) {
+    TvArray<TvStringEx> names;
+    (void)m_midiSystem->EnumOutputNames(names);
+    const auto request = BuildIdentityRequest();
+    for (const TvStringEx& name : names) {
+        ITvMIDIOutPort* port = m_midiSystem->CreateOutputPort(name);
+        {
+            TvCriticalSectionLock lock(m_scanLock);
+            m_probeOut = nullptr;
+        }
+        if (port == nullptr)
+            continue;
+        if (TvFailed(port->Open())) {
+            m_midiSystem->ReleaseOutputPort(&port);
+            continue;
+        }
+        {
+            TvCriticalSectionLock lock(m_scanLock);
+            m_probeOut = port;
+        }
+        scan.outs.Add(port);
+        m_replyEvent.Reset();
+        (void)port->SendLong(request.data(), static_cast<std::uint32_t>(request.size()));
+        m_replyEvent.Wait(m_timing.replyWaitMs);
+    }
+    TvCriticalSectionLock lock(m_scanLock);
+    m_probeOut = nullptr;
+}
+
+void QSTUtilityMIDIController::ProbePairs(ScanState& scan) {
+    TvArray<PortPair> pairs;
+    {
+        TvCriticalSectionLock lock(m_scanLock);
+        pairs = m_pairs;
+    }
+    for (const PortPair& pair : pairs) {
+        TvMIDIDeviceIO* device = NewDeviceObject();
+        device->SetPorts(pair.out, pair.in);
+        TvStatus status = device->Start();
+        if (TvSucceeded(status))
+            status = device->Discover(m_timing.discoverMs);
+        if (TvSucceeded(status) && HasControllerRecord(*device))
+            scan.candidates.push_back(device);
+        else
+            DestroyDeviceObject(device);
+    }
+}
+
+void QSTUtilityMIDIController::ReleaseScanPortsExcept(ScanState& scan,
+                                                      const TvMIDIDeviceIO* chosen) {
+    ITvMIDIInPort* keptIn = chosen->GetInPort();
+    ITvMIDIOutPort* keptOut = chosen->GetOutPort();
+    TvCriticalSectionLock lock(m_scanLock);
+    for (std::uint32_t i = m_pairs.GetCount(); i-- > 0;) {
+        const PortPair& pair = m_pairs[i];
+        if (pair.in != keptIn || pair.out != keptOut)
+            m_pairs.RemoveAt(i);
+    }
+    for (ITvMIDIInPort* in : scan.ins) {
+        if (in != keptIn)
+            m_midiSystem->ReleaseInputPort(&in);
+    }
+    for (ITvMIDIOutPort* out : scan.outs) {
+        if (out != keptOut)
+            m_midiSystem->ReleaseOutputPort(&out);
+    }
+}
+
+void QSTUtilityMIDIController::ReleaseAllScanPorts(ScanState& scan) {
+    {
+        TvCriticalSectionLock lock(m_scanLock);
+        m_pairs.RemoveAll();
+    }
+    for (ITvMIDIInPort* in : scan.ins)
+        m_midiSystem->ReleaseInputPort(&in);
+    for (ITvMIDIOutPort* out : scan.outs)
+        m_midiSystem->ReleaseOutputPort(&out);
+}
+
+TvStatus QSTUtilityMIDIController::OnSysExData(ITvMIDIInPort* port, const std::uint8_t* bytes,
+                                               std::uint32_t length) {
+    if (!IsFamilyIdentityReply(bytes, length))
+        return -1;
+    const TvStringEx name = InPortName(port);
+    TvCriticalSectionLock lock(m_scanLock);
+    for (const PortPair& pair : m_pairs) {
+        if (InPortName(pair.in) == name) {
+            m_replyEvent.Set();
+            return kTvOK;
+        }
+    }
+    if (m_probeOut != nullptr) {
+        m_pairs.Add(PortPair{port, m_probeOut});
+        m_replyEvent.Set();
+    }
+    return kTvOK;
+}
+
+TvStatus QSTUtilityMIDIController::OnShortMessage(ITvMIDIInPort*, const std::uint8_t*) {
+    return kTvOK;
+}
+
+void QSTUtilityMIDIController::Disconnect() {
+    TvMIDIDeviceIO* device = m_device.load();
+    if (device == nullptr)
+        return;
+    DropDevice();
+    TvArray<PortPair> pairs;
+    {
+        TvCriticalSectionLock lock(m_scanLock);
+        pairs = std::move(m_pairs);
+        m_pairs = TvArray<PortPair>(8);
+    }
+    ReleasePairs(pairs);
+}
+
+// ---- State ----
+
+bool QSTUtilityMIDIController::IsDevicePresent() const {
+    return GetSelectedDeviceRecord().identity != kTvMIDIAny;
+}
+
+void QSTUtilityMIDIController::IdentifyModel() {
+    m_model.store(ModelFromIdentity(GetSelectedDeviceRecord().identity));
+}
+
+_TvMIDI_DEVICE QSTUtilityMIDIController::GetSelectedDeviceRecord() const {
+    _TvMIDI_DEVICE record;
+    if (TvMIDIDeviceIO* device = m_device.load())
+        device->GetSelectedRecord(record);
+    return record;
+}
+
+void QSTUtilityMIDIController::GetPortNames(TvStringEx& inName, TvStringEx& outName) const {
+    TvMIDIDeviceIO* device = m_device.load();
+    if (device == nullptr)
+        return;
+    inName = InPortName(device->GetInPort());
+    outName = OutPortName(device->GetOutPort());
+}
+
+// ---- Protocol ----
+
+TvStatus QSTUtilityMIDIController::RequestSettings() {
+    TvMIDIDeviceIO* device = m_device.load();
+    if (device == nullptr)
+        return -1;
+    m_replyEvent.Reset();
+    const auto request = BuildSettingsRequest(m_model.load());
+    if (TvFailed(device->SendSysEx(request.data(), static_cast<std::uint32_t>(request.size()),
+                                   m_timing.sendTimeoutMs))) {
+        m_replyEvent.Reset();
+        return -1;
+    }
+    return m_replyEvent.Wait(m_timing.replyWaitMs) ? kTvOK : -1;
+}
+
+void QSTUtilityMIDIController::SendControl(const ControlRecord& record) {
+    if (m_device.load() == nullptr)
+        return;
+    const auto message = BuildWriteControl(m_model.load(), record);
+    SendWrite(message.data(), static_cast<std::uint32_t>(message.size()));
+}
+
+void QSTUtilityMIDIController::SendAllControls(const ControllerSettings& settings) {
+    if (m_device.load() == nullptr)
+        return;
+    const auto message = BuildWriteAllControls(m_model.load(), settings);
+    SendWrite(message.data(), static_cast<std::uint32_t>(message.size()));
+}
+
+// Repeats while the controller reports an error; only a dump signals the event, so each
+// round is in effect a fixed pause in which the status message can arrive.
+void QSTUtilityMIDIController::SendWrite(const std::uint8_t* message, std::uint32_t length) {
+    for (;;) {
+        TvMIDIDeviceIO* device = m_device.load();
+        if (device == nullptr)
+            return;
+        m_replyEvent.Reset();
+        if (TvFailed(device->SendSysEx(message, length, m_timing.sendTimeoutMs))) {
+            // The controller is gone (unplugged mid-write): drop it; the editor keeps its
+            // settings and notices the missing controller the next time it asks.
+            Disconnect();
+            return;
+        }
+        m_replyEvent.Wait(m_timing.replyWaitMs);
+        if (m_writeError.load() == 0)
+            return;
+    }
+}
+
+bool QSTUtilityMIDIController::DeviceSysExCallback(TvMIDIDeviceIO* device, void* context,
+                                                   std::uint32_t, std::uint32_t,
+                                                   std::uint32_t start, std::uint32_t length) {
+    auto* self = static_cast<QSTUtilityMIDIController*>(context);
+    if (length > kMaxDeviceMessageLength)
+        return true;
+    std::uint8_t buffer[kMaxDeviceMessageLength];
+    const std::uint32_t copied = device->ReadSysEx(start, buffer, sizeof buffer);
+    self->HandleDeviceMessage(device, buffer, copied);
+    return true;
+}
+
+void QSTUtilityMIDIController::OnDeviceMessage(const std::uint8_t* message, std::size_t length) {
+    HandleDeviceMessage(m_device.load(), message, length);
+}
+
+// device is the object the message came through: probe objects of a scan and an old device
+// being replaced are not the connected one, and their messages are dropped.
+void QSTUtilityMIDIController::HandleDeviceMessage(TvMIDIDeviceIO* device,
+                                                   const std::uint8_t* message,
+                                                   std::size_t length) {
+    if (device == nullptr || message == nullptr || length > kMaxDeviceMessageLength ||
+        device != m_device.load())
+        return;
+    DeviceMessageAction action =
+        ParseDeviceMessage(message, length, m_deviceIdentity.load(), m_model.load());
+    switch (action.kind) {
+    case DeviceMessageAction::kDumpBadChecksum:
+        (void)device->SendSysEx(action.reply.data(), kStatusReplyLength, m_timing.sendTimeoutMs);
+        break;
+    case DeviceMessageAction::kDumpAccepted:
+        (void)device->SendSysEx(action.reply.data(), kStatusReplyLength, m_timing.sendTimeoutMs);
+        StoreDump(action.records);
+        Post(kTvAppEventSettingsReceived);
+        m_replyEvent.Set();
+        break;
+    case DeviceMessageAction::kControllerStatus:
+        m_writeError.store(action.writeError ? 1 : 0);
+        break;
+    case DeviceMessageAction::kIgnore:
+        break;
+    }
+}
+
+// The user-interface thread may read the records at any moment (a dump can arrive while
+// nobody waits for it), so they are written under the settings lock.
+void QSTUtilityMIDIController::StoreDump(const std::vector<ControlRecord>& records) {
+    ControllerSettings* settings = m_settings.load();
+    if (settings == nullptr)
+        return;
+    TvCriticalSectionLock lock(SettingsLock());
+    StoreDumpRecords(*settings, records);
+}
+
+void QSTUtilityMIDIController::Post(std::uint32_t type) {
+    if (ITvAppEventSink* app = m_app.load())
+        app->PostEvent(TvAppEvent(type));
+}
+
+void QSTUtilityMIDIController::USBHandler(std::uint32_t kind, std::uint16_t vendorId,
+                                          std::uint16_t productId, void* context) {
+    auto* self = static_cast<QSTUtilityMIDIController*>(context);
+    if (self == nullptr || vendorId != kQSTUSBVendorId ||
+        (productId != kQSTUSBProductIdA && productId != kQSTUSBProductIdB))
+        return;
+    if (kind == kTvUSBDeviceArrival)
+        self->Post(kTvAppEventDeviceAttached);
+    else if (kind == kTvUSBDeviceRemoval)
+        self->Post(kTvAppEventDeviceRemoved);
+}

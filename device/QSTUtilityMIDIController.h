@@ -1,0 +1,163 @@
+#pragma once
+// The editor's one link to a foot controller: finds the controller's MIDI ports, identifies
+// the model, owns the device I/O object that talks to it, runs the settings protocol and turns
+// USB arrival and removal of the controller into application events.
+//
+// Threads: every operation runs on the user-interface thread. The MIDI input thread runs
+// OnSysExData (during a scan) and the message handler (dumps and status messages); the USB
+// listener thread runs the USB handler. Shared state is atomic or locked: the settings records
+// are written under the settings lock given to Init, which readers on other threads take too.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "device/ControlRecord.h"
+#include "midi/ITvMIDIInPort.h"
+#include "midi/ITvMIDIInputCallback.h"
+#include "midi/ITvMIDIOutPort.h"
+#include "midi/ITvMIDISys.h"
+#include "midi/TvMIDIDeviceIO.h"
+#include "support/ITvAppEventSink.h"
+#include "support/ITvUSBDeviceNotify.h"
+#include "support/TvArray.h"
+#include "support/TvCriticalSection.h"
+#include "support/TvEvent.h"
+#include "support/TvStatus.h"
+#include "support/TvStringEx.h"
+
+// The controller's USB ids; either product counts as the controller.
+constexpr std::uint16_t kQSTUSBVendorId = 0x0E41;
+constexpr std::uint16_t kQSTUSBProductIdA = 0x5055;
+constexpr std::uint16_t kQSTUSBProductIdB = 0x5056;
+
+// Makes the platform's USB listener (the application layer knows which one); null for none.
+using QSTUSBNotifyFactory = std::function<std::unique_ptr<ITvUSBDeviceNotify>()>;
+
+class QSTUtilityMIDIController : public ITvMIDIInputCallback {
+public:
+    struct PortPair {
+        ITvMIDIInPort* in = nullptr;
+        ITvMIDIOutPort* out = nullptr;
+    };
+
+    // The waits of the protocol; tests shorten them.
+    struct Timing {
+        std::uint32_t discoverMs = 1000;    // identity replies on one port pair
+        std::uint32_t replyWaitMs = 200;    // a dump after a request or write; a scan reply
+        std::uint32_t sendTimeoutMs = 5000; // a busy output port
+    };
+
+    static constexpr std::uint32_t kSysExRingSize = 0x20000;
+
+    // Creates and starts the USB listener from the factory, with this connection as context.
+    explicit QSTUtilityMIDIController(QSTUSBNotifyFactory usbFactory = {});
+    // Stops the USB listener. A device still connected is disconnected first, so no input
+    // callback can reach a destroyed connection.
+    ~QSTUtilityMIDIController() override;
+    QSTUtilityMIDIController(const QSTUtilityMIDIController&) = delete;
+    QSTUtilityMIDIController& operator=(const QSTUtilityMIDIController&) = delete;
+
+    // Creates the reply event, keeps app and settings, and acquires the MIDI system chosen at
+    // start-up (TvMIDISysGetPreferredKind). settingsLock guards the records against readers on
+    // other threads; null uses a lock of the connection's own. -1 when app is null,
+    // kTvMIDIErrGeneral when no MIDI system could be made.
+    [[nodiscard]] TvStatus Init(ITvAppEventSink* app, ControllerSettings* settings,
+                                TvCriticalSection* settingsLock = nullptr);
+    // Before a system sleep: gives the MIDI system back and forgets app and settings.
+    void ReleaseMIDISystem();
+
+    // Opens a device on the two named ports. Negative when Start or Discover failed; zero or
+    // positive with the device unchanged when devices answered but none is a controller.
+    [[nodiscard]] TvStatus Connect(const TvStringEx& inName, const TvStringEx& outName);
+    // 0 when a controller was chosen among all ports, -1 when none was found (no device then).
+    [[nodiscard]] TvStatus ScanPorts();
+    void Disconnect();
+    bool IsDevicePresent() const;
+    // Model from the selected device record: Pellor for its identity, Dravik otherwise.
+    void IdentifyModel();
+    // Leaves both unchanged when there is no device.
+    void GetPortNames(TvStringEx& inName, TvStringEx& outName) const;
+    // The names last chosen (empty before any); event 6 reconnects to them.
+    const TvStringEx& GetInPortName() const { return m_inPortName; }
+    const TvStringEx& GetOutPortName() const { return m_outPortName; }
+
+    std::uint8_t GetModel() const { return m_model.load(); }
+    void SetModel(std::uint8_t model) { m_model.store(model); }
+    // The selected device's record; identity 0xFFFFFFFF and version 0 without a device.
+    _TvMIDI_DEVICE GetSelectedDeviceRecord() const;
+    bool HasWriteError() const { return m_writeError.load() != 0; }
+    // The device object of the connected controller, null when idle.
+    TvMIDIDeviceIO* GetDevice() const { return m_device.load(); }
+    ITvMIDISys* GetMIDISystem() const { return m_midiSystem; }
+
+    // 0 when a valid dump arrived within the wait, -1 otherwise.
+    [[nodiscard]] TvStatus RequestSettings();
+    // Write one control / all 17; repeated while the controller reports an error. A failed
+    // send drops the device.
+    void SendControl(const ControlRecord& record);
+    void SendAllControls(const ControllerSettings& settings);
+
+    // A message of the controller family from the connected device (MIDI input thread).
+    void OnDeviceMessage(const std::uint8_t* message, std::size_t length);
+
+    // The USB listener's callback (its thread): posts event 6 on arrival and 5 on removal of
+    // the controller; anything else is ignored.
+    static void USBHandler(std::uint32_t kind, std::uint16_t vendorId, std::uint16_t productId,
+                           void* context);
+
+    // Scan replies (MIDI input thread).
+    TvStatus OnSysExData(ITvMIDIInPort* port, const std::uint8_t* bytes,
+                         std::uint32_t length) override;
+    TvStatus OnShortMessage(ITvMIDIInPort* port, const std::uint8_t* bytes) override;
+
+    void SetTiming(const Timing& timing) { m_timing = timing; }
+    const Timing& GetTiming() const { return m_timing; }
+
+private:
+    struct ScanState;
+
+    static bool DeviceSysExCallback(TvMIDIDeviceIO* device, void* context, std::uint32_t identity,
+                                    std::uint32_t sub, std::uint32_t start, std::uint32_t length);
+    void HandleDeviceMessage(TvMIDIDeviceIO* device, const std::uint8_t* message,
+                             std::size_t length);
+    void StoreDump(const std::vector<ControlRecord>& records);
+    void SendWrite(const std::uint8_t* message, std::uint32_t length);
+    void Post(std::uint32_t type);
+
+    TvMIDIDeviceIO* NewDeviceObject();
+    static void DestroyDeviceObject(TvMIDIDeviceIO* device);
+    static bool HasControllerRecord(TvMIDIDeviceIO& device);
+    void AdoptDevice(TvMIDIDeviceIO* device, TvArray<PortPair>&& borrowedPairs);
+    void DropDevice();
+    void ReleasePairs(TvArray<PortPair>& pairs);
+    void OpenScanInputs(ScanState& scan);
+    void ProbeScanOutputs(ScanState& scan);
+    void ProbePairs(ScanState& scan);
+    void ReleaseScanPortsExcept(ScanState& scan, const TvMIDIDeviceIO* chosen);
+    void ReleaseAllScanPorts(ScanState& scan);
+    TvCriticalSection& SettingsLock() { return m_settingsLock ? *m_settingsLock : m_ownLock; }
+
+    std::atomic<ITvAppEventSink*> m_app{nullptr};
+    std::atomic<ControllerSettings*> m_settings{nullptr};
+    TvCriticalSection* m_settingsLock = nullptr;
+    TvCriticalSection m_ownLock;
+    ITvMIDISys* m_midiSystem = nullptr;
+    std::atomic<TvMIDIDeviceIO*> m_device{nullptr};
+    // Identity of the connected device, read by the input thread for the length rule.
+    std::atomic<std::uint32_t> m_deviceIdentity{0xFFFFFFFFu};
+    TvStringEx m_inPortName;
+    TvStringEx m_outPortName;
+    std::atomic<std::uint8_t> m_model{2};
+    std::atomic<std::uint8_t> m_writeError{0};
+    std::unique_ptr<ITvUSBDeviceNotify> m_usbNotify;
+    TvEvent m_replyEvent;
+    // probeOut and pairs are written by the input thread while a scan waits, and a late reply
+    // may still arrive after the wait timed out: both are guarded by the scan lock.
+    TvCriticalSection m_scanLock;
+    ITvMIDIOutPort* m_probeOut = nullptr;
+    TvArray<PortPair> m_pairs{8};
+    Timing m_timing;
+};
