@@ -70,10 +70,25 @@ public:
 
     // The value under key; an absent key first gets a node with a default value.
     V& operator[](const K& key) {
-        if (Node* node = Lookup(key))
-            return node->value;
+        // One walk finds the key or the leaf slot it belongs in; the slot is remembered so that
+        // InsertNode links the new node there without walking again.
+        const TvKeyLess<K> less;
+        Node* parent = nullptr;
+        Node** link = &m_root;
+        while (Node* n = *link) {
+            if (less(key, n->key))
+                link = &n->left;
+            else if (less(n->key, key))
+                link = &n->right;
+            else
+                return n->value;
+            parent = n;
+        }
         Node* node = NewNode(key, V());
+        m_slotParent = parent;
+        m_slotLink = link;
         InsertNode(node);
+        m_slotLink = nullptr; // valid for this one insertion only
         return node->value;
     }
 
@@ -134,12 +149,17 @@ protected:
     }
 
     void LinkLeaf(Node* node) {
-        const TvKeyLess<K> less;
-        Node* parent = nullptr;
-        Node** link = &m_root;
-        while (*link) {
-            parent = *link;
-            link = less(node->key, parent->key) ? &parent->left : &parent->right;
+        Node* parent = m_slotParent;
+        Node** link = m_slotLink;
+        m_slotLink = nullptr;
+        if (!link || *link) {
+            const TvKeyLess<K> less;
+            parent = nullptr;
+            link = &m_root;
+            while (*link) {
+                parent = *link;
+                link = less(node->key, parent->key) ? &parent->left : &parent->right;
+            }
         }
         node->parent = parent;
         node->left = node->right = nullptr;
@@ -179,4 +199,9 @@ protected:
     }
 
     Node* m_root = nullptr;
+
+private:
+    // The leaf slot found by operator[] for the node it is about to insert.
+    Node* m_slotParent = nullptr;
+    Node** m_slotLink = nullptr;
 };
