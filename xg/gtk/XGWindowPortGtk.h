@@ -1,0 +1,149 @@
+#pragma once
+// Window port over a GtkWindow the application created: a drawing area below the window's menu
+// bar, a Cairo off-screen buffer at the window's scale factor, GDK events turned into the root
+// widget's events, a GtkEntry over a widget for text editing, and a GLib timeout for ticks that
+// exists only while some widget wants ticks.
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "xg/XGWheelAccumulator.h"
+#include "xg/XGWindowPort.h"
+
+class XGDrawContextCairo;
+class XGTextEditClient;
+
+class XGWindowPortGtk : public XGWindowPort {
+public:
+    // Tick period while the tick list is not empty.
+    static constexpr guint kTickIntervalMs = 10;
+
+    // Call before gtk_init: the toolkit draws with Cairo only, so GDK need not probe OpenGL.
+    static void PrepareGtk();
+    // Makes XGAttachWindow attach GtkWindows through this port.
+    static void Install();
+    // Attaches a port to window (a GtkWindow*); null when window is not a GtkWindow or its child
+    // is neither absent nor a GtkBox. The port deletes itself when the window is destroyed.
+    static XGWindowPort* Attach(void* window, std::uint32_t toolkitFlags);
+
+    ~XGWindowPortGtk() override;
+    XGWindowPortGtk(const XGWindowPortGtk&) = delete;
+    XGWindowPortGtk& operator=(const XGWindowPortGtk&) = delete;
+
+    void* GetNativeWindow() const override { return m_window; }
+    void* GetNativeView() const override { return m_window; }
+    XGDrawContext* BeginDraw() override;
+    void EndDraw() override;
+    void Present(const XGRect* rect) override;
+    XGRootWidget* GetRootWidget() const override { return m_root; }
+    void SetClientSize(std::int32_t width, std::int32_t height) override;
+    XGImage* CaptureImage(const XGRect& rect) override;
+    bool ShowNativeMenu(XGNativeMenu* menu, const XGPoint& point) override;
+    void BeginTextEdit(XGTextEditWidget* widget) override;
+    std::uint8_t StartDrag(XGDragData* dragData, std::uint8_t allowedOperations, XGImage* image,
+                           const XGPoint& hotSpot) override;
+    void SetDropEnabled(bool enabled) override;
+    bool PostMessageToHandler(std::uint32_t wParam, std::uint32_t lParam) override;
+    void SetMessageHandler(IMsgHandler* handler, std::uint32_t userValue) override;
+    void SetMessageCallback(MessageCallback callback, std::uint32_t userValue) override;
+    void SetCursor(std::uint32_t kind) override;
+
+    // Opens the edit control for client (what BeginTextEdit does once the widget is a client).
+    void BeginTextEditFor(XGTextEditClient* client);
+    // Closes the edit control without telling its client (for a client that is going away).
+    void CancelTextEdit();
+
+    GtkWidget* GetDrawingArea() const { return m_drawingArea; }
+    GtkWidget* GetEditEntry() const { return m_entry; }
+    cairo_surface_t* GetBuffer() const { return m_buffer; }
+    bool IsTickTimerRunning() const { return m_tickSource != 0; }
+    // The cursor name last shown, e.g. "default" or "pointer".
+    const char* GetShownCursorName() const { return m_cursorName; }
+
+private:
+    // Lets messages posted from other threads find out whether the port still exists.
+    struct PostLink {
+        std::mutex mutex;
+        XGWindowPortGtk* port = nullptr;
+    };
+    struct PostedMessage;
+
+    XGWindowPortGtk(GtkWindow* window, std::uint32_t flags);
+    bool AttachToWindow();
+    void ConnectDrawingArea();
+    // True when a new buffer was made.
+    bool EnsureBuffer(int width, int height);
+    void ApplyCursor();
+    void SetTickTimer(bool running);
+    void EndTextEdit();
+    void DeliverMessage(std::uint32_t wParam, std::uint32_t lParam);
+    bool IsDoubleClick(const GdkEventButton& event);
+    void DispatchText(const char* utf8);
+
+    static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+    static void OnSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+    static void OnScaleChanged(GObject* object, GParamSpec* spec, gpointer self);
+    static void OnRealize(GtkWidget* widget, gpointer self);
+    static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
+    static gboolean OnButtonRelease(GtkWidget* widget, GdkEventButton* event, gpointer self);
+    static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer self);
+    static gboolean OnScroll(GtkWidget* widget, GdkEventScroll* event, gpointer self);
+    static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
+    static gboolean OnKeyRelease(GtkWidget* widget, GdkEventKey* event, gpointer self);
+    static gboolean OnFocusIn(GtkWidget* widget, GdkEventFocus* event, gpointer self);
+    static gboolean OnFocusOut(GtkWidget* widget, GdkEventFocus* event, gpointer self);
+    static void OnImCommit(GtkIMContext* context, gchar* text, gpointer self);
+    static void OnActiveChanged(GObject* object, GParamSpec* spec, gpointer self);
+    static gboolean OnFramePress(GtkWidget* widget, GdkEventButton* event, gpointer self);
+    static void OnWindowDestroy(GtkWidget* widget, gpointer self);
+    static gboolean OnTickTimer(gpointer self);
+    static gboolean OnDeliverPosted(gpointer message);
+    static gboolean OnEntryKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
+    static void OnEntryChanged(GtkEditable* editable, gpointer self);
+    static gboolean OnEntryFocusOut(GtkWidget* widget, GdkEventFocus* event, gpointer self);
+    static gboolean OnOverlayChildPosition(GtkOverlay* overlay, GtkWidget* widget,
+                                           GdkRectangle* allocation, gpointer self);
+
+    GtkWindow* m_window = nullptr;
+    GtkWidget* m_overlay = nullptr;
+    GtkWidget* m_drawingArea = nullptr;
+    GtkIMContext* m_im = nullptr;
+    std::uint32_t m_flags = 0;
+    bool m_windowDestroyed = false;
+    bool m_detaching = false;
+
+    cairo_surface_t* m_buffer = nullptr;
+    int m_bufferWidth = 0;
+    int m_bufferHeight = 0;
+    int m_bufferScale = 1;
+    std::unique_ptr<XGDrawContextCairo> m_context;
+    int m_refusedDraws = 0;
+
+    XGRootWidget* m_root = nullptr; // owned
+
+    XGTextEditClient* m_editClient = nullptr;
+    GtkWidget* m_entry = nullptr;
+    GdkRectangle m_editRect{};
+    bool m_editCommit = false;
+
+    std::shared_ptr<PostLink> m_postLink;
+    MessageCallback m_callback = nullptr;
+    std::uint32_t m_callbackValue = 0;
+    IMsgHandler* m_handler = nullptr;
+    std::uint32_t m_handlerValue = 0;
+
+    guint m_tickSource = 0;
+    std::uint64_t m_startMs = 0;
+    const char* m_cursorName = "default";
+    XGWheelAccumulator m_wheel;
+    std::set<guint16> m_keysDown;
+    guint32 m_lastPressTime = 0;
+    guint m_lastPressButton = 0;
+    double m_lastPressX = 0.0;
+    double m_lastPressY = 0.0;
+    bool m_lastPressValid = false;
+};
