@@ -3,6 +3,7 @@
 #include "support/TvFoldCaseTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -216,6 +217,8 @@ template <class T> std::size_t CountUntilZero(const T* text) {
 }
 
 template <class T> T* AllocateText(std::size_t count) {
+    if (count >= SIZE_MAX / 8)
+        throw std::bad_alloc();
     auto* p = static_cast<T*>(std::calloc(count + 1, sizeof(T)));
     if (!p)
         throw std::bad_alloc();
@@ -254,7 +257,7 @@ char* WideToText(std::uint32_t codePage, const char16_t* wide, std::size_t lengt
     if (length == 0)
         length = CountUntilZero(wide);
     // Three bytes per unit at most (a pair of units gives four).
-    char* out = AllocateText<char>(length * 3);
+    char* out = AllocateText<char>(length >= SIZE_MAX / 8 ? SIZE_MAX : length * 3);
     char* pos = out;
     for (std::size_t i = 0; i < length; ++i) {
         char32_t cp = wide[i];
