@@ -81,7 +81,7 @@ private:
     TvThreadManager() = default;
 
     TvStatus Launch(THREADINFO* info);
-    void Forget(std::uint32_t number);
+    void Forget(THREADINFO* info);
     THREADINFO* Find(std::uint32_t number);
 
     TvCriticalSection m_lock;

@@ -50,10 +50,12 @@ std::string Escape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if (IsPlainNameByte(c))
+        if (IsPlainNameByte(c)) {
             out += static_cast<char>(c);
-        else
-            out += "%" + Hex(c, 2);
+        } else {
+            out += '%';
+            out += Hex(c, 2);
+        }
     }
     return out;
 }
@@ -94,7 +96,12 @@ std::string TvSemaphore::SystemName(const std::string& name) {
 }
 
 std::string TvSemaphore::LockFileName(const std::string& systemName, std::int32_t slot) {
-    const std::string suffix = (slot == 0 ? std::string() : "." + std::to_string(slot)) + ".lock";
+    std::string suffix;
+    if (slot != 0) {
+        suffix += '.';
+        suffix += std::to_string(slot);
+    }
+    suffix += ".lock";
     std::string base = Escape(systemName);
     if (base.size() + suffix.size() > kMaxFileNameBytes) {
         // '~' is always escaped, so a shortened name never equals a full one.

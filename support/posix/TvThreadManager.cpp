@@ -157,9 +157,8 @@ TvThreadManager::THREADINFO* TvThreadManager::Find(std::uint32_t number) {
     return node == nullptr ? nullptr : node->value;
 }
 
-void TvThreadManager::Forget(std::uint32_t number) {
-    THREADINFO* info = Find(number);
-    m_threads.RemoveKey(number);
+void TvThreadManager::Forget(THREADINFO* info) {
+    m_threads.RemoveKey(info->number);
     ReleaseInfo(info);
 }
 
@@ -172,7 +171,7 @@ TvStatus TvThreadManager::WaitThread(std::uint32_t number, std::uint32_t timeout
         return kTvErrTimeout;
     const TvStatus result = info->result;
     CloseHandle(info->thread, true);
-    Forget(number);
+    Forget(info);
     return result;
 }
 
@@ -183,7 +182,7 @@ TvStatus TvThreadManager::KillThread(std::uint32_t number) {
         return kTvErrThreadNotFound;
     const bool ended = info->finished.Wait(kKillGraceMs);
     CloseHandle(info->thread, ended);
-    Forget(number);
+    Forget(info);
     return ended ? kTvOK : kTvErrTimeout;
 }
 
@@ -193,7 +192,7 @@ TvStatus TvThreadManager::RemoveThread(std::uint32_t number) {
     if (info == nullptr)
         return kTvErrThreadNotFound;
     CloseHandle(info->thread, false);
-    Forget(number);
+    Forget(info);
     return kTvOK;
 }
 
