@@ -69,9 +69,12 @@ void CloseHandle(TvThreadManager::ThreadHandle& handle, bool finished) {
 }
 
 TvThreadManager* g_manager = nullptr;
+pid_t g_managerProcess = 0;
 
+// A forked child inherits the records but none of the threads: it must leave them alone.
 void ShutdownAtExit() {
-    g_manager->Shutdown();
+    if (getpid() == g_managerProcess)
+        g_manager->Shutdown();
 }
 
 } // namespace
@@ -81,6 +84,7 @@ TvThreadManager& TvThreadManager::Get() {
         // Never deleted: threads left running at exit may still be finishing, and late callers
         // from other exit handlers still find a working (empty) manager.
         g_manager = new TvThreadManager;
+        g_managerProcess = getpid();
         std::atexit(ShutdownAtExit);
         return g_manager;
     }();
