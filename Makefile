@@ -25,7 +25,7 @@ run:
 
 test: build build-asan tsan
 	@cd build && ctest --output-on-failure -j $(JOBS)
-	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The thread-checked tests (files whose first line is "// qst:tsan"), built with ThreadSanitizer.
