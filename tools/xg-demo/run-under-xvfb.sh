@@ -1,0 +1,99 @@
+#!/bin/sh
+# Runs xg-demo on a private X server and drives it as a user would: a click on button A, a key
+# press, and an edit of the text field. Passes when the demo's log shows each event reached the
+# right widget. Exit 77 (skipped) without Xvfb or xdotool.
+#   run-under-xvfb.sh <xg-demo> [screenshot.png]
+set -u
+demo=$1
+shot=${2:-}
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+demo_pid=
+cleanup() {
+    [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAILED: $1"
+    echo "--- demo log"; cat "$work/log"
+    echo "--- demo errors"; cat "$work/err"
+    exit 1
+}
+
+# Xvfb picks a free display and writes its number to the pipe.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r display <"$work/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
+export DISPLAY=":$display" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+export ASAN_OPTIONS=detect_leaks=0
+
+"$demo" >"$work/log" 2>"$work/err" &
+demo_pid=$!
+i=0
+until grep -q '^ready$' "$work/log"; do
+    i=$((i + 1))
+    [ $i -gt 100 ] && fail "the demo never reported ready"
+    kill -0 "$demo_pid" 2>/dev/null || fail "the demo exited early"
+    sleep 0.1
+done
+
+wid=$(xdotool search --name '^XG Demo$' | head -1)
+[ -n "$wid" ] || fail "no demo window"
+
+# Centre of a widget in window coordinates, from the demo's "widget ... window=l,t,r,b" line.
+centre() {
+    sed -n "s/^widget id=[0-9]* name=$1 .* window=\([-0-9]*\),\([-0-9]*\),\([-0-9]*\),\([-0-9]*\)$/\1 \2 \3 \4/p" "$work/log" |
+        awk '{ print int(($1 + $3) / 2), int(($2 + $4) / 2) }'
+}
+wait_for() {
+    i=0
+    until grep -q "$1" "$work/log"; do
+        i=$((i + 1))
+        [ $i -gt 50 ] && fail "expected a log line matching: $1"
+        sleep 0.1
+    done
+}
+
+# No window manager: focus the window for the keyboard, as a click would with one.
+xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+
+set -- $(centre button-a)
+xdotool mousemove --window "$wid" "$1" "$2" click 1
+wait_for '^click widget=2 name=A button=0$'
+xdotool key Right
+wait_for '^key widget=2 name=A key=62 modifiers=0$'
+xdotool key shift+x
+wait_for '^key widget=2 name=A key=24 modifiers=1$'
+wait_for '^text widget=2 name=A text=X$'
+
+set -- $(centre edit)
+xdotool mousemove --window "$wid" "$1" "$2" click --repeat 2 --delay 80 1
+sleep 0.3
+xdotool key ctrl+a type 'hello xg'
+xdotool key Return
+wait_for '^commit widget=5 text=hello xg$'
+wait_for '^edit-ended widget=5$'
+grep -q '^click widget=3' "$work/log" && fail "button B received a click meant for A"
+
+if [ -n "$shot" ] && command -v import >/dev/null 2>&1; then
+    import -window root "$shot"
+fi
+xdotool key ctrl+q
+i=0
+while kill -0 "$demo_pid" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 50 ] && fail "Ctrl+Q did not close the demo"
+    sleep 0.1
+done
+wait "$demo_pid" || fail "the demo exited with an error"
+demo_pid=
+echo "passed"
+cat "$work/log"
