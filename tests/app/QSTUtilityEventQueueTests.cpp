@@ -10,7 +10,9 @@
 #include "app/IQSTUtilityWakeUp.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityEventQueue.h"
+#include "app/QSTUtilityPortWakeUp.h"
 #include "support/TvSleep.h"
+#include "xg/XGWindowPortTest.h"
 
 namespace {
 
@@ -169,6 +171,30 @@ TEST(QSTUtilityAppShellQueue, PostingFromThreadsWhileTheInterfaceThreadDrains) {
     EXPECT_EQ(wakeUp.wakeUps, accepted.load()) << "one wake-up per queued event";
     EXPECT_EQ(static_cast<int>(view.seen.size()), accepted.load());
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
+}
+
+// The real wake-up path: posts from another thread become port messages, which reach the
+// shell's OnMessage on the test's (user-interface) thread and drain the queue there.
+TEST(QSTUtilityAppShellQueue, WakeUpThroughTheWindowPort) {
+    XGWindowPortTest port(100, 100);
+    QSTUtilityAppShell shell;
+    QSTUtilityPortWakeUp wakeUp(&port);
+    RecordingView view;
+    ViewOnlyWindow window(&view);
+    port.SetMessageHandler(&shell, 0);
+    shell.SetWakeUp(&wakeUp);
+    shell.SetMainWindow(&window);
+
+    std::thread poster([&] {
+        for (int i = 0; i < 50; ++i)
+            shell.PostEvent(TvAppEvent(300, i));
+    });
+    poster.join();
+    EXPECT_TRUE(view.seen.empty()) << "nothing runs on the posting thread";
+    EXPECT_EQ(port.DeliverPostedMessages(), 50u);
+    ASSERT_EQ(view.seen.size(), 50u);
+    EXPECT_EQ(view.seen.front(), 0);
+    EXPECT_EQ(view.seen.back(), 49);
 }
 
 } // namespace
