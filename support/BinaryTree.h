@@ -59,6 +59,14 @@ public:
     BinaryTree() = default;
     BinaryTree(const BinaryTree&) = delete;
     BinaryTree& operator=(const BinaryTree&) = delete;
+    BinaryTree(BinaryTree&& other) noexcept : m_root(std::exchange(other.m_root, nullptr)) {}
+    BinaryTree& operator=(BinaryTree&& other) noexcept {
+        if (this != &other) {
+            delete m_root;
+            m_root = std::exchange(other.m_root, nullptr);
+        }
+        return *this;
+    }
     virtual ~BinaryTree() { delete m_root; }
 
     // Makes a node holding copies of key and value.

@@ -9,6 +9,8 @@ public:
 
     TvMap() = default;
     TvMap(const TvMap& other) : RedBlackTree<K, V>() { CopyFrom(other); }
+    TvMap(TvMap&&) noexcept = default;
+    TvMap& operator=(TvMap&&) noexcept = default;
     TvMap& operator=(const TvMap& other) {
         if (this != &other) {
             this->RemoveAll();

@@ -9,6 +9,8 @@ public:
 
     XGMap() = default;
     XGMap(const XGMap& other) : RedBlackTree<K, V>() { CopyFrom(other); }
+    XGMap(XGMap&&) noexcept = default;
+    XGMap& operator=(XGMap&&) noexcept = default;
     XGMap& operator=(const XGMap& other) {
         if (this != &other) {
             this->RemoveAll();

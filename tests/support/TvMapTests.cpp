@@ -148,6 +148,11 @@ TYPED_TEST(OrderedMap, CopyIsDeep) {
     map = copy;
     EXPECT_EQ(map.GetCount(), 3u);
     EXPECT_EQ(map[2], 2);
+    TypeParam moved(std::move(map));
+    EXPECT_EQ(moved.GetCount(), 3u);
+    EXPECT_EQ(map.GetRoot(), nullptr);
+    copy = std::move(moved);
+    EXPECT_EQ(Keys(copy), (std::vector<std::uint32_t>{1, 2, 3}));
 }
 
 // Random inserts and removals against std::map, checking every red-black rule after each step.
