@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -169,10 +170,10 @@ private:
             return a == b;
     }
 
+    // std::less gives a total order even for pointers into different objects.
     bool Inside(const T& x) const {
-        const auto* p = reinterpret_cast<const unsigned char*>(&x);
-        const auto* first = reinterpret_cast<const unsigned char*>(m_storage);
-        return m_storage && p >= first && p < first + sizeof(T) * m_capacity;
+        const std::less<const T*> less;
+        return m_storage && !less(&x, m_storage) && less(&x, m_storage + m_capacity);
     }
 
     void Reserve(std::uint32_t capacity) {
