@@ -14,6 +14,7 @@
 #include "midi/ITvMIDIOutPort.h"
 #include "midi/ITvMIDISys.h"
 #include "midi/TvMIDIStatus.h"
+#include "midi/alsa/TvMIDISys_ALSA.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 #include "midi/loopback/TvMIDISys_Loopback.h"
 
@@ -25,8 +26,7 @@ public:
     virtual ITvMIDISys* System() = 0;
     virtual std::string InName() = 0;  // our input: receives the echo
     virtual std::string OutName() = 0; // our output: goes to the echo device
-    // JACK drops the events of a cycle that a client could not finish in time, which happens
-    // on a loaded machine and under the thread checker.
+    // False where the back end may drop events under load.
     virtual bool Lossless() const { return true; }
 };
 
@@ -42,19 +42,14 @@ private:
 };
 
 // The echo device is a second client of ours with two ports of its own.
-class JackRig : public EchoRig, private ITvMIDIInputCallback {
+template <class MIDISys> class TwoClientRig : public EchoRig, private ITvMIDIInputCallback {
 public:
-    JackRig() {
-        JackTestServer& server = JackTestServer::Shared();
-        if (!server.IsRunning()) {
-            m_unavailable = "no JACK server for the test: " + server.Problem();
+    TwoClientRig(std::string unavailable, MIDISys* program, MIDISys* echo, bool lossless)
+        : m_unavailable(std::move(unavailable)), m_system(program), m_echo(echo),
+          m_lossless(lossless) {
+        if (!m_unavailable.empty())
             return;
-        }
-        TvMIDISys_JACK* made = nullptr;
-        EXPECT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &made), kTvOK);
-        m_system.reset(made);
-        EXPECT_EQ(TvMIDISys_JACK::Create(server.Name(), "QST Echo", &made), kTvOK);
-        m_echo.reset(made);
+        EXPECT_TRUE(m_system && m_echo);
         if (!m_system || !m_echo)
             return;
         m_echoOut = m_echo->CreateOwnOutputPort("out");
@@ -63,7 +58,7 @@ public:
         EXPECT_EQ(m_echoIn->Open(this), kTvOK);
         EXPECT_EQ(m_echoIn->Start(), kTvOK);
     }
-    ~JackRig() override {
+    ~TwoClientRig() override {
         if (!m_echo)
             return;
         m_echo->ReleaseInputPort(&m_echoIn);
@@ -73,16 +68,16 @@ public:
     ITvMIDISys* System() override { return m_system.get(); }
     std::string InName() override { return m_echo->ClientName() + ":out"; }
     std::string OutName() override { return m_echo->ClientName() + ":in"; }
-    bool Lossless() const override { return false; }
+    bool Lossless() const override { return m_lossless; }
 
 private:
     TvStatus OnSysExData(ITvMIDIInPort*, const std::uint8_t* bytes, std::uint32_t length) override {
         // Retried like the device I/O does while the previous message is on its way.
-        for (int attempt = 0; attempt < 200; ++attempt)
+        for (int attempt = 0; attempt < 200; ++attempt) {
             if (m_echoOut->SendLong(bytes, length) != kTvMIDIOutputBusy)
                 break;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return kTvOK;
     }
     TvStatus OnShortMessage(ITvMIDIInPort*, const std::uint8_t* bytes) override {
@@ -91,11 +86,36 @@ private:
     }
 
     std::string m_unavailable;
-    std::unique_ptr<TvMIDISys_JACK> m_system;
-    std::unique_ptr<TvMIDISys_JACK> m_echo;
+    std::unique_ptr<MIDISys> m_system;
+    std::unique_ptr<MIDISys> m_echo;
+    bool m_lossless;
     ITvMIDIOutPort* m_echoOut = nullptr;
     ITvMIDIInPort* m_echoIn = nullptr;
 };
+
+inline std::unique_ptr<EchoRig> MakeJackRig() {
+    JackTestServer& server = JackTestServer::Shared();
+    if (!server.IsRunning())
+        return std::make_unique<TwoClientRig<TvMIDISys_JACK>>(
+            "no JACK server for the test: " + server.Problem(), nullptr, nullptr, false);
+    TvMIDISys_JACK* program = nullptr;
+    TvMIDISys_JACK* echo = nullptr;
+    EXPECT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &program), kTvOK);
+    EXPECT_EQ(TvMIDISys_JACK::Create(server.Name(), "QST Echo", &echo), kTvOK);
+    // JACK drops the events of a cycle that a client could not finish in time, which happens
+    // on a loaded machine and under the thread checker.
+    return std::make_unique<TwoClientRig<TvMIDISys_JACK>>("", program, echo, false);
+}
+
+inline std::unique_ptr<EchoRig> MakeAlsaRig() {
+    TvMIDISys_ALSA* program = nullptr;
+    if (TvFailed(TvMIDISys_ALSA::Create(kTvMIDIAlsaClientName, &program)))
+        return std::make_unique<TwoClientRig<TvMIDISys_ALSA>>("no ALSA sequencer on this machine",
+                                                              nullptr, nullptr, true);
+    TvMIDISys_ALSA* echo = nullptr;
+    EXPECT_EQ(TvMIDISys_ALSA::Create("QST Echo", &echo), kTvOK);
+    return std::make_unique<TwoClientRig<TvMIDISys_ALSA>>("", program, echo, true);
+}
 
 struct RigKind {
     const char* name;
@@ -104,5 +124,6 @@ struct RigKind {
 
 inline const RigKind kRigs[] = {
     {"Loopback", [] { return std::unique_ptr<EchoRig>(new LoopbackRig()); }},
-    {"JACK", [] { return std::unique_ptr<EchoRig>(new JackRig()); }},
+    {"JACK", MakeJackRig},
+    {"ALSA", MakeAlsaRig},
 };

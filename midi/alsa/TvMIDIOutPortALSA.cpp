@@ -1,0 +1,130 @@
+#include "midi/alsa/TvMIDIOutPortALSA.h"
+
+#include <thread>
+
+#include "midi/TvMIDIMessage.h"
+#include "midi/TvMIDINames.h"
+#include "midi/TvMIDIStatus.h"
+#include "midi/alsa/TvMIDIAlsaClient.h"
+#include "midi/alsa/TvMIDIAlsaStatus.h"
+
+TvMIDIOutPortALSA::TvMIDIOutPortALSA(std::shared_ptr<TvMIDIAlsaClient> client, std::string peer,
+                                     std::string ownName)
+    : m_client(std::move(client)), m_peer(std::move(peer)), m_ownName(std::move(ownName)) {}
+
+TvMIDIOutPortALSA::~TvMIDIOutPortALSA() {
+    (void)Close();
+    if (m_encoder)
+        snd_midi_event_free(m_encoder);
+}
+
+void TvMIDIOutPortALSA::GetName(TvStringEx& name) const {
+    TvMIDINameAssign(name, m_peer.empty() ? m_client->Name() + ":" + m_ownName : m_peer);
+}
+
+bool TvMIDIOutPortALSA::IsOpen() const {
+    std::lock_guard lock(m_mutex);
+    return m_port >= 0;
+}
+
+TvStatus TvMIDIOutPortALSA::Open() {
+    std::lock_guard lock(m_mutex);
+    CloseLocked();
+    if (!m_encoder && snd_midi_event_new(16, &m_encoder) < 0)
+        return kTvMIDIErrNoMemory;
+    snd_seq_addr_t peer{};
+    if (!m_peer.empty() && !m_client->FindPeerPort(m_peer, false, peer))
+        return kTvMIDIErrNoDevice;
+    int port = -1;
+    const std::string ours = m_peer.empty() ? m_ownName : "out " + m_peer;
+    const TvStatus status =
+        m_client->CreatePort(false, ours, m_peer.empty() ? nullptr : &peer, port);
+    if (TvFailed(status))
+        return status;
+    m_port = port;
+    m_wireFreeAt = {};
+    return kTvOK;
+}
+
+TvStatus TvMIDIOutPortALSA::Close() {
+    std::lock_guard lock(m_mutex);
+    CloseLocked();
+    return kTvOK;
+}
+
+void TvMIDIOutPortALSA::CloseLocked() {
+    if (m_port < 0)
+        return;
+    m_client->DeletePort(m_port);
+    m_port = -1;
+}
+
+TvStatus TvMIDIOutPortALSA::CheckSendable() {
+    if (m_port < 0)
+        return kTvMIDIErrNotOpen;
+    // An unplugged device's client goes away, and its subscription with it.
+    snd_seq_addr_t peer{};
+    if (!m_peer.empty() && !m_client->FindPeerPort(m_peer, false, peer))
+        return kTvMIDIErrNoDevice;
+    return kTvOK;
+}
+
+void TvMIDIOutPortALSA::Address(snd_seq_event_t& event) const {
+    snd_seq_ev_set_source(&event, m_port);
+    snd_seq_ev_set_subs(&event);
+    snd_seq_ev_set_direct(&event);
+}
+
+TvStatus TvMIDIOutPortALSA::SendLong(const std::uint8_t* bytes, std::uint32_t length) {
+    std::unique_lock lock(m_mutex);
+    if (m_port < 0)
+        return kTvMIDIErrNotOpen;
+    if (!bytes || !length)
+        return kTvMIDIErrBadArgument;
+    const TvStatus sendable = CheckSendable();
+    if (TvFailed(sendable))
+        return sendable;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_wireFreeAt)
+        return kTvMIDIOutputBusy;
+    snd_seq_event_t event;
+    snd_seq_ev_clear(&event);
+    Address(event);
+    snd_seq_ev_set_sysex(&event, length, const_cast<std::uint8_t*>(bytes));
+    const TvStatus status = m_client->Output(event, true);
+    if (status != kTvOK)
+        return status;
+    m_wireFreeAt = now + std::chrono::milliseconds((length + 2) / 3 * 2);
+    const auto wireFreeAt = m_wireFreeAt;
+    lock.unlock();
+    std::this_thread::sleep_until(wireFreeAt);
+    return kTvOK;
+}
+
+TvStatus TvMIDIOutPortALSA::SendShort(const std::uint8_t* bytes) {
+    std::lock_guard lock(m_mutex);
+    if (m_port < 0)
+        return kTvMIDIErrNotOpen;
+    const std::uint32_t length = bytes ? TvMIDIShortMessageLength(bytes[0]) : 0;
+    if (!length)
+        return kTvMIDIErrBadArgument;
+    const TvStatus sendable = CheckSendable();
+    if (TvFailed(sendable))
+        return sendable;
+    snd_seq_event_t event;
+    snd_seq_ev_clear(&event);
+    snd_midi_event_reset_encode(m_encoder);
+    (void)snd_midi_event_encode(m_encoder, bytes, length, &event);
+    if (event.type == SND_SEQ_EVENT_NONE)
+        return kTvMIDIErrBadArgument;
+    Address(event);
+    return m_client->Output(event, false);
+}
+
+std::uint32_t TvMIDIOutPortALSA::GetFlags() const {
+    return TvMIDIPortFlagsForName(m_peer.c_str());
+}
+
+TvStatus TvMIDIOutPortALSA::TranslateResult(int result) const {
+    return TvMIDIAlsaTranslate(result, TvMIDIAlsaDirection::kOutput);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// MIDI system over the ALSA sequencer, the default for users: one sequencer client; the port
+// lists are the other clients' ports by their "client name:port name" names.
+#include <memory>
+#include <string>
+
+#include "midi/ITvMIDISys.h"
+
+class TvMIDIAlsaClient;
+
+// The program's sequencer client name.
+inline constexpr const char* kTvMIDIAlsaClientName = "Tavrin QST Control";
+
+class TvMIDISys_ALSA : public ITvMIDISys {
+public:
+    // kTvMIDIErrGeneral when the machine has no sequencer.
+    static TvStatus Create(const std::string& clientName, TvMIDISys_ALSA** system);
+    ~TvMIDISys_ALSA() override;
+
+    TvStatus EnumOutputNames(TvArray<TvStringEx>& names) override;
+    ITvMIDIOutPort* CreateOutputPort(const TvStringEx& name) override;
+    void ReleaseOutputPort(ITvMIDIOutPort** port) override;
+    TvStatus EnumInputNames(TvArray<TvStringEx>& names) override;
+    ITvMIDIInPort* CreateInputPort(const TvStringEx& name) override;
+    void ReleaseInputPort(ITvMIDIInPort** port) override;
+
+    // Ports of our own client that other clients subscribe to (a device simulator, tests).
+    ITvMIDIOutPort* CreateOwnOutputPort(const std::string& name);
+    ITvMIDIInPort* CreateOwnInputPort(const std::string& name);
+    std::string ClientName() const;
+
+private:
+    explicit TvMIDISys_ALSA(std::shared_ptr<TvMIDIAlsaClient> client);
+    TvStatus Names(TvArray<TvStringEx>& names, bool peerReadable);
+
+    std::shared_ptr<TvMIDIAlsaClient> m_client;
+};
+
+// Lets the registry make kTvMIDISysALSA systems.
+void TvMIDISysInstallALSA();
