@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,14 @@
 #include "app/IQSTUtilityPatchDevice.h"
 #include "app/IQSTUtilityPatchView.h"
 #include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityPatchDeviceLink.h"
 #include "device/ControllerModel.h"
+#include "device/QSTSysEx.h"
+#include "device/QSTUtilityMIDIController.h"
 #include "device/sim/QSTUtilityDeviceSimulator.h"
+#include "device/sim/QSTUtilitySimulatorLoopback.h"
+#include "midi/TvMIDISys.h"
+#include "midi/loopback/TvMIDISys_Loopback.h"
 #include "support/TvFileStatus.h"
 #include "support/TvFileSystem.h"
 
@@ -454,6 +461,91 @@ TEST_F(PatchFileTest, AWriteTheSystemRefusesLeavesTheOldFile) {
     EXPECT_TRUE(m_view.recent.empty());
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+// The real connection, on loopback ports with a simulated controller behind them.
+class ControllerRig {
+public:
+    explicit ControllerRig(ControllerModel model) : simulator(model) {
+        TvMIDISysStartup();
+        TvMIDISysSetPreferredKind(kTvMIDISysLoopback);
+        m_system = TvMIDISysAcquire(kTvMIDISysLoopback);
+        m_plumbing = std::make_unique<QSTUtilitySimulatorLoopback>(
+            *TvMIDISys_Loopback::FromSystem(m_system), simulator);
+        EXPECT_EQ(m_plumbing->Attach(), kTvOK);
+        QSTUtilityMIDIController::Timing timing;
+        timing.discoverMs = 150;
+        timing.replyWaitMs = 100;
+        timing.sendTimeoutMs = 300;
+        connection.SetTiming(timing);
+        EXPECT_EQ(connection.Init(&shell, &shell.GetSettings(), &shell.GetSettingsLock()), kTvOK);
+        EXPECT_EQ(connection.ScanPorts(), kTvOK);
+    }
+    ~ControllerRig() {
+        connection.Disconnect();
+        m_plumbing.reset();
+        TvMIDISysRelease(m_system);
+        TvMIDISysShutdown();
+    }
+
+    // The bulk writes the controller received.
+    std::vector<Bytes> BulkWrites() const {
+        std::vector<Bytes> writes;
+        for (const auto& m : simulator.ReceivedLog())
+            if (m.size() == kWriteAllLength && m[kOffsetFunction] == kFnWrite)
+                writes.push_back(m);
+        return writes;
+    }
+
+    QSTUtilityDeviceSimulator simulator;
+    QSTUtilityAppShell shell;
+    QSTUtilityMIDIController connection;
+    QSTUtilityPatchDeviceLink link{connection};
+
+private:
+    ITvMIDISys* m_system = nullptr;
+    std::unique_ptr<QSTUtilitySimulatorLoopback> m_plumbing;
+};
+
+TEST_F(PatchFileTest, ADravikPatchLoadsOnAPellorAndIsSentWhole) {
+    const fs::path path = PathOf("dravik.qst");
+    const Patch::Image image =
+        Patch::BuildImage(VariedSettings(), kIdentityDravik, 0x01030000, Patch::ProgramVersion());
+    WriteFile(path, Bytes(image.begin(), image.end()));
+
+    ControllerRig rig(kModelPellor);
+    ASSERT_TRUE(rig.connection.IsDevicePresent());
+    ASSERT_EQ(rig.connection.GetModel(), kModelPellor);
+    rig.simulator.ClearLog();
+    RecordingView view;
+    view.model = kModelPellor;
+    Patch patch(rig.shell, view, &rig.link);
+    ASSERT_EQ(patch.LoadPatch(Str(path)), kTvOK);
+
+    EXPECT_TRUE(SameSettings(rig.shell.GetSettings(), VariedSettings()));
+    std::vector<int> rows;
+    for (const ControlRecord& r : view.refreshed)
+        rows.push_back(r.control);
+    EXPECT_EQ(rows, (std::vector<int>{2, 3, 4, 5, 13, 14, 16}));
+    const std::vector<Bytes> writes = rig.BulkWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0][kOffsetModel], kModelPellor);
+    const auto parsed = ParseWriteMessage(writes[0].data(), writes[0].size());
+    ASSERT_TRUE(parsed && parsed->all && parsed->checksumOk);
+    ASSERT_EQ(parsed->records.size(), 17u);
+    // The controller now holds all 17, the ten the Pellor lacks included.
+    EXPECT_TRUE(SameSettings(rig.simulator.Records(), VariedSettings()));
+
+    // Saved again, the file names the Pellor and its firmware.
+    rig.shell.SetCurrentPatchPath(Str(PathOf("pellor.qst")));
+    ASSERT_EQ(patch.SavePatch(), kTvOK);
+    const Bytes saved = ReadFile(PathOf("pellor.qst"));
+    const std::uint32_t firmware = rig.connection.GetSelectedDeviceRecord().version;
+    EXPECT_EQ(
+        Bytes(saved.begin() + 4, saved.begin() + 12),
+        (Bytes{0x00, 0x11, 0x00, 0x01, std::uint8_t(firmware >> 24), std::uint8_t(firmware >> 16),
+               std::uint8_t(firmware >> 8), std::uint8_t(firmware)}));
+    EXPECT_TRUE(std::equal(image.begin() + 48, image.end(), saved.begin() + 48));
 }
 
 } // namespace
