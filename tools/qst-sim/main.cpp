@@ -1,5 +1,5 @@
 // qst-sim: a Dravik or Pellor foot controller simulated in its own process, on MIDI ports named
-// like the real controller's, so the editor (or a test) can talk to it over JACK.
+// like the real controller's, so the editor (or a test) can talk to it over JACK or ALSA.
 //
 //   qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=MAJOR.TENS.UNITS[.LETTER]]
 //           [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent] dravik|pellor
@@ -26,6 +26,7 @@
 #include "midi/ITvMIDIInputCallback.h"
 #include "midi/ITvMIDIOutPort.h"
 #include "midi/TvMIDIStatus.h"
+#include "midi/alsa/TvMIDISys_ALSA.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 
 namespace {
@@ -150,32 +151,26 @@ void WaitForStop(const sigset_t& stop) {
     }
 }
 
-int RunOnJack(const Options& o, QSTUtilityDeviceSimulator& simulator, const sigset_t& stop) {
-    const std::string name = *o.model == kModelDravik ? "Dravik" : "Pellor";
-    TvMIDISys_JACK* created = nullptr;
-    if (TvFailed(TvMIDISys_JACK::Create(o.jackServer, name, &created))) {
-        std::fprintf(stderr, "qst-sim: cannot join the JACK server%s%s%s (is it running?)\n",
-                     o.jackServer.empty() ? "" : " \"", o.jackServer.c_str(),
-                     o.jackServer.empty() ? "" : "\"");
-        return 1;
-    }
-    std::unique_ptr<TvMIDISys_JACK> system(created);
+// Runs the simulator on ports of its own client of a JACK or ALSA system until a stop signal.
+template <class System>
+int RunOnPorts(System& system, const std::string& name, QSTUtilityDeviceSimulator& simulator,
+               const sigset_t& stop) {
     // Named from the controller's side: the editor reads "out" and writes to "in".
     const std::string outName = name + " MIDI 1 out", inName = name + " MIDI 1 in";
-    ITvMIDIOutPort* out = system->CreateOwnOutputPort(outName);
-    ITvMIDIInPort* in = system->CreateOwnInputPort(inName);
+    ITvMIDIOutPort* out = system.CreateOwnOutputPort(outName);
+    ITvMIDIInPort* in = system.CreateOwnInputPort(inName);
     int result = 1;
     if (!out || !in) {
-        std::fprintf(stderr, "qst-sim: cannot make the JACK MIDI ports\n");
-        system->ReleaseInputPort(&in);
-        system->ReleaseOutputPort(&out);
+        std::fprintf(stderr, "qst-sim: cannot make the MIDI ports\n");
+        system.ReleaseInputPort(&in);
+        system.ReleaseOutputPort(&out);
         return result;
     }
     QSTUtilitySimulatorListener listener(simulator, *out);
     if (TvFailed(out->Open()) || TvFailed(in->Open(&listener)) || TvFailed(in->Start())) {
-        std::fprintf(stderr, "qst-sim: cannot register the JACK MIDI ports\n");
+        std::fprintf(stderr, "qst-sim: cannot register the MIDI ports\n");
     } else {
-        const std::string client = system->ClientName();
+        const std::string client = system.ClientName();
         std::printf("qst-sim: %s ready: editor input \"%s:%s\", editor output \"%s:%s\"\n",
                     name.c_str(), client.c_str(), outName.c_str(), client.c_str(), inName.c_str());
         std::fflush(stdout);
@@ -187,9 +182,31 @@ int RunOnJack(const Options& o, QSTUtilityDeviceSimulator& simulator, const sigs
     }
     (void)in->Stop();
     (void)in->Close();
-    system->ReleaseInputPort(&in);
-    system->ReleaseOutputPort(&out);
+    system.ReleaseInputPort(&in);
+    system.ReleaseOutputPort(&out);
     return result;
+}
+
+int Run(const Options& o, QSTUtilityDeviceSimulator& simulator, const sigset_t& stop) {
+    const std::string name = *o.model == kModelDravik ? "Dravik" : "Pellor";
+    if (o.midi == "alsa") {
+        TvMIDISys_ALSA* alsa = nullptr;
+        if (TvFailed(TvMIDISys_ALSA::Create(name, &alsa))) {
+            std::fprintf(stderr, "qst-sim: there is no ALSA sequencer on this machine\n");
+            return 1;
+        }
+        const std::unique_ptr<TvMIDISys_ALSA> system(alsa);
+        return RunOnPorts(*system, name, simulator, stop);
+    }
+    TvMIDISys_JACK* jack = nullptr;
+    if (TvFailed(TvMIDISys_JACK::Create(o.jackServer, name, &jack))) {
+        std::fprintf(stderr, "qst-sim: cannot join the JACK server%s%s%s (is it running?)\n",
+                     o.jackServer.empty() ? "" : " \"", o.jackServer.c_str(),
+                     o.jackServer.empty() ? "" : "\"");
+        return 1;
+    }
+    const std::unique_ptr<TvMIDISys_JACK> system(jack);
+    return RunOnPorts(*system, name, simulator, stop);
 }
 
 } // namespace
@@ -215,10 +232,5 @@ int main(int argc, char** argv) {
     simulator.SetBadDumpChecksum(options.badChecksum);
     simulator.FailNextWrites(options.writeErrors);
     simulator.SetSilent(options.silent);
-    if (options.midi == "alsa") {
-        std::fprintf(stderr, "qst-sim: ALSA sequencer ports are not supported yet; use "
-                             "--midi=jack\n");
-        return 1;
-    }
-    return RunOnJack(options, simulator, stop);
+    return Run(options, simulator, stop);
 }
