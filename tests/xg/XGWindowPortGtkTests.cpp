@@ -228,6 +228,14 @@ protected:
             XGTerminate();
     }
 
+    void SendWindowFocus(bool in) {
+        GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+        focus->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(m_window)));
+        focus->focus_change.in = in;
+        gtk_widget_send_focus_change(m_window, focus);
+        gdk_event_free(focus);
+        Pump();
+    }
     GdkEvent* NewEvent(GdkEventType type) {
         GdkEvent* event = gdk_event_new(type);
         GdkWindow* window = gtk_widget_get_window(m_port->GetDrawingArea());
@@ -621,4 +629,22 @@ TEST_F(XGWindowPortGtkTest, TextEditEscapeTabAndClicksCommitOnlyWhenAsked) {
         EXPECT_EQ(m_port->GetEditEntry(), nullptr);
         Pump();
     }
+}
+
+TEST_F(XGWindowPortGtkTest, DeactivationAndFrameClicksEndTheModalState) {
+    m_root->BeginModal();
+    ASSERT_TRUE(m_root->IsModalActive());
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(m_menuBar)));
+    press->button.button = 1;
+    gdk_event_set_device(
+        press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(m_menuBar, press);
+    gdk_event_free(press);
+    EXPECT_FALSE(m_root->IsModalActive());
+
+    m_root->BeginModal();
+    SendWindowFocus(false);
+    EXPECT_FALSE(gtk_window_is_active(GTK_WINDOW(m_window)));
+    EXPECT_FALSE(m_root->IsModalActive());
 }

@@ -75,6 +75,10 @@ XGDrawContextCairo::XGDrawContextCairo(cairo_surface_t* surface) {
         return;
     }
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
+}
+
+void XGDrawContextCairo::CreateLayout() {
+    // Made on the first SetFont: most redraws draw no text.
     m_layout = pango_cairo_create_layout(m_cr);
     pango_layout_set_single_paragraph_mode(m_layout, TRUE);
     cairo_font_options_t* options = cairo_font_options_create();
@@ -317,8 +321,10 @@ void XGDrawContextCairo::FillPolygon(const XGPoint* points, std::uint32_t count,
 }
 
 void XGDrawContextCairo::SetFont(const XGFontSpec& font, std::int32_t pixelSize) {
-    if (!m_layout || pixelSize <= 0)
+    if (!m_cr || pixelSize <= 0)
         return;
+    if (!m_layout)
+        CreateLayout();
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, FamilyList(font).c_str());
     pango_font_description_set_weight(

@@ -53,6 +53,7 @@ private:
         int x, y, width, height;
     };
 
+    void CreateLayout();
     void ApplyOrigin();
     void SetSourceColour(XGColor colour);
     void PushState();

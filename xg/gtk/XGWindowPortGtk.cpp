@@ -142,6 +142,7 @@ bool XGWindowPortGtk::AttachToWindow() {
     gtk_widget_show_all(m_overlay);
     g_signal_connect(m_window, "destroy", G_CALLBACK(OnWindowDestroy), this);
     g_signal_connect(m_window, "notify::is-active", G_CALLBACK(OnActiveChanged), this);
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(OnWindowFocusOut), this);
     XGRegisterWindowPort(m_window, this);
 
     GtkAllocation allocation;
@@ -433,6 +434,13 @@ void XGWindowPortGtk::OnActiveChanged(GObject*, GParamSpec*, gpointer self) {
     auto* port = static_cast<XGWindowPortGtk*>(self);
     if (port->m_root && !gtk_window_is_active(port->m_window))
         port->m_root->EndModal();
+}
+
+gboolean XGWindowPortGtk::OnWindowFocusOut(GtkWidget*, GdkEventFocus*, gpointer self) {
+    auto* port = static_cast<XGWindowPortGtk*>(self);
+    if (port->m_root)
+        port->m_root->EndModal();
+    return FALSE;
 }
 
 // ---- Keyboard and text -------------------------------------------------------------------------
