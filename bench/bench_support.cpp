@@ -88,14 +88,12 @@ template <class Str> void StringIndex(benchmark::State& state) {
 using Ours = TvMap<std::uint32_t, std::uint32_t>;
 using Std = std::map<std::uint32_t, std::uint32_t>;
 
-void RegisterPair(const char* what, void (*ours)(benchmark::State&),
+void RegisterPair(const std::string& what, void (*ours)(benchmark::State&),
                   void (*theirs)(benchmark::State&), std::initializer_list<std::int64_t> sizes) {
+    // Each pair runs back to back; the size argument completes the name: "map_insert/ours/1000".
     for (std::int64_t n : sizes) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s/ours/%lld", what, static_cast<long long>(n));
-        benchmark::RegisterBenchmark(name, ours)->Arg(n);
-        std::snprintf(name, sizeof name, "%s/std/%lld", what, static_cast<long long>(n));
-        benchmark::RegisterBenchmark(name, theirs)->Arg(n);
+        benchmark::RegisterBenchmark((what + "/ours").c_str(), ours)->Arg(n);
+        benchmark::RegisterBenchmark((what + "/std").c_str(), theirs)->Arg(n);
     }
 }
 
