@@ -58,7 +58,15 @@ function(qst_add_layer_tests layer)
                                             Threads::Threads)
     target_compile_definitions(${target} PRIVATE QST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                  QST_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${layer} TIMEOUT 300)
+    # A JACK installation allows only a few servers at once: tests that start their own
+    # server take turns.
+    set(lock)
+    file(STRINGS ${src} uses_jack REGEX "JackTestServer" LIMIT_COUNT 1)
+    if(uses_jack)
+      set(lock RESOURCE_LOCK jackd)
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS ${layer} TIMEOUT 300 ${lock})
   endforeach()
 endfunction()
 
