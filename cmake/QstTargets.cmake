@@ -59,9 +59,9 @@ function(qst_add_layer_tests layer)
     target_compile_definitions(${target} PRIVATE QST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                  QST_BINARY_DIR="${CMAKE_BINARY_DIR}")
     # A JACK installation allows only a few servers at once: tests that start their own
-    # server take turns.
+    # server (directly, through the echo rigs, or marked "qst:jack") take turns.
     set(lock)
-    file(STRINGS ${src} uses_jack REGEX "JackTestServer" LIMIT_COUNT 1)
+    file(STRINGS ${src} uses_jack REGEX "JackTestServer|TvMIDIEchoRigs|qst:jack" LIMIT_COUNT 1)
     if(uses_jack)
       set(lock RESOURCE_LOCK jackd)
     endif()
