@@ -287,11 +287,14 @@ void QSTUtilityMIDIController::ReleaseScanPortsExcept(ScanState& scan,
                                                       const TvMIDIDeviceIO* chosen) {
     ITvMIDIInPort* keptIn = chosen->GetInPort();
     ITvMIDIOutPort* keptOut = chosen->GetOutPort();
-    TvCriticalSectionLock lock(m_scanLock);
-    for (std::uint32_t i = m_pairs.GetCount(); i-- > 0;) {
-        const PortPair& pair = m_pairs[i];
-        if (pair.in != keptIn || pair.out != keptOut)
-            m_pairs.RemoveAt(i);
+    {
+        // Never held across port calls: the input thread takes it inside a delivery.
+        TvCriticalSectionLock lock(m_scanLock);
+        for (std::uint32_t i = m_pairs.GetCount(); i-- > 0;) {
+            const PortPair& pair = m_pairs[i];
+            if (pair.in != keptIn || pair.out != keptOut)
+                m_pairs.RemoveAt(i);
+        }
     }
     for (ITvMIDIInPort* in : scan.ins) {
         if (in != keptIn)
@@ -402,14 +405,22 @@ void QSTUtilityMIDIController::SendControl(const ControlRecord& record) {
 void QSTUtilityMIDIController::SendAllControls(const ControllerSettings& settings) {
     if (m_device.load() == nullptr)
         return;
-    const auto message = BuildWriteAllControls(m_model.load(), settings);
+    // settings is usually the shared model, which a dump may be writing right now.
+    ControllerSettings copy;
+    {
+        TvCriticalSectionLock lock(SettingsLock());
+        copy = settings;
+    }
+    const auto message = BuildWriteAllControls(m_model.load(), copy);
     SendWrite(message.data(), static_cast<std::uint32_t>(message.size()));
 }
 
 // Repeats while the controller reports an error; only a dump signals the event, so each
-// round is in effect a fixed pause in which the status message can arrive.
+// round is in effect a fixed pause in which the status message can arrive. A controller that
+// refuses the message for good (a record byte that is not 7-bit clean, say) would otherwise
+// hold the user-interface thread for ever.
 void QSTUtilityMIDIController::SendWrite(const std::uint8_t* message, std::uint32_t length) {
-    for (;;) {
+    for (std::uint32_t attempt = 0; attempt < kMaxWriteAttempts; ++attempt) {
         TvMIDIDeviceIO* device = m_device.load();
         if (device == nullptr)
             return;

@@ -51,6 +51,8 @@ public:
     };
 
     static constexpr std::uint32_t kSysExRingSize = 0x20000;
+    // A write refused this many times in a row is given up (about 5 s at the usual wait).
+    static constexpr std::uint32_t kMaxWriteAttempts = 25;
 
     // Creates and starts the USB listener from the factory, with this connection as context.
     explicit QSTUtilityMIDIController(QSTUSBNotifyFactory usbFactory = {});
@@ -95,8 +97,8 @@ public:
 
     // 0 when a valid dump arrived within the wait, -1 otherwise.
     [[nodiscard]] TvStatus RequestSettings();
-    // Write one control / all 17; repeated while the controller reports an error. A failed
-    // send drops the device.
+    // Write one control / all 17; repeated while the controller reports an error, at most
+    // kMaxWriteAttempts times. A failed send drops the device.
     void SendControl(const ControlRecord& record);
     void SendAllControls(const ControllerSettings& settings);
 

@@ -1,0 +1,56 @@
+#include "app/QSTUtilityDeviceConnectionAdapter.h"
+
+#include "device/QSTUtilityMIDIController.h"
+
+QSTUtilityDeviceConnectionAdapter::QSTUtilityDeviceConnectionAdapter(
+    QSTUtilityMIDIController& controller, TvCriticalSection& settingsLock)
+    : m_controller(controller), m_settingsLock(settingsLock) {}
+
+TvStatus QSTUtilityDeviceConnectionAdapter::Init(ITvAppEventSink* sink,
+                                                 ControllerSettings* settings) {
+    return m_controller.Init(sink, settings, &m_settingsLock);
+}
+
+TvStatus QSTUtilityDeviceConnectionAdapter::Connect(const TvStringEx& inPortName,
+                                                    const TvStringEx& outPortName) {
+    return m_controller.Connect(inPortName, outPortName);
+}
+
+TvStatus QSTUtilityDeviceConnectionAdapter::ScanPorts() {
+    return m_controller.ScanPorts();
+}
+
+void QSTUtilityDeviceConnectionAdapter::Disconnect() {
+    m_controller.Disconnect();
+}
+
+bool QSTUtilityDeviceConnectionAdapter::IsDevicePresent() {
+    return m_controller.IsDevicePresent();
+}
+
+TvStatus QSTUtilityDeviceConnectionAdapter::RequestSettings() {
+    return m_controller.RequestSettings();
+}
+
+TvStringEx QSTUtilityDeviceConnectionAdapter::GetInPortName() const {
+    return m_controller.GetInPortName();
+}
+
+TvStringEx QSTUtilityDeviceConnectionAdapter::GetOutPortName() const {
+    return m_controller.GetOutPortName();
+}
+
+void QSTUtilityDeviceConnectionAdapter::ReleaseMIDISystem() {
+    m_controller.ReleaseMIDISystem();
+}
+
+bool QSTUtilityDeviceConnectionAdapter::GetSelectedDevice(_TvMIDI_DEVICE& record) {
+    if (m_controller.GetDevice() == nullptr)
+        return false;
+    record = m_controller.GetSelectedDeviceRecord();
+    return true;
+}
+
+void QSTUtilityDeviceConnectionAdapter::SendAllControls(const ControllerSettings& settings) {
+    m_controller.SendAllControls(settings);
+}

@@ -1,0 +1,115 @@
+// qst:tsan
+// The device connection's three threads at once: dumps flooding in on the MIDI input thread,
+// edits and event handling on the user-interface thread, USB notices on a listener thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "QSTUtilityControllerRig.h"
+#include "app/IQSTUtilityEditorView.h"
+#include "app/IQSTUtilityMainWindow.h"
+#include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityDeviceConnectionAdapter.h"
+
+namespace {
+
+using namespace qsttest;
+using Clock = std::chrono::steady_clock;
+
+// A Dravik dump whose records all carry one channel, so that a mix of two dumps shows.
+Bytes DumpWithChannel(std::uint8_t channel) {
+    ControllerSettings s = DistinctSettings();
+    for (ControlRecord& r : s.records)
+        r.channel = channel;
+    return BuildSettingsDump(kModelDravik, {0, 0},
+                             std::vector<ControlRecord>(s.records.begin(), s.records.end()));
+}
+
+// Checks that every refresh shows the records of one whole dump, never a mix of two.
+class SnapshotView : public IQSTUtilityEditorView {
+public:
+    void RefreshRow(const ControlRecord& record) override {
+        if (m_rows == 0)
+            m_channel = record.channel;
+        m_mixed += record.channel != m_channel;
+        if (++m_rows == kControllerSettingsCount) {
+            m_rows = 0;
+            ++m_refreshes;
+        }
+    }
+    void OnAppEvent(const TvAppEvent&) override {}
+
+    std::size_t m_rows = 0;
+    std::uint8_t m_channel = 0;
+    int m_mixed = 0;
+    int m_refreshes = 0;
+};
+
+class ViewWindow : public IQSTUtilityMainWindow {
+public:
+    bool Exists() const override { return true; }
+    IQSTUtilityEditorView* GetEditorView() override { return &m_view; }
+    void RebuildEditorView() override {}
+    Answer ShowMessage(std::uint32_t, std::uint32_t, const char*, Icon, Buttons) override {
+        return Answer::kOk;
+    }
+    void RequestClose() override {}
+
+    SnapshotView m_view;
+};
+
+TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
+    ControllerRig rig(kModelDravik);
+    auto usb = std::make_shared<FakeUSBNotify::Shared>();
+    QSTUtilityAppShell shell;
+    shell.SetSleepFunction([](std::uint32_t) {});
+    ViewWindow window;
+    shell.SetMainWindow(&window);
+    QSTUtilityMIDIController controller(FakeUSBFactory(usb));
+    controller.SetTiming(FastTiming());
+    QSTUtilityDeviceConnectionAdapter adapter(controller, shell.GetSettingsLock());
+    shell.SetDeviceConnection(&adapter);
+    ASSERT_EQ(adapter.Init(&shell, &shell.GetSettings()), kTvOK);
+    ASSERT_EQ(adapter.ScanPorts(), kTvOK);
+
+    const std::array<Bytes, 2> dumps = {DumpWithChannel(4), DumpWithChannel(9)};
+    const std::string port = rig.Link().PortName();
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        for (std::size_t i = 0; !stop.load(); ++i) {
+            const Bytes& dump = dumps[i % 2];
+            rig.Loopback().Inject(port, dump.data(), static_cast<std::uint32_t>(dump.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::thread notices([&] {
+        for (int i = 0; i < 6 && !stop.load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+            usb->Notify(i % 2 == 0 ? kTvUSBDeviceRemoval : kTvUSBDeviceArrival, 0x0E41, 0x5056);
+        }
+    });
+
+    const auto end = Clock::now() + std::chrono::milliseconds(1500);
+    std::uint8_t value = 0;
+    while (Clock::now() < end) {
+        controller.SendControl(
+            ControlRecord{2, kMsgMidiCC, 0, kModeToggle, 0, 0, {7, value, 7, 0}});
+        shell.DrainEvents();
+        value = (value + 1) & 0x7F;
+    }
+    notices.join();
+    stop.store(true);
+    flood.join();
+    ASSERT_TRUE(rig.Settle());
+    shell.DrainEvents();
+
+    EXPECT_EQ(window.m_view.m_mixed, 0);
+    EXPECT_GT(window.m_view.m_refreshes, 0);
+    // The last notice was an arrival: the controller is connected again.
+    EXPECT_TRUE(adapter.IsDevicePresent());
+    EXPECT_EQ(rig.Simulator().LastEditorStatus(), kStatusAccepted);
+}
+
+} // namespace
