@@ -1,0 +1,134 @@
+#include "tools/qstctl/QstctlSession.h"
+
+#include "device/QSTSysEx.h"
+#include "device/sim/QSTUtilityDeviceSimulator.h"
+#include "device/sim/QSTUtilitySimulatorLoopback.h"
+#include "midi/TvMIDISys.h"
+#include "midi/alsa/TvMIDISys_ALSA.h"
+#include "midi/jack/TvMIDISys_JACK.h"
+#include "midi/loopback/TvMIDISys_Loopback.h"
+#include "support/TvFileStatus.h"
+#include "support/TvFileSystem.h"
+
+namespace {
+
+// A settings request gets no second chance in the editor; a script over a busy MIDI server
+// is better served by a few.
+constexpr int kSettingsAttempts = 3;
+
+} // namespace
+
+QstctlSession::QstctlSession(QstctlMidiOptions options) : m_options(std::move(options)) {}
+
+QstctlSession::~QstctlSession() {
+    m_connection.Disconnect();
+    m_plumbing.reset();
+    if (m_system != nullptr)
+        TvMIDISysRelease(m_system);
+    m_connection.ReleaseMIDISystem();
+    if (m_started)
+        TvMIDISysShutdown();
+}
+
+bool QstctlSession::Open(std::string& error) {
+    TvMIDISysStartup();
+    m_started = true;
+    int kind = kTvMIDISysALSA;
+    if (m_options.simulate) {
+        kind = kTvMIDISysLoopback;
+    } else if (m_options.midi == "jack") {
+        kind = kTvMIDISysJACK;
+        TvMIDISysInstallJACK(m_options.jackServer);
+    } else {
+        TvMIDISysInstallALSA();
+    }
+    TvMIDISysSetPreferredKind(kind);
+    m_system = TvMIDISysAcquire(kind);
+    if (m_system == nullptr) {
+        error = kind == kTvMIDISysJACK ? "cannot reach a JACK server (is one running?)"
+                                       : "cannot open the ALSA sequencer (no MIDI system)";
+        return false;
+    }
+    if (m_options.simulate && !StartSimulator(error))
+        return false;
+    if (TvFailed(m_connection.Init(&m_shell, &m_shell.GetSettings(), &m_shell.GetSettingsLock()))) {
+        error = "the device connection found no MIDI system";
+        return false;
+    }
+    return true;
+}
+
+// The --sim-dump file holds the simulated controller's settings as the dump it sends. A file
+// that is no such dump is sent as it stands, to try the editor against broken replies.
+bool QstctlSession::StartSimulator(std::string& error) {
+    const ControllerModel model = *m_options.simulate;
+    m_simulator = std::make_unique<QSTUtilityDeviceSimulator>(model);
+    if (!m_options.simDump.empty()) {
+        std::string bytes;
+        const TvStatus read =
+            TvFileSystem::Get().ReadWholeFile(TvStringEx(m_options.simDump.c_str()), bytes,
+                                              QSTUtilityDeviceSimulator::kMaxDumpFileSize);
+        const auto* raw = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const DeviceMessageAction parsed =
+            TvSucceeded(read) && bytes.size() == MinDeviceMessageLength(IdentityOfModel(model)) &&
+                    raw[bytes.size() - 1] == kSysExEnd && IsQSTMessage(raw, bytes.size()) &&
+                    raw[kOffsetModel] == model
+                ? ParseDeviceMessage(raw, bytes.size(), IdentityOfModel(model), model)
+                : DeviceMessageAction{};
+        if (parsed.kind == DeviceMessageAction::kDumpAccepted) {
+            ControllerSettings records = m_simulator->Records();
+            StoreDumpRecords(records, parsed.records);
+            m_simulator->SetRecords(records);
+            m_simulatorMemory = true;
+        } else if (read == kTvFileErrNotFound) {
+            m_simulatorMemory = true; // made at the end
+        } else if (TvFailed(m_simulator->LoadDumpOverride(m_options.simDump))) {
+            error = "cannot read the simulator's dump file \"" + m_options.simDump + "\"";
+            return false;
+        }
+    }
+    m_plumbing = std::make_unique<QSTUtilitySimulatorLoopback>(
+        *TvMIDISys_Loopback::FromSystem(m_system), *m_simulator);
+    if (TvFailed(m_plumbing->Attach())) {
+        error = "cannot make the simulator's ports";
+        return false;
+    }
+    return true;
+}
+
+bool QstctlSession::SaveSimulator(std::string& error) {
+    if (!m_simulator || !m_simulatorMemory)
+        return true;
+    const auto request = BuildSettingsRequest(m_simulator->Model());
+    const auto replies = m_simulator->OnMessage(request.data(), request.size());
+    if (replies.empty())
+        return true;
+    if (TvFailed(TvFileSystem::Get().WriteFileAtomically(TvStringEx(m_options.simDump.c_str()),
+                                                         replies[0].data(), replies[0].size()))) {
+        error = "cannot write the simulator's dump file \"" + m_options.simDump + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool QstctlSession::FindController(std::string& error) {
+    if (TvSucceeded(m_connection.ScanPorts()) && m_connection.IsDevicePresent())
+        return true;
+    error = "no controller found on any MIDI port";
+    return false;
+}
+
+bool QstctlSession::ReadSettings(std::string& error) {
+    for (int i = 0; i < kSettingsAttempts; ++i)
+        if (TvSucceeded(m_connection.RequestSettings()))
+            return true;
+    error = "the controller sent no valid settings dump";
+    return false;
+}
+
+bool QstctlSession::StillConnected(std::string& error) {
+    if (m_connection.GetDevice() != nullptr)
+        return true;
+    error = "the controller went away while it was being written";
+    return false;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The MIDI side of one qstctl run: the chosen MIDI system (ALSA, JACK, or the loopback one
+// with a simulated controller behind it), the device connection, and the settings it fills.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityPatchDeviceLink.h"
+#include "device/ControllerModel.h"
+#include "device/QSTUtilityMIDIController.h"
+#include "support/TvStatus.h"
+
+class ITvMIDISys;
+class QSTUtilityDeviceSimulator;
+class QSTUtilitySimulatorLoopback;
+
+struct QstctlMidiOptions {
+    std::string midi = "alsa"; // or "jack"
+    std::string jackServer;    // empty: the default server
+    std::optional<ControllerModel> simulate;
+    std::string simDump; // the simulated controller's memory, as a settings dump file
+};
+
+class QstctlSession {
+public:
+    explicit QstctlSession(QstctlMidiOptions options);
+    ~QstctlSession();
+    QstctlSession(const QstctlSession&) = delete;
+    QstctlSession& operator=(const QstctlSession&) = delete;
+
+    // Starts the MIDI system (and the simulator); false with a message when there is none.
+    bool Open(std::string& error);
+    ITvMIDISys* System() const { return m_system; }
+    // Scans every port pair for a controller.
+    bool FindController(std::string& error);
+    // Asks the controller for its settings; they land in Shell().GetSettings().
+    bool ReadSettings(std::string& error);
+    // True while the controller is still connected (a failed write drops it).
+    bool StillConnected(std::string& error);
+    // Writes the simulated controller's settings back to the --sim-dump file, when it is its
+    // memory; true when there was nothing to do.
+    bool SaveSimulator(std::string& error);
+
+    QSTUtilityAppShell& Shell() { return m_shell; }
+    QSTUtilityMIDIController& Connection() { return m_connection; }
+    QSTUtilityPatchDeviceLink& Link() { return m_link; }
+    ControllerModel Model() const { return static_cast<ControllerModel>(m_connection.GetModel()); }
+
+private:
+    bool StartSimulator(std::string& error);
+
+    QstctlMidiOptions m_options;
+    QSTUtilityAppShell m_shell;
+    QSTUtilityMIDIController m_connection;
+    QSTUtilityPatchDeviceLink m_link{m_connection};
+    ITvMIDISys* m_system = nullptr;
+    bool m_started = false;
+    std::unique_ptr<QSTUtilityDeviceSimulator> m_simulator;
+    std::unique_ptr<QSTUtilitySimulatorLoopback> m_plumbing;
+    bool m_simulatorMemory = false; // the --sim-dump file is written back at the end
+};

@@ -1,0 +1,37 @@
+#pragma once
+// Controls and patches in words, for people (one line per control) and for scripts (JSON).
+#include <cstdint>
+#include <string>
+
+#include "device/ControlRecord.h"
+#include "device/ControllerModel.h"
+
+// One control's record as the editor's row would name it.
+struct QstctlControlWords {
+    bool valid = true; // false: a field is out of the range the editor shows
+    std::string type;
+    std::string command; // empty for Unassigned
+    unsigned channel = 1;
+    std::string port;
+    std::string mode;
+    std::uint8_t data[4] = {0, 0, 0, 0};
+};
+
+// The row of rowControl picks the catalogue (pedals have their own).
+QstctlControlWords DescribeControl(std::uint8_t rowControl, const ControlRecord& record);
+// "Bank Up (1): MIDI CC, 007 - Channel Volume, channel 4, port All, mode Toggle, data 07 7F 07 00"
+std::string ControlLine(const char* name, std::uint8_t control, const ControlRecord& record);
+std::string ModelName(ControllerModel model);
+
+struct QstctlPatchHeader {
+    std::uint32_t identity = 0;
+    std::uint32_t deviceVersion = 0;
+    std::uint32_t programVersion = 0;
+};
+
+// Every control of the model in row order, after a heading line.
+std::string PatchText(const std::string& path, const QstctlPatchHeader& header,
+                      const ControllerSettings& settings);
+std::string PatchJson(const std::string& path, const QstctlPatchHeader& header,
+                      const ControllerSettings& settings);
+std::string JsonString(const std::string& text);

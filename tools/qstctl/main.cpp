@@ -1,0 +1,332 @@
+// qstctl: the foot controller from the command line: list MIDI ports, find the controller,
+// save its settings as a patch, send a patch to it, print a patch, and change one control.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/IQSTUtilityPatchView.h"
+#include "app/QSTUtilityPatchFile.h"
+#include "device/ControllerModel.h"
+#include "midi/ITvMIDISys.h"
+#include "support/TvArray.h"
+#include "support/TvCriticalSectionLock.h"
+#include "support/TvFile.h"
+#include "support/TvVersion.h"
+#include "tools/qstctl/QstctlEdit.h"
+#include "tools/qstctl/QstctlSession.h"
+#include "tools/qstctl/QstctlText.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: qstctl [--midi=alsa|jack] [--jack-server=NAME] [--simulate=dravik|pellor]\n"
+    "              [--sim-dump=FILE.syx] COMMAND ...\n"
+    "commands:\n"
+    "  ports                  list the MIDI input and output ports\n"
+    "  detect                 find the controller: model, firmware version, port names\n"
+    "  dump -o FILE.qst       read the controller's settings and save them as a patch\n"
+    "  load FILE.qst          send a patch to the controller (all 17 controls at once)\n"
+    "  show FILE.qst [--json] print every control of a patch (no controller needed)\n"
+    "  set CONTROL OPTIONS    change one control on the controller; CONTROL is its name\n"
+    "                         (\"Bank Up\") or its number (0-16)\n"
+    "options of every command:\n"
+    "  --midi=alsa|jack       the MIDI system (default alsa)\n"
+    "  --jack-server=NAME     a JACK server other than the default one\n"
+    "  --simulate=dravik|pellor  talk to a built-in simulated controller instead\n"
+    "  --sim-dump=FILE.syx    the simulated controller's memory: its settings dump is read\n"
+    "                         from FILE when it exists and written back after the command;\n"
+    "                         a FILE that is no settings dump is sent as the reply as it is\n";
+
+struct Command {
+    std::string name;
+    std::vector<std::string> args;
+};
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "qstctl: %s\n", message.c_str());
+    return kExitFailure;
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "qstctl: %s (see qstctl --help)\n", message.c_str());
+    return kExitUsage;
+}
+
+// Takes the options every command shares out of the arguments; the rest form the command.
+bool ParseGlobal(int argc, char** argv, QstctlMidiOptions& midi, Command& command,
+                 std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (StartsWith(arg, "--midi=")) {
+            midi.midi = arg.substr(7);
+            if (midi.midi != "alsa" && midi.midi != "jack") {
+                error = "--midi takes alsa or jack";
+                return false;
+            }
+        } else if (StartsWith(arg, "--jack-server=")) {
+            midi.jackServer = arg.substr(14);
+        } else if (StartsWith(arg, "--simulate=")) {
+            const std::string_view model = arg.substr(11);
+            if (model != "dravik" && model != "pellor") {
+                error = "--simulate takes dravik or pellor";
+                return false;
+            }
+            midi.simulate = model == "dravik" ? kModelDravik : kModelPellor;
+        } else if (StartsWith(arg, "--sim-dump=")) {
+            midi.simDump = arg.substr(11);
+        } else if (command.name.empty() && !StartsWith(arg, "-")) {
+            command.name = arg;
+        } else {
+            command.args.emplace_back(arg);
+        }
+    }
+    if (!midi.simDump.empty() && !midi.simulate) {
+        error = "--sim-dump needs --simulate";
+        return false;
+    }
+    if (command.name.empty()) {
+        error = "name a command";
+        return false;
+    }
+    return true;
+}
+
+// Patch-file messages go to stderr as one line naming the file.
+class ConsolePatchView : public IQSTUtilityPatchView {
+public:
+    explicit ConsolePatchView(std::string path) : m_path(std::move(path)) {}
+    void ShowPatchError(std::uint32_t, std::uint32_t, const char* text) override {
+        std::fprintf(stderr, "qstctl: %s: %s\n", m_path.c_str(), text);
+    }
+    void RefreshRow(const ControlRecord&) override {}
+    void UpdateTitle(bool) override {}
+    void AddRecentPatch(const TvStringEx&) override {}
+
+private:
+    std::string m_path;
+};
+
+// Fields the loader never reads; the tool shows them.
+QstctlPatchHeader ReadHeader(const std::string& path) {
+    std::uint8_t bytes[16] = {};
+    TvFile file{TvStringEx(path.c_str())};
+    if (TvSucceeded(file.Open(true, 0, false, false)))
+        file.Read(bytes, sizeof bytes);
+    auto big = [&](int at) {
+        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+               std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    };
+    QstctlPatchHeader header;
+    header.identity = big(4);
+    header.deviceVersion = big(8);
+    header.programVersion = std::uint32_t{bytes[15]} << 24 | std::uint32_t{bytes[14]} << 16 |
+                            std::uint32_t{bytes[13]} << 8 | bytes[12];
+    return header;
+}
+
+// Reads a patch into settings without any controller; false after its message.
+bool ReadPatch(const std::string& path, ControllerSettings& settings) {
+    QSTUtilityAppShell scratch;
+    ConsolePatchView view(path);
+    QSTUtilityPatchFile patch(scratch, view, nullptr);
+    if (TvFailed(patch.LoadPatch(TvStringEx(path.c_str()))))
+        return false;
+    settings = scratch.GetSettings();
+    return true;
+}
+
+int Show(const Command& c) {
+    std::string path;
+    bool json = false;
+    for (const std::string& arg : c.args) {
+        if (arg == "--json")
+            json = true;
+        else if (path.empty() && !StartsWith(arg, "-"))
+            path = arg;
+        else
+            return UsageError("show takes FILE.qst and --json, not \"" + arg + "\"");
+    }
+    if (path.empty())
+        return UsageError("show needs a patch file");
+    ControllerSettings settings;
+    if (!ReadPatch(path, settings))
+        return kExitFailure;
+    const QstctlPatchHeader header = ReadHeader(path);
+    std::fputs(
+        (json ? PatchJson(path, header, settings) : PatchText(path, header, settings)).c_str(),
+        stdout);
+    return 0;
+}
+
+void PrintNames(const char* heading, const TvArray<TvStringEx>& names) {
+    std::printf("%s:\n", heading);
+    if (names.GetCount() == 0)
+        std::printf("  (none)\n");
+    for (std::uint32_t i = 0; i < names.GetCount(); ++i)
+        std::printf("  %s\n", names.GetAt(i).CStr());
+}
+
+int Ports(QstctlSession& session) {
+    TvArray<TvStringEx> inputs, outputs;
+    const TvStatus in = session.System()->EnumInputNames(inputs);
+    const TvStatus out = session.System()->EnumOutputNames(outputs);
+    if (TvFailed(in) || TvFailed(out))
+        return Fail("cannot list the MIDI ports");
+    PrintNames("inputs", inputs);
+    PrintNames("outputs", outputs);
+    return 0;
+}
+
+int Detect(QstctlSession& session) {
+    std::string error;
+    if (!session.FindController(error))
+        return Fail(error);
+    const _TvMIDI_DEVICE device = session.Connection().GetSelectedDeviceRecord();
+    TvStringEx in, out;
+    session.Connection().GetPortNames(in, out);
+    std::printf("model: %s\nidentity: 0x%08X\nfirmware: %s\ninput port: %s\noutput port: %s\n",
+                ModelName(session.Model()).c_str(), device.identity,
+                FormatVersion(device.version, kTvVersionDropZeroBuild).CStr(), in.CStr(),
+                out.CStr());
+    return 0;
+}
+
+int Dump(QstctlSession& session, const Command& c) {
+    std::string path;
+    for (std::size_t i = 0; i < c.args.size(); ++i) {
+        if (c.args[i] == "-o" && i + 1 < c.args.size())
+            path = c.args[++i];
+        else if (StartsWith(c.args[i], "--output="))
+            path = c.args[i].substr(9);
+        else
+            return UsageError("dump takes -o FILE.qst, not \"" + c.args[i] + "\"");
+    }
+    if (path.empty())
+        return UsageError("dump needs -o FILE.qst");
+    std::string error;
+    if (!session.FindController(error) || !session.ReadSettings(error))
+        return Fail(error);
+    ConsolePatchView view(path);
+    QSTUtilityPatchFile patch(session.Shell(), view, &session.Link());
+    session.Shell().SetCurrentPatchPath(TvStringEx(path.c_str()));
+    if (TvFailed(patch.SavePatch()))
+        return kExitFailure;
+    std::printf("saved the %s's settings to %s\n", ModelName(session.Model()).c_str(),
+                path.c_str());
+    return 0;
+}
+
+int Load(QstctlSession& session, const Command& c) {
+    if (c.args.size() != 1 || StartsWith(c.args[0], "-"))
+        return UsageError("load takes one patch file");
+    const std::string& path = c.args[0];
+    ControllerSettings unused;
+    if (!ReadPatch(path, unused)) // a bad file is reported before any port is touched
+        return kExitFailure;
+    std::string error;
+    if (!session.FindController(error))
+        return Fail(error);
+    ConsolePatchView view(path);
+    QSTUtilityPatchFile patch(session.Shell(), view, &session.Link());
+    if (TvFailed(patch.LoadPatch(TvStringEx(path.c_str()))))
+        return kExitFailure;
+    if (!session.StillConnected(error))
+        return Fail(error);
+    std::printf("sent %s to the %s\n", path.c_str(), ModelName(session.Model()).c_str());
+    return 0;
+}
+
+int Set(QstctlSession& session, const Command& c) {
+    if (c.args.empty() || StartsWith(c.args[0], "--"))
+        return UsageError("set needs a control name or number first");
+    QstctlEdit edit;
+    std::string error;
+    for (std::size_t i = 1; i < c.args.size(); ++i)
+        if (!ParseEditOption(c.args[i], edit, error))
+            return UsageError(error);
+    if (!session.FindController(error))
+        return Fail(error);
+    const ControllerModel model = session.Model();
+    const auto control = FindControl(model, c.args[0]);
+    if (!control)
+        return Fail("the " + ModelName(model) + " has no control \"" + c.args[0] + "\"");
+    if (!session.ReadSettings(error))
+        return Fail(error);
+    ControlRecord current;
+    {
+        TvCriticalSectionLock lock(session.Shell().GetSettingsLock());
+        current = session.Shell().GetSettings()[*control];
+    }
+    const auto record = ApplyEdit(*control, current, edit, error);
+    if (!record)
+        return Fail(error);
+    bool changed = false;
+    {
+        TvCriticalSectionLock lock(session.Shell().GetSettingsLock());
+        changed = StoreRecord(session.Shell().GetSettings(), *record);
+    }
+    const std::string line = ControlLine(ControlName(model, *control), *control, *record);
+    if (!changed) {
+        std::printf("%s (unchanged, nothing sent)\n", line.c_str());
+        return 0;
+    }
+    session.Connection().SendControl(*record);
+    if (!session.StillConnected(error))
+        return Fail(error);
+    std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+int RunWithController(const QstctlMidiOptions& midi, const Command& c) {
+    QstctlSession session(midi);
+    std::string error;
+    if (!session.Open(error))
+        return Fail(error);
+    int result = kExitUsage;
+    if (c.name == "ports")
+        result = c.args.empty() ? Ports(session) : UsageError("ports takes no arguments");
+    else if (c.name == "detect")
+        result = c.args.empty() ? Detect(session) : UsageError("detect takes no arguments");
+    else if (c.name == "dump")
+        result = Dump(session, c);
+    else if (c.name == "load")
+        result = Load(session, c);
+    else if (c.name == "set")
+        result = Set(session, c);
+    if (!session.SaveSimulator(error))
+        return Fail(error);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            std::fputs(kEditHelp, stdout);
+            return 0;
+        }
+    }
+    QstctlMidiOptions midi;
+    Command command;
+    std::string error;
+    if (!ParseGlobal(argc, argv, midi, command, error))
+        return UsageError(error);
+    if (command.name == "show")
+        return Show(command);
+    static const char* const kDeviceCommands[] = {"ports", "detect", "dump", "load", "set"};
+    for (const char* name : kDeviceCommands)
+        if (command.name == name)
+            return RunWithController(midi, command);
+    return UsageError("unknown command \"" + command.name + "\"");
+}
