@@ -13,9 +13,9 @@ XGImageDB* g_instance = nullptr;
 } // namespace
 
 XGImageDB::~XGImageDB() {
-    for (auto& [id, entry] : m_images) {
-        if (entry.image)
-            entry.image->Release();
+    for (auto* node = m_images.GetFirst(); node; node = m_images.GetNext(node)) {
+        if (node->value.image)
+            node->value.image->Release();
     }
 }
 
@@ -46,10 +46,10 @@ TvStatus XGImageDB::Load(const std::string& bundlePath) {
 }
 
 XGImage* XGImageDB::GetImage(std::uint32_t id) {
-    auto found = m_images.find(id);
-    if (found == m_images.end())
+    auto* node = m_images.Lookup(id);
+    if (!node)
         return nullptr;
-    BundleImage& entry = found->second;
+    BundleImage& entry = node->value;
     if (!entry.image)
         entry.image = Decode(entry);
     return entry.image;

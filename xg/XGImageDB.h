@@ -2,11 +2,11 @@
 // Process-wide image database: the index of one or more "App.imb" bundles, with every picture
 // read and decoded on its first request and then kept. Used only on the user-interface thread.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "support/TvStatus.h"
+#include "xg/XGMap.h"
 
 class XGImage;
 
@@ -40,11 +40,11 @@ public:
     // decode is tried again on the next request). No reference is added for the caller.
     XGImage* GetImage(std::uint32_t id);
 
-    std::size_t GetEntryCount() const { return m_images.size(); }
-    bool HasImage(std::uint32_t id) const { return m_images.count(id) != 0; }
+    std::size_t GetEntryCount() const { return m_images.GetCount(); }
+    bool HasImage(std::uint32_t id) const { return m_images.Lookup(id) != nullptr; }
 
 private:
     static XGImage* Decode(const BundleImage& entry);
 
-    std::map<std::uint32_t, BundleImage> m_images;
+    XGMap<std::uint32_t, BundleImage> m_images;
 };
