@@ -18,11 +18,16 @@ namespace {
 using namespace qsttest;
 using Clock = std::chrono::steady_clock;
 
-// A Dravik dump whose records all carry one channel, so that a mix of two dumps shows.
-Bytes DumpWithChannel(std::uint8_t channel) {
+// Records that all carry one channel, so that a mix of two dumps shows.
+ControllerSettings SettingsWithChannel(std::uint8_t channel) {
     ControllerSettings s = DistinctSettings();
     for (ControlRecord& r : s.records)
         r.channel = channel;
+    return s;
+}
+
+Bytes DumpWithChannel(std::uint8_t channel) {
+    const ControllerSettings s = SettingsWithChannel(channel);
     return BuildSettingsDump(kModelDravik, {0, 0},
                              std::vector<ControlRecord>(s.records.begin(), s.records.end()));
 }
@@ -62,6 +67,8 @@ public:
 
 TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     ControllerRig rig(kModelDravik);
+    // What it answers after each reconnect; the edits below keep its channel.
+    rig.Simulator().SetRecords(SettingsWithChannel(12));
     auto usb = std::make_shared<FakeUSBNotify::Shared>();
     QSTUtilityAppShell shell;
     shell.SetSleepFunction([](std::uint32_t) {});
@@ -95,7 +102,7 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     std::uint8_t value = 0;
     while (Clock::now() < end) {
         controller.SendControl(
-            ControlRecord{2, kMsgMidiCC, 0, kModeToggle, 0, 0, {7, value, 7, 0}});
+            ControlRecord{2, kMsgMidiCC, 0, kModeToggle, 0, 12, {7, value, 7, 0}});
         shell.DrainEvents();
         value = (value + 1) & 0x7F;
     }
