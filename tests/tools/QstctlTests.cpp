@@ -1,0 +1,326 @@
+// The qstctl binary as a user runs it: against its built-in simulated controller, and across
+// processes against qst-sim on a JACK server of the test's own.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/JackTestServer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t CountLines(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n;
+}
+
+class QstctlTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("qstctl-" + std::to_string(getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string PathOf(const char* name) const { return (m_dir / name).string(); }
+
+    // Runs qstctl with the arguments; its output goes through files so nothing can fill a pipe.
+    Result Run(const std::vector<std::string>& args) {
+        const std::string binary = std::string(QST_BINARY_DIR) + "/tools/qstctl";
+        const std::string outPath = PathOf("stdout.txt"), errPath = PathOf("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        Result r;
+        if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        r.out = ReadText(outPath);
+        r.err = ReadText(errPath);
+        return r;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(QstctlTest, SimulatedDumpShowsEveryControlInRowOrder) {
+    const std::string patch = PathOf("x.qst");
+    const Result dump = Run({"--simulate=dravik", "dump", "-o", patch});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    EXPECT_EQ(fs::file_size(patch), 218u);
+
+    const Result show = Run({"show", patch});
+    ASSERT_EQ(show.code, 0) << show.err;
+    EXPECT_EQ(CountLines(show.out), 1u + 17u);
+    EXPECT_NE(show.out.find("Dravik patch (identity 0x00110002, firmware 1.00"), std::string::npos);
+    const std::size_t first = show.out.find("  Function 1 (11): ");
+    const std::size_t last = show.out.find("  Pedal 2 (15): Unassigned");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(last, std::string::npos);
+    EXPECT_LT(first, last);
+    EXPECT_NE(show.out.find("  Pedal Vol (14): MIDI CC, 007 - Channel Volume, channel 1, port "
+                            "All, mode Pedal, data 07 7F 00 00\n"),
+              std::string::npos)
+        << show.out;
+
+    const Result json = Run({"show", patch, "--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"file\": ", 0), 0u);
+    std::size_t names = 0;
+    for (std::size_t at = json.out.find("\"name\": "); at != std::string::npos;
+         at = json.out.find("\"name\": ", at + 1))
+        ++names;
+    EXPECT_EQ(names, 17u);
+
+    // A Pellor's patch lists its seven controls.
+    const std::string pellor = PathOf("p.qst");
+    ASSERT_EQ(Run({"--simulate=pellor", "dump", "-o", pellor}).code, 0);
+    const Result shown = Run({"show", pellor});
+    EXPECT_EQ(CountLines(shown.out), 1u + 7u);
+    EXPECT_NE(shown.out.find("Pellor patch (identity 0x00110001"), std::string::npos);
+}
+
+TEST_F(QstctlTest, ShowOnABadFileFailsWithTheReadersMessage) {
+    std::ofstream(PathOf("bad.qst")) << "QSTX and more";
+    ASSERT_EQ(mkfifo(PathOf("pipe.qst").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", PathOf("none.qst"), "The path file you are attempting to open does not exist."},
+        {"bad magic", PathOf("bad.qst"),
+         "The file you are attempting to open does not appear to be a valid patch."},
+        {"fifo", PathOf("pipe.qst"), "There was an error opening the patch file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Run({"show", c.path});
+        EXPECT_NE(r.code, 0);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(r.err, "qstctl: " + c.path + ": " + c.message + "\n");
+    }
+}
+
+// The simulated controller keeps its memory in the --sim-dump file between runs.
+TEST_F(QstctlTest, SetThenDumpShowsTheChange) {
+    const std::string memory = "--sim-dump=" + PathOf("memory.syx");
+    const std::vector<std::string> set = {"--simulate=dravik", memory,       "set",
+                                          "Bank Up",           "--type=cc",  "--cc=7",
+                                          "--mode=toggle",     "--channel=4"};
+    const std::string expected = "Bank Up (1): MIDI CC, 007 - Channel Volume, channel 4, port "
+                                 "All, mode Toggle, data 07 7F 07 00";
+    const Result first = Run(set);
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.out, expected + "\n");
+    const Result again = Run(set);
+    EXPECT_EQ(again.out, expected + " (unchanged, nothing sent)\n");
+
+    const std::string patch = PathOf("after.qst");
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "dump", "-o", patch}).code, 0);
+    EXPECT_NE(Run({"show", patch}).out.find("  " + expected + "\n"), std::string::npos);
+
+    // By number, changing only the port: the rest of the control stays.
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "set", "1", "--port=3"}).code, 0);
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "dump", "-o", patch}).code, 0);
+    EXPECT_NE(Run({"show", patch})
+                  .out.find("Bank Up (1): MIDI CC, 007 - Channel Volume, "
+                            "channel 4, port 3, mode Toggle"),
+              std::string::npos);
+}
+
+TEST_F(QstctlTest, LoadSendsAPatchThatADumpThenReturns) {
+    const std::string memory = "--sim-dump=" + PathOf("memory.syx");
+    const std::string original = PathOf("original.qst"), changed = PathOf("changed.qst");
+    ASSERT_EQ(Run({"--simulate=dravik", "dump", "-o", original}).code, 0);
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "set", "Tap", "--program=9"}).code, 0);
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "dump", "-o", changed}).code, 0);
+    ASSERT_NE(Run({"show", changed}).out, Run({"show", original}).out);
+
+    const Result load = Run({"--simulate=dravik", memory, "load", original});
+    ASSERT_EQ(load.code, 0) << load.err;
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "dump", "-o", changed}).code, 0);
+    EXPECT_EQ(ReadText(changed), ReadText(original));
+
+    // A bad patch is refused before anything is sent.
+    std::ofstream(PathOf("bad.qst")) << "nope";
+    const Result bad = Run({"--simulate=dravik", memory, "load", PathOf("bad.qst")});
+    EXPECT_NE(bad.code, 0);
+    EXPECT_NE(bad.err.find("does not appear to be a valid patch"), std::string::npos);
+}
+
+TEST_F(QstctlTest, MistakesAreOneLineOnStandardErrorWithAFailingCode) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no command", {}, "name a command"},
+        {"unknown command", {"frob"}, "unknown command \"frob\""},
+        {"bad midi system", {"--midi=oss", "ports"}, "--midi takes alsa or jack"},
+        {"dump without a file", {"--simulate=dravik", "dump"}, "dump needs -o FILE.qst"},
+        {"set with a bad channel",
+         {"--simulate=dravik", "set", "Tap", "--channel=17"},
+         "bad --channel \"17\""},
+        {"set with two types",
+         {"--simulate=dravik", "set", "Tap", "--cc=1", "--program=2"},
+         "two different message types"},
+        {"unknown control",
+         {"--simulate=pellor", "set", "Bank Up", "--cc=1"},
+         "the Pellor has no control \"Bank Up\""},
+        {"pedal given a program",
+         {"--simulate=dravik", "set", "Pedal Wah", "--program=1"},
+         "a pedal sends only MIDI CC"},
+        {"mode that does not fit",
+         {"--simulate=dravik", "set", "A", "--program=1", "--mode=toggle"},
+         "choose increment, decrement, fixed"},
+        {"sim-dump alone", {"--sim-dump=x.syx", "ports"}, "--sim-dump needs --simulate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Run(c.args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_EQ(CountLines(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("qstctl: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    const Result help = Run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char* word : {"ports", "detect", "dump", "load", "show", "set", "--json",
+                             "--cc=", "--mode=", "--channel=", "--sim-dump=", "--simulate="})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+// qst-sim in its own process, its first stdout line telling that its ports exist.
+class SimProcess {
+public:
+    ~SimProcess() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_stdout >= 0)
+            close(m_stdout);
+    }
+
+    bool Start(const std::vector<std::string>& args) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        const std::string binary = std::string(QST_BINARY_DIR) + "/tools/qst-sim";
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        m_stdout = fds[0];
+        if (spawned != 0)
+            m_pid = -1;
+        return spawned == 0;
+    }
+
+    std::optional<std::string> ReadLine(int timeoutMs) {
+        std::string line;
+        for (;;) {
+            pollfd p{m_stdout, POLLIN, 0};
+            char c;
+            if (poll(&p, 1, timeoutMs) <= 0 || read(m_stdout, &c, 1) != 1)
+                return std::nullopt;
+            if (c == '\n')
+                return line;
+            line += c;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_stdout = -1;
+};
+
+TEST_F(QstctlTest, DrivesAControllerInAnotherProcessOverJack) {
+    JackTestServer& server = JackTestServer::Shared();
+    if (!server.IsRunning() && !server.Start())
+        GTEST_SKIP() << "no JACK server: " << server.Problem();
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--midi=jack", "dravik"}));
+    const auto ready = sim.ReadLine(10000);
+    ASSERT_TRUE(ready && ready->find("ready") != std::string::npos);
+
+    const Result detect = Run({"--midi=jack", "detect"});
+    ASSERT_EQ(detect.code, 0) << detect.err;
+    EXPECT_NE(detect.out.find("model: Dravik\n"), std::string::npos) << detect.out;
+    EXPECT_NE(detect.out.find("firmware: 1.00\n"), std::string::npos);
+    EXPECT_NE(detect.out.find("input port: Dravik:Dravik MIDI 1 out\n"), std::string::npos);
+
+    const std::string before = PathOf("before.qst"), after = PathOf("after.qst");
+    const Result dump = Run({"--midi=jack", "dump", "-o", before});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+
+    const Result set = Run({"--midi=jack", "set", "Reverb", "--cc=74", "--channel=9"});
+    ASSERT_EQ(set.code, 0) << set.err;
+    ASSERT_EQ(Run({"--midi=jack", "dump", "-o", after}).code, 0);
+    EXPECT_NE(Run({"show", after})
+                  .out.find("Reverb (6): MIDI CC, 074 - Snd Ctrl 5 Brightness, "
+                            "channel 9"),
+              std::string::npos);
+
+    const Result load = Run({"--midi=jack", "load", before});
+    ASSERT_EQ(load.code, 0) << load.err;
+    ASSERT_EQ(Run({"--midi=jack", "dump", "-o", after}).code, 0);
+    EXPECT_EQ(ReadText(after), ReadText(before));
+}
+
+} // namespace
