@@ -24,7 +24,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // PNG writer for fixtures of every colour type, with optional tRNS, bKGD and gAMA chunks.
-struct PngSpec {
+struct PngFixture {
     int width = 2;
     int height = 2;
     int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -37,16 +37,16 @@ struct PngSpec {
     double gamma = 0.0; // 0: no gAMA chunk
 };
 
-PngSpec MakeSpec(int width, int height, int colourType, int bitDepth, Bytes rows,
-                 std::vector<png_color> palette = {}) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = colourType;
-    spec.bitDepth = bitDepth;
-    spec.rows = std::move(rows);
-    spec.palette = std::move(palette);
-    return spec;
+PngFixture MakePngFixture(int width, int height, int colourType, int bitDepth, Bytes rows,
+                          std::vector<png_color> palette = {}) {
+    PngFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.colourType = colourType;
+    fixture.bitDepth = bitDepth;
+    fixture.rows = std::move(rows);
+    fixture.palette = std::move(palette);
+    return fixture;
 }
 
 void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -54,34 +54,34 @@ void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
     out->insert(out->end(), data, data + length);
 }
 
-Bytes WritePng(const PngSpec& spec) {
+Bytes WritePng(const PngFixture& fixture) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, AppendToBytes, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
+    png_set_IHDR(png, info, fixture.width, fixture.height, fixture.bitDepth, fixture.colourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(),
-                     static_cast<int>(spec.paletteAlpha.size()), nullptr);
-    if (spec.greyTransparent) {
+    if (!fixture.palette.empty())
+        png_set_PLTE(png, info, fixture.palette.data(), static_cast<int>(fixture.palette.size()));
+    if (!fixture.paletteAlpha.empty())
+        png_set_tRNS(png, info, fixture.paletteAlpha.data(),
+                     static_cast<int>(fixture.paletteAlpha.size()), nullptr);
+    if (fixture.greyTransparent) {
         png_color_16 grey{};
         png_set_tRNS(png, info, nullptr, 0, &grey);
     }
-    if (spec.background) {
+    if (fixture.background) {
         png_color_16 bg{};
         bg.index = 0;
         bg.red = bg.green = bg.blue = bg.gray = 0xFF;
         png_set_bKGD(png, info, &bg);
     }
-    if (spec.gamma > 0)
-        png_set_gAMA(png, info, spec.gamma);
+    if (fixture.gamma > 0)
+        png_set_gAMA(png, info, fixture.gamma);
     png_write_info(png, info);
-    const std::size_t rowBytes = spec.rows.size() / spec.height;
-    for (int y = 0; y < spec.height; ++y)
-        png_write_row(png, spec.rows.data() + rowBytes * y);
+    const std::size_t rowBytes = fixture.rows.size() / fixture.height;
+    for (int y = 0; y < fixture.height; ++y)
+        png_write_row(png, fixture.rows.data() + rowBytes * y);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -321,24 +321,27 @@ TEST(XGImageDB, UnreadableEntriesYieldNoImageAndAreRetried) {
 TEST(XGImageDecoder, PngColourTypesBecomeBgra) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngFixture fixture;
         Bytes pixel0; // b, g, r, a of the first pixel
         Bytes pixel1;
         bool hasTransparency;
     };
-    PngSpec palette = MakeSpec(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {{255, 0, 0}, {0, 0, 255}});
-    PngSpec paletteTrns = palette;
+    PngFixture palette =
+        MakePngFixture(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {{255, 0, 0}, {0, 0, 255}});
+    PngFixture paletteTrns = palette;
     paletteTrns.paletteAlpha = {255, 0};
-    PngSpec grey2 = MakeSpec(2, 1, PNG_COLOR_TYPE_GRAY, 2, {0x30}); // values 0 and 3 (of 3)
-    PngSpec greyTrns = MakeSpec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200});
+    PngFixture grey2 =
+        MakePngFixture(2, 1, PNG_COLOR_TYPE_GRAY, 2, {0x30}); // values 0 and 3 (of 3)
+    PngFixture greyTrns = MakePngFixture(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200});
     greyTrns.greyTransparent = true;
-    PngSpec greyAlpha = MakeSpec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {100, 50, 200, 255});
-    PngSpec rgb16 = MakeSpec(1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
-    PngSpec rgbaBackground = MakeSpec(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4});
+    PngFixture greyAlpha = MakePngFixture(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {100, 50, 200, 255});
+    PngFixture rgb16 =
+        MakePngFixture(1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
+    PngFixture rgbaBackground = MakePngFixture(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4});
     rgbaBackground.background = true;
-    PngSpec paletteBackground = paletteTrns;
+    PngFixture paletteBackground = paletteTrns;
     paletteBackground.background = true;
-    PngSpec linear = MakeSpec(1, 1, PNG_COLOR_TYPE_RGB, 8, {128, 0, 255});
+    PngFixture linear = MakePngFixture(1, 1, PNG_COLOR_TYPE_RGB, 8, {128, 0, 255});
     linear.gamma = 1.0;
 
     const Case cases[] = {
@@ -358,9 +361,9 @@ TEST(XGImageDecoder, PngColourTypesBecomeBgra) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const XGDecodedImage image = DecodeOk(WritePng(c.spec));
-        ASSERT_EQ(image.width, c.spec.width);
-        ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(c.spec.width) * 4);
+        const XGDecodedImage image = DecodeOk(WritePng(c.fixture));
+        ASSERT_EQ(image.width, c.fixture.width);
+        ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(c.fixture.width) * 4);
         Bytes first(image.pixels.begin(), image.pixels.begin() + 4);
         if (c.name == std::string("file gamma 1.0 is corrected")) {
             EXPECT_NEAR(first[2], 186, 2);
@@ -391,7 +394,7 @@ TEST(XGImageDecoder, BmpRowsAndAlpha) {
 
 TEST(XGImageDecoder, RefusesWhatItCannotRead) {
     Bytes png = RgbaPng();
-    Bytes hugePng = WritePng(MakeSpec(1, 1, PNG_COLOR_TYPE_GRAY, 8, {0}));
+    Bytes hugePng = WritePng(MakePngFixture(1, 1, PNG_COLOR_TYPE_GRAY, 8, {0}));
     PutBigEndian32(hugePng, 16, 100000); // IHDR width beyond the limit (CRC also breaks)
     Bytes bmp16 = WriteBmp(2, 2, 24, false);
     bmp16[28] = 16;

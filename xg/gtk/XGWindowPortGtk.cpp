@@ -546,7 +546,7 @@ void XGWindowPortGtk::ApplyCursor() {
 
 bool XGWindowPortGtk::PostMessageToHandler(std::uint32_t wParam, std::uint32_t lParam) {
     std::lock_guard lock(m_postLink->mutex);
-    if (!m_postLink->port || m_windowDestroyed)
+    if (!m_postLink->port)
         return false;
     // Always queued, also from the window's own thread: posting never runs the handler inline.
     g_idle_add_full(G_PRIORITY_DEFAULT, OnDeliverPosted,
@@ -708,6 +708,11 @@ void XGWindowPortGtk::EndTextEdit() {
 void XGWindowPortGtk::OnWindowDestroy(GtkWidget*, gpointer self) {
     auto* port = static_cast<XGWindowPortGtk*>(self);
     port->m_windowDestroyed = true;
+    {
+        // Other threads may be posting right now: from here on they are refused.
+        std::lock_guard lock(port->m_postLink->mutex);
+        port->m_postLink->port = nullptr;
+    }
     g_signal_handlers_disconnect_by_data(port->m_window, port);
     if (port->m_overlay) {
         g_signal_handlers_disconnect_by_data(port->m_overlay, port);
