@@ -140,6 +140,49 @@ TEST_F(ControllerRoads, DumpWithABadChecksumIsRefusedAndNothingIsStored) {
         EXPECT_TRUE(RecordsEqual(m_settings[i], ControlRecord{}));
 }
 
+TEST_F(ControllerRoads, MessagesFromAPellorFollowTheLengthRule) {
+    Make(kModelPellor);
+    ConnectToSimulator();
+    const ControlRecord a{2, kMsgMidiCC, 0, kModeToggle, 0, 5, {1, 2, 3, 4}};
+    const ControlRecord beyond{17, kMsgMidiCC, 0, kModeToggle, 0, 5, {1, 2, 3, 4}};
+    const auto dump = [](const std::vector<ControlRecord>& records) {
+        return BuildSettingsDump(kModelPellor, {0, 0}, records);
+    };
+    Bytes tooShort = dump(std::vector<ControlRecord>(7, a));
+    tooShort.erase(tooShort.begin() + 10); // 80 bytes, checksum still right for the rest
+    tooShort[tooShort.size() - 2] = QSTChecksum(&tooShort[7], tooShort.size() - 9);
+    struct Case {
+        const char* name;
+        Bytes message;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"80 bytes", tooShort, false},
+        {"over 1024 bytes", dump(std::vector<ControlRecord>(102, a)), false},
+        {"81 bytes, a record for control 17 first", dump({beyond, a, a, a, a, a, a}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_settings = ControllerSettings{};
+        m_sink.Clear();
+        m_rig->Simulator().ClearLog();
+        ASSERT_EQ(m_rig->Loopback().Inject(m_rig->PortName().CStr(), c.message.data(),
+                                           static_cast<std::uint32_t>(c.message.size())),
+                  kTvOK);
+        ASSERT_TRUE(m_rig->Settle());
+        const std::vector<Bytes> replies = m_rig->Received(kFnStatus);
+        EXPECT_EQ(m_sink.Count(kTvAppEventSettingsReceived), c.answered ? 1u : 0u);
+        if (!c.answered) {
+            EXPECT_TRUE(replies.empty());
+            EXPECT_TRUE(RecordsEqual(m_settings[2], ControlRecord{}));
+            continue;
+        }
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0], (Bytes{0xF0, 0x00, 0x01, 0x0C, 0x11, 0x01, 0x07, 0x00, 0xF7}));
+        EXPECT_TRUE(RecordsEqual(m_settings[2], a));
+    }
+}
+
 TEST_F(ControllerRoads, AnEditSendsExactlyOneWriteInWireOrder) {
     ConnectToSimulator();
     // Control 5, MIDI CC, Toggle, channel 4, CC 7 on 127 and off 0.
