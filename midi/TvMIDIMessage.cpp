@@ -1,5 +1,10 @@
 #include "midi/TvMIDIMessage.h"
 
+#include <chrono>
+#include <thread>
+
+#include "midi/ITvMIDIOutPort.h"
+
 std::uint32_t TvMIDIShortMessageLength(std::uint8_t status) {
     if (status < 0x80)
         return 0;
@@ -35,4 +40,13 @@ std::uint32_t TvMIDIPortFlagsForName(const char* name) {
     // The maker's other devices are not known to this program.
     (void)name;
     return 0;
+}
+
+void TvMIDISendWakeUpBurst(ITvMIDIOutPort& port, const std::string& name) {
+    if (name.find("QST") == std::string::npos)
+        return;
+    static const std::uint8_t kIdentityRequest[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+    for (int i = 0; i < 100; ++i)
+        (void)port.SendLong(kIdentityRequest, sizeof kIdentityRequest);
+    std::this_thread::sleep_for(std::chrono::milliseconds(567));
 }

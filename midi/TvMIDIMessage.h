@@ -1,6 +1,9 @@
 #pragma once
 // Facts about MIDI bytes shared by every back end.
 #include <cstdint>
+#include <string>
+
+class ITvMIDIOutPort;
 
 // Bytes of a short message with this status byte: 3 for 8n 9n An Bn En F2, 2 for Cn Dn F1 F3,
 // 1 for F8 FA FB FC FE FF, 0 for anything that is no short message (data bytes, F0, F4 to
@@ -16,3 +19,8 @@ constexpr std::uint32_t kTvMIDIPortFlagOtherDevice = 0x2;
 // The flags of a port with this name. The maker's list is empty here, so this is 0; the two
 // foot controllers never have bit 1.
 std::uint32_t TvMIDIPortFlagsForName(const char* name);
+
+// After every successful Open of an output port whose name contains "QST": 100 universal
+// identity requests through SendLong (busy or failed sends are skipped), then a 567 ms pause,
+// to wake the device's driver. Other ports get nothing.
+void TvMIDISendWakeUpBurst(ITvMIDIOutPort& port, const std::string& name);

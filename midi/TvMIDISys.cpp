@@ -19,7 +19,9 @@ struct Registry {
 
     Registry() {
         factories[kTvMIDISysLoopback] = [](ITvMIDISys** system) {
-            *system = new TvMIDISys_Loopback();
+            auto* loopback = new TvMIDISys_Loopback();
+            loopback->SetWakeUpBurst(true);
+            *system = loopback;
             return kTvOK;
         };
     }

@@ -31,6 +31,8 @@ public:
     void Close();
     bool IsAlive() const { return m_seq != nullptr; }
     std::string Name() const { return m_name; }
+    void SetWakeUpBurst(bool on) { m_wakeUpBurst = on; }
+    bool WakeUpBurst() const { return m_wakeUpBurst; }
 
     // Ports of other clients (not the System client's timer and announce ports) that we can
     // read from (peerReadable) or write to, in client and port order.
@@ -58,6 +60,7 @@ private:
     std::atomic<snd_seq_t*> m_seq{nullptr};
     std::string m_name;
     int m_clientId = -1;
+    std::atomic<bool> m_wakeUpBurst{false};
     std::mutex m_seqMutex; // calls from our threads other than event input
     std::recursive_mutex m_deliveryMutex;
     std::map<int, TvMIDIInPortALSA*> m_inputs; // by our port number; delivery lock

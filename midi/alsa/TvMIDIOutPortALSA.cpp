@@ -28,21 +28,25 @@ bool TvMIDIOutPortALSA::IsOpen() const {
 }
 
 TvStatus TvMIDIOutPortALSA::Open() {
-    std::lock_guard lock(m_mutex);
-    CloseLocked();
-    if (!m_encoder && snd_midi_event_new(16, &m_encoder) < 0)
-        return kTvMIDIErrNoMemory;
-    snd_seq_addr_t peer{};
-    if (!m_peer.empty() && !m_client->FindPeerPort(m_peer, false, peer))
-        return kTvMIDIErrNoDevice;
-    int port = -1;
-    const std::string ours = m_peer.empty() ? m_ownName : "out " + m_peer;
-    const TvStatus status =
-        m_client->CreatePort(false, ours, m_peer.empty() ? nullptr : &peer, port);
-    if (TvFailed(status))
-        return status;
-    m_port = port;
-    m_wireFreeAt = {};
+    {
+        std::lock_guard lock(m_mutex);
+        CloseLocked();
+        if (!m_encoder && snd_midi_event_new(16, &m_encoder) < 0)
+            return kTvMIDIErrNoMemory;
+        snd_seq_addr_t peer{};
+        if (!m_peer.empty() && !m_client->FindPeerPort(m_peer, false, peer))
+            return kTvMIDIErrNoDevice;
+        int port = -1;
+        const std::string ours = m_peer.empty() ? m_ownName : "out " + m_peer;
+        const TvStatus status =
+            m_client->CreatePort(false, ours, m_peer.empty() ? nullptr : &peer, port);
+        if (TvFailed(status))
+            return status;
+        m_port = port;
+        m_wireFreeAt = {};
+    }
+    if (m_client->WakeUpBurst())
+        TvMIDISendWakeUpBurst(*this, m_peer.empty() ? m_client->Name() + ":" + m_ownName : m_peer);
     return kTvOK;
 }
 

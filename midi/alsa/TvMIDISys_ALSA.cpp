@@ -84,10 +84,16 @@ std::string TvMIDISys_ALSA::ClientName() const {
     return m_client->Name();
 }
 
+void TvMIDISys_ALSA::SetWakeUpBurst(bool on) {
+    m_client->SetWakeUpBurst(on);
+}
+
 void TvMIDISysInstallALSA() {
     TvMIDISysSetFactory(kTvMIDISysALSA, [](ITvMIDISys** system) {
         TvMIDISys_ALSA* made = nullptr;
         const TvStatus status = TvMIDISys_ALSA::Create(kTvMIDIAlsaClientName, &made);
+        if (made)
+            made->SetWakeUpBurst(true);
         *system = made;
         return status;
     });

@@ -28,6 +28,9 @@ public:
     ITvMIDIOutPort* CreateOwnOutputPort(const std::string& name);
     ITvMIDIInPort* CreateOwnInputPort(const std::string& name);
     std::string ClientName() const;
+    // The program's systems (made by the registry) wake "QST" ports at Open with a burst of
+    // identity requests; systems made directly (tests, tools) do not unless asked.
+    void SetWakeUpBurst(bool on);
 
 private:
     explicit TvMIDISys_ALSA(std::shared_ptr<TvMIDIAlsaClient> client);

@@ -71,7 +71,9 @@ bool TvMIDIJackClient::IsAlive() const {
     return m_client && !m_serverGone.load();
 }
 
-std::string TvMIDIJackClient::Name() const { return m_name; }
+std::string TvMIDIJackClient::Name() const {
+    return m_name;
+}
 
 std::vector<std::string> TvMIDIJackClient::ListPeerPorts(bool peerOutputs) {
     std::vector<std::string> names;

@@ -55,6 +55,8 @@ public:
     // Stops the input thread and leaves the server; ports then fail with kTvMIDIErrNoDevice.
     void Close();
     bool IsAlive() const;
+    void SetWakeUpBurst(bool on) { m_wakeUpBurst = on; }
+    bool WakeUpBurst() const { return m_wakeUpBurst; }
     std::string Name() const;
 
     // MIDI ports of other clients that we can read from (peerOutputs) or write to, in the
@@ -96,6 +98,7 @@ private:
     std::atomic<std::uint64_t> m_cyclesEnded{0};
     std::atomic<bool> m_serverGone{false};
     std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_wakeUpBurst{false};
     std::uint32_t m_portNumber = 0;
     std::recursive_mutex m_deliveryMutex;
     sem_t m_inputReady;

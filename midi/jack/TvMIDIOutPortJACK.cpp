@@ -38,17 +38,21 @@ bool TvMIDIOutPortJACK::IsOpen() const {
 }
 
 TvStatus TvMIDIOutPortJACK::Open() {
-    std::lock_guard lock(m_mutex);
-    CloseLocked();
-    if (!m_client->IsAlive() || (!m_peer.empty() && !m_client->HasPeerPort(m_peer, false)))
-        return kTvMIDIErrNoDevice;
-    auto rt = std::make_unique<TvMIDIJackPortRT>(false, kOutputRingBytes);
-    const TvStatus status = m_client->AttachPort(*rt, m_ownName, m_peer);
-    if (TvFailed(status))
-        return status;
-    m_rt = std::move(rt);
-    m_sequence = 0;
-    m_wireFreeAt = {};
+    {
+        std::lock_guard lock(m_mutex);
+        CloseLocked();
+        if (!m_client->IsAlive() || (!m_peer.empty() && !m_client->HasPeerPort(m_peer, false)))
+            return kTvMIDIErrNoDevice;
+        auto rt = std::make_unique<TvMIDIJackPortRT>(false, kOutputRingBytes);
+        const TvStatus status = m_client->AttachPort(*rt, m_ownName, m_peer);
+        if (TvFailed(status))
+            return status;
+        m_rt = std::move(rt);
+        m_sequence = 0;
+        m_wireFreeAt = {};
+    }
+    if (m_client->WakeUpBurst())
+        TvMIDISendWakeUpBurst(*this, m_peer.empty() ? m_client->Name() + ":" + m_ownName : m_peer);
     return kTvOK;
 }
 

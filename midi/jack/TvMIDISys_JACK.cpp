@@ -73,6 +73,10 @@ ITvMIDIInPort* TvMIDISys_JACK::CreateOwnInputPort(const std::string& shortName) 
     return shortName.empty() ? nullptr : new TvMIDIInPortJACK(m_client, {}, shortName);
 }
 
+void TvMIDISys_JACK::SetWakeUpBurst(bool on) {
+    m_client->SetWakeUpBurst(on);
+}
+
 std::string TvMIDISys_JACK::ClientName() const {
     return m_client->Name();
 }
@@ -81,6 +85,8 @@ void TvMIDISysInstallJACK(const std::string& serverName) {
     TvMIDISysSetFactory(kTvMIDISysJACK, [serverName](ITvMIDISys** system) {
         TvMIDISys_JACK* made = nullptr;
         const TvStatus status = TvMIDISys_JACK::Create(serverName, kTvMIDIJackClientName, &made);
+        if (made)
+            made->SetWakeUpBurst(true);
         *system = made;
         return status;
     });

@@ -31,6 +31,10 @@ public:
     ITvMIDIOutPort* CreateOwnOutputPort(const std::string& shortName);
     ITvMIDIInPort* CreateOwnInputPort(const std::string& shortName);
 
+    // The program's systems (made by the registry) wake "QST" ports at Open with a burst of
+    // identity requests; systems made directly (tests, tools) do not unless asked.
+    void SetWakeUpBurst(bool on);
+
     // The client's name as the server knows it (it may add a suffix to make it unique).
     std::string ClientName() const;
 

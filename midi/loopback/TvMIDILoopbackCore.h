@@ -2,6 +2,7 @@
 // Shared state of a loopback MIDI system: the named port pairs, their test knobs and the MIDI
 // input thread that delivers queued input to the listeners. Ports hold it by shared pointer,
 // so a port that outlives its system only reports that its device is gone.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -42,6 +43,10 @@ public:
 
     // Stops the input thread and removes every pair.
     void Shutdown();
+
+    // Whether output ports send the wake-up burst at Open (TvMIDISendWakeUpBurst).
+    void SetWakeUpBurst(bool on) { m_wakeUpBurst = on; }
+    bool WakeUpBurst() const { return m_wakeUpBurst; }
 
     TvStatus AddPair(const std::string& name);
     TvStatus RemovePair(const std::string& name);
@@ -90,5 +95,6 @@ private:
     std::deque<Item> m_queue;
     bool m_delivering = false;
     bool m_quit = false;
+    std::atomic<bool> m_wakeUpBurst{false};
     std::thread m_thread;
 };

@@ -22,9 +22,15 @@ bool TvMIDIOutPortLoopback::IsOpen() const {
 }
 
 TvStatus TvMIDIOutPortLoopback::Open() {
-    std::lock_guard lock(m_mutex);
-    m_pair = m_core->FindPair(m_name);
-    return m_pair ? kTvOK : kTvMIDIErrNoDevice;
+    {
+        std::lock_guard lock(m_mutex);
+        m_pair = m_core->FindPair(m_name);
+        if (!m_pair)
+            return kTvMIDIErrNoDevice;
+    }
+    if (m_core->WakeUpBurst())
+        TvMIDISendWakeUpBurst(*this, m_name);
+    return kTvOK;
 }
 
 TvStatus TvMIDIOutPortLoopback::Close() {

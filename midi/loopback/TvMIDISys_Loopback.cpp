@@ -83,6 +83,10 @@ TvStatus TvMIDISys_Loopback::SetDelay(const std::string& name, std::uint32_t ms)
     return m_core->SetDelay(name, ms);
 }
 
+void TvMIDISys_Loopback::SetWakeUpBurst(bool on) {
+    m_core->SetWakeUpBurst(on);
+}
+
 bool TvMIDISys_Loopback::WaitIdle(std::uint32_t timeoutMs) {
     return m_core->WaitIdle(timeoutMs);
 }

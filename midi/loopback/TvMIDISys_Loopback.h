@@ -44,6 +44,9 @@ public:
     TvStatus SetDelay(const std::string& name, std::uint32_t ms);
     // Waits until every queued input has been delivered; false on timeout.
     bool WaitIdle(std::uint32_t timeoutMs);
+    // The program's systems (made by the registry) wake "QST" ports at Open with a burst of
+    // identity requests; systems made directly (tests, tools) do not unless asked.
+    void SetWakeUpBurst(bool on);
 
 private:
     std::shared_ptr<TvMIDILoopbackCore> m_core;

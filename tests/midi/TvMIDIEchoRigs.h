@@ -101,7 +101,7 @@ inline std::unique_ptr<EchoRig> MakeJackRig() {
     TvMIDISys_JACK* program = nullptr;
     TvMIDISys_JACK* echo = nullptr;
     EXPECT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &program), kTvOK);
-    EXPECT_EQ(TvMIDISys_JACK::Create(server.Name(), "QST Echo", &echo), kTvOK);
+    EXPECT_EQ(TvMIDISys_JACK::Create(server.Name(), "Echo Device", &echo), kTvOK);
     // JACK drops the events of a cycle that a client could not finish in time, which happens
     // on a loaded machine and under the thread checker.
     return std::make_unique<TwoClientRig<TvMIDISys_JACK>>("", program, echo, false);
@@ -113,7 +113,7 @@ inline std::unique_ptr<EchoRig> MakeAlsaRig() {
         return std::make_unique<TwoClientRig<TvMIDISys_ALSA>>("no ALSA sequencer on this machine",
                                                               nullptr, nullptr, true);
     TvMIDISys_ALSA* echo = nullptr;
-    EXPECT_EQ(TvMIDISys_ALSA::Create("QST Echo", &echo), kTvOK);
+    EXPECT_EQ(TvMIDISys_ALSA::Create("Echo Device", &echo), kTvOK);
     return std::make_unique<TwoClientRig<TvMIDISys_ALSA>>("", program, echo, true);
 }
 

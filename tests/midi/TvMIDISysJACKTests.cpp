@@ -48,7 +48,7 @@ protected:
         TvMIDISys_JACK* made = nullptr;
         ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &made), kTvOK);
         m_program.reset(made);
-        ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), "QST Device", &made), kTvOK);
+        ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), "Test Device", &made), kTvOK);
         m_device.reset(made);
         m_deviceIn = m_device->CreateOwnInputPort("MIDI in");
         m_deviceOut = m_device->CreateOwnOutputPort("MIDI out");

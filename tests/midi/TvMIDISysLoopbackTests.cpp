@@ -152,6 +152,49 @@ TEST_F(LoopbackKnobs, PeerGetsWhatIsSentAndItsRepliesArriveOnTheInputThread) {
         EXPECT_NE(id, std::this_thread::get_id());
 }
 
+TEST(TvMIDIWakeUpBurst, QSTPortsGetOneHundredIdentityRequestsAndAPauseAtEveryOpen) {
+    struct Case {
+        const char* name;
+        bool burst; // the system sends bursts (the program's own systems do)
+        bool busy;
+        int requests; // per Open
+    };
+    const Case cases[] = {
+        {"QST Dravik:QST Dravik MIDI 1", true, false, 100},
+        {"QST busy", true, true, 0}, // each request meets the busy port and is skipped
+        {"qst lower case", true, false, 0},
+        {"QST made directly", false, false, 0},
+    };
+    const std::vector<std::uint8_t> request = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TvMIDISys_Loopback direct;
+        ITvMIDISys* made = c.burst ? TvMIDISysAcquire(kTvMIDISysLoopback) : &direct;
+        TvMIDISys_Loopback& system = *TvMIDISys_Loopback::FromSystem(made);
+        ASSERT_EQ(system.AddPair(c.name), kTvOK);
+        ASSERT_EQ(system.SetBusy(c.name, c.busy), kTvOK);
+        int requests = 0;
+        ASSERT_EQ(system.SetPeer(c.name,
+                                 [&](const std::uint8_t* bytes, std::uint32_t length) {
+                                     requests += std::vector<std::uint8_t>(bytes, bytes + length) ==
+                                                 request;
+                                 }),
+                  kTvOK);
+        ITvMIDIOutPort* out = system.CreateOutputPort(TvStringEx(c.name));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(out->Open(), kTvOK);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(out->Open(), kTvOK); // again on a reopen
+        EXPECT_EQ(requests, 2 * c.requests);
+        if (c.burst && std::string(c.name).find("QST") != std::string::npos) {
+            EXPECT_GE(took, std::chrono::milliseconds(567));
+        }
+        system.ReleaseOutputPort(&out);
+        if (c.burst)
+            TvMIDISysRelease(made);
+    }
+}
+
 TEST(TvMIDISysRegistry, SharesOneSystemPerKindUntilTheLastRelease) {
     ASSERT_EQ(TvMIDISysStartup(), kTvOK);
     ITvMIDISys* first = TvMIDISysAcquire(kTvMIDISysLoopback);
