@@ -38,6 +38,39 @@ TEST(TvMIDISysJACKNoServer, CreateFailsAtOnceWithoutStartingOne) {
     TvMIDISysSetFactory(kTvMIDISysJACK, nullptr);
 }
 
+TEST(TvMIDISysJACKServerGone, PortsFailAndEverythingLetsGo) {
+    JackTestServer server; // of its own: this test ends it
+    if (!server.Start())
+        GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
+    TvMIDISys_JACK* program = nullptr;
+    TvMIDISys_JACK* device = nullptr;
+    ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &program), kTvOK);
+    ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), "Test Device", &device), kTvOK);
+    ITvMIDIInPort* deviceIn = device->CreateOwnInputPort("MIDI in");
+    ASSERT_EQ(deviceIn->Open(nullptr), kTvOK);
+    ITvMIDIOutPort* out = program->CreateOutputPort(TvStringEx("Test Device:MIDI in"));
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Open(), kTvOK);
+
+    ASSERT_EQ(kill(server.Pid(), SIGKILL), 0);
+    server.Stop(); // reaps it
+    const std::uint8_t cc[] = {0xB0, 0x07, 0x64};
+    TvStatus status = kTvOK;
+    for (int i = 0; i < 300 && status == kTvOK; ++i) { // until libjack notices
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        status = out->SendShort(cc);
+    }
+    EXPECT_EQ(status, kTvMIDIErrNoDevice);
+    TvArray<TvStringEx> names;
+    EXPECT_EQ(program->EnumOutputNames(names), kTvMIDIErrGeneral);
+    EXPECT_EQ(names.GetCount(), 0u);
+    EXPECT_EQ(out->Open(), kTvMIDIErrNoDevice);
+    program->ReleaseOutputPort(&out);
+    device->ReleaseInputPort(&deviceIn);
+    delete program;
+    delete device;
+}
+
 // System A (the program) talks to system B (a device with two ports of its own).
 class TvMIDISysJACK : public ::testing::Test {
 protected:
