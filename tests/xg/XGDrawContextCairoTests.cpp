@@ -104,6 +104,9 @@ TEST(XGDrawContextCairo, FillIncludesRightAndBottom) {
         {"0..9 is 10 by 10", {0, 0, 9, 9}, 100},
         {"one row", {2, 3, 6, 3}, 5},
         {"right left of left paints nothing", {5, 5, 3, 8}, 0},
+        {"extreme coordinates cover the surface",
+         {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+         400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

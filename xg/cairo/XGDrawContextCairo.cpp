@@ -19,6 +19,27 @@ double Channel(std::uint8_t v) {
     return v / 255.0;
 }
 
+// Sizes in doubles: rectangles from far-off widgets must not overflow 32 bits.
+double Width(const XGRect& r) {
+    return static_cast<double>(r.right) - r.left;
+}
+double Height(const XGRect& r) {
+    return static_cast<double>(r.bottom) - r.top;
+}
+
+// Cairo's fixed-point coordinates overflow near 2^23 pixels: rectangles are cut to a range far
+// beyond any window (in device space, so the origin counts).
+constexpr double kCoordinateLimit = 1 << 22;
+
+void AddRectangle(cairo_t* cr, const XGPoint& origin, double x, double y, double width,
+                  double height) {
+    const double left = std::max(x, -kCoordinateLimit - origin.x);
+    const double top = std::max(y, -kCoordinateLimit - origin.y);
+    const double right = std::min(x + width, kCoordinateLimit - origin.x);
+    const double bottom = std::min(y + height, kCoordinateLimit - origin.y);
+    cairo_rectangle(cr, left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
+}
+
 // The face first, then a generic family of the requested kind: most faces the editor names are
 // not installed on Linux.
 const char* GenericFamily(std::int32_t familyKind) {
@@ -126,8 +147,8 @@ void XGDrawContextCairo::PushClipRect(const XGRect& rect) {
     PushState();
     cairo_new_path(m_cr);
     // A rectangle with no width or height admits nothing (Cairo would flip a negative one).
-    cairo_rectangle(m_cr, rect.left, rect.top, std::max(0, XGRectWidth(rect)),
-                    std::max(0, XGRectHeight(rect)));
+    AddRectangle(m_cr, m_origin, rect.left, rect.top, std::max(0.0, Width(rect)),
+                 std::max(0.0, Height(rect)));
     cairo_clip(m_cr);
 }
 
@@ -139,8 +160,8 @@ void XGDrawContextCairo::PushClipRects(const XGRect* rects, std::uint32_t count)
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
     for (std::uint32_t i = 0; i < count; ++i) {
         const XGRect& r = rects[i];
-        if (XGRectWidth(r) > 0 && XGRectHeight(r) > 0)
-            cairo_rectangle(m_cr, r.left, r.top, XGRectWidth(r), XGRectHeight(r));
+        if (Width(r) > 0 && Height(r) > 0)
+            AddRectangle(m_cr, m_origin, r.left, r.top, Width(r), Height(r));
     }
     cairo_clip(m_cr);
 }
@@ -152,8 +173,8 @@ void XGDrawContextCairo::PushExcludeRect(const XGRect& rect) {
     cairo_new_path(m_cr);
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_rectangle(m_cr, -kExcludeExtent, -kExcludeExtent, 2 * kExcludeExtent, 2 * kExcludeExtent);
-    if (XGRectWidth(rect) > 0 && XGRectHeight(rect) > 0)
-        cairo_rectangle(m_cr, rect.left, rect.top, XGRectWidth(rect), XGRectHeight(rect));
+    if (Width(rect) > 0 && Height(rect) > 0)
+        AddRectangle(m_cr, m_origin, rect.left, rect.top, Width(rect), Height(rect));
     cairo_clip(m_cr);
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
 }
@@ -218,8 +239,8 @@ void XGDrawContextCairo::DrawImageScaled(XGImage* image, const XGRect& destRect,
                                          std::int32_t frameIndex, float opacity) {
     if (!m_cr || !image)
         return;
-    PaintImage(image, SelectFrame(*image, frameIndex), destRect.left, destRect.top,
-               XGRectWidth(destRect), XGRectHeight(destRect), opacity);
+    PaintImage(image, SelectFrame(*image, frameIndex), destRect.left, destRect.top, Width(destRect),
+               Height(destRect), opacity);
 }
 
 void XGDrawContextCairo::DrawImage(XGImage* image, const XGPoint& topLeft, std::int32_t frameIndex,
@@ -251,13 +272,13 @@ void XGDrawContextCairo::FillRect(const XGRect& rect, XGColor colour) {
     if (!m_cr)
         return;
     // Fills include the right and bottom coordinates.
-    const int width = XGRectWidth(rect) + 1;
-    const int height = XGRectHeight(rect) + 1;
+    const double width = Width(rect) + 1;
+    const double height = Height(rect) + 1;
     if (width <= 0 || height <= 0)
         return;
     SetSourceColour(colour);
     cairo_new_path(m_cr);
-    cairo_rectangle(m_cr, rect.left, rect.top, width, height);
+    AddRectangle(m_cr, m_origin, rect.left, rect.top, width, height);
     cairo_fill(m_cr);
 }
 
@@ -279,8 +300,7 @@ void XGDrawContextCairo::FrameRect(const XGRect& rect, XGColor colour, std::uint
         return;
     const double offset = PenOffset(penWidth);
     cairo_new_path(m_cr);
-    cairo_rectangle(m_cr, rect.left + offset, rect.top + offset, XGRectWidth(rect),
-                    XGRectHeight(rect));
+    cairo_rectangle(m_cr, rect.left + offset, rect.top + offset, Width(rect), Height(rect));
     StrokePath(colour, penWidth);
 }
 
