@@ -1,6 +1,5 @@
 #include "app/QSTUtilityPatchFile.h"
 
-#include <string>
 #include <vector>
 
 #include "app/IQSTUtilityPatchDevice.h"
@@ -100,16 +99,40 @@ void QSTUtilityPatchFile::DeviceIdentity(std::uint32_t& identity, std::uint32_t&
     }
 }
 
+// An existing target must be a regular file that may be written, as when it is opened for
+// writing in place; the bytes after its first 218 are kept.
+TvStatus QSTUtilityPatchFile::ReadExistingTail(const TvStringEx& path,
+                                               std::vector<std::uint8_t>& tail) {
+    TvFile file(path);
+    TvStatus status = file.Open(false, 0, false, false);
+    if (status == kTvFileErrNotFound)
+        return kTvOK;
+    if (TvFailed(status))
+        return status;
+    std::uint64_t size = 0;
+    status = file.GetSize(size);
+    if (TvFailed(status) || size <= kPatchSize)
+        return status;
+    if (size > kMaxExistingFileSize)
+        return kTvFileErrOutOfMemory;
+    status = file.Seek(kPatchSize, kTvSeekBegin);
+    if (TvFailed(status))
+        return status;
+    tail.resize(static_cast<std::size_t>(size - kPatchSize));
+    if (file.Read(tail.data(), tail.size()) != tail.size())
+        return TvFailed(file.GetLastStatus()) ? file.GetLastStatus() : kTvFileErrReadFault;
+    return kTvOK;
+}
+
 // The new file is complete on disk before it replaces the old one, so a full disk, a failed
 // write or a crash leaves the old file as it was.
 TvStatus QSTUtilityPatchFile::WritePatch(const TvStringEx& path, const Image& image) {
-    std::string existing;
-    const TvStatus read = TvFileSystem::Get().ReadWholeFile(path, existing, kMaxExistingFileSize);
-    if (TvFailed(read) && read != kTvFileErrNotFound)
-        return read;
+    std::vector<std::uint8_t> tail;
+    const TvStatus status = ReadExistingTail(path, tail);
+    if (TvFailed(status))
+        return status;
     std::vector<std::uint8_t> bytes(image.begin(), image.end());
-    if (TvSucceeded(read) && existing.size() > kPatchSize)
-        bytes.insert(bytes.end(), existing.begin() + kPatchSize, existing.end());
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
     return m_write(path, bytes.data(), bytes.size());
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "device/ControlRecord.h"
 #include "device/TvFourCC.h"
@@ -28,8 +29,8 @@ public:
     static constexpr std::size_t kDeviceVersionOffset = 8;
     static constexpr std::size_t kProgramVersionOffset = 12;
     static constexpr std::size_t kRecordsOffset = 48;
-    // A save rewrites the whole file, so the bytes an older, longer file has after the first
-    // 218 are read back in first; a target far larger than any patch is refused instead.
+    // A save replaces the whole file, so the bytes a longer file has after the first 218 are
+    // read in first; a target far larger than any patch is refused instead.
     static constexpr std::size_t kMaxExistingFileSize = 16u << 20;
 
     static constexpr std::uint32_t kGroupDialogs = TvFourCC("DIAL");
@@ -75,6 +76,7 @@ public:
 private:
     void ShowError(std::uint32_t entry, const char* defaultText);
     void DeviceIdentity(std::uint32_t& identity, std::uint32_t& version);
+    static TvStatus ReadExistingTail(const TvStringEx& path, std::vector<std::uint8_t>& tail);
     TvStatus WritePatch(const TvStringEx& path, const Image& image);
     TvStatus ReadRecords(const TvStringEx& path);
     void FinishDocument(const TvStringEx& path);

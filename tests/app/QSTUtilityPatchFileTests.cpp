@@ -401,6 +401,9 @@ TEST_F(PatchFileTest, SaveFailuresKeepTheOldFileAndTheDocument) {
     const fs::path fifo = PathOf("pipe.qst");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(PathOf("folder.qst"));
+    const fs::path huge = PathOf("huge.qst");
+    WriteFile(huge, {});
+    fs::resize_file(huge, Patch::kMaxExistingFileSize + 1); // sparse: costs no disk
 
     struct Case {
         const char* name;
@@ -412,6 +415,7 @@ TEST_F(PatchFileTest, SaveFailuresKeepTheOldFileAndTheDocument) {
         {"folder missing", PathOf("gone") / "x.qst", false},
         {"a folder", PathOf("folder.qst"), false},
         {"a fifo", fifo, false},
+        {"far larger than a patch", huge, false},
         {"write fails", existing, true},
     };
     for (const Case& c : cases) {
@@ -430,6 +434,7 @@ TEST_F(PatchFileTest, SaveFailuresKeepTheOldFileAndTheDocument) {
             EXPECT_EQ(m_view.errors[0].text, "There was an error saving the patch file.");
         }
         EXPECT_EQ(ReadFile(existing), old);
+        EXPECT_EQ(fs::file_size(huge), Patch::kMaxExistingFileSize + 1);
         EXPECT_FALSE(fs::exists(PathOf("gone")));
     }
 }

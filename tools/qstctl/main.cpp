@@ -250,6 +250,8 @@ int Set(QstctlSession& session, const Command& c) {
         return UsageError("set needs a control name or number first");
     QstctlEdit edit;
     std::string error;
+    if (c.args.size() < 2)
+        return UsageError("set needs at least one option saying what to change");
     for (std::size_t i = 1; i < c.args.size(); ++i)
         if (!ParseEditOption(c.args[i], edit, error))
             return UsageError(error);
