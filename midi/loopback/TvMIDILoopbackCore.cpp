@@ -139,6 +139,7 @@ void TvMIDILoopbackCore::DetachInput(const std::shared_ptr<TvMIDILoopbackPair>& 
 TvStatus TvMIDILoopbackCore::Send(const std::shared_ptr<TvMIDILoopbackPair>& pair,
                                   const std::uint8_t* bytes, std::uint32_t length, bool isLong) {
     std::unique_lock peerLock(pair->peerMutex);
+    TvMIDILoopbackPeer peer; // a copy: the peer may replace itself while it runs
     {
         std::lock_guard lock(m_mutex);
         if (pair->removed)
@@ -150,8 +151,9 @@ TvStatus TvMIDILoopbackCore::Send(const std::shared_ptr<TvMIDILoopbackPair>& pai
             QueueLocked(pair, bytes, length);
             return kTvOK;
         }
+        peer = pair->peer;
     }
-    pair->peer(bytes, length);
+    peer(bytes, length);
     return kTvOK;
 }
 

@@ -29,8 +29,8 @@ struct TvMIDILoopbackPair {
     bool busy = false;
     std::uint32_t chunkSize = 0; // 0: each message in one piece
     std::uint32_t delayMs = 0;
-    TvMIDILoopbackPeer peer; // empty: output loops back into the pair's input
-    std::mutex peerMutex;
+    TvMIDILoopbackPeer peer;                   // empty: output loops back into the pair's input
+    std::recursive_mutex peerMutex;            // recursive: a peer may change its own pair
     std::vector<TvMIDIInPortLoopback*> inputs; // open input ports of the pair
 };
 

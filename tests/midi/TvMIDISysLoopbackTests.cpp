@@ -152,6 +152,27 @@ TEST_F(LoopbackKnobs, PeerGetsWhatIsSentAndItsRepliesArriveOnTheInputThread) {
         EXPECT_NE(id, std::this_thread::get_id());
 }
 
+TEST_F(LoopbackKnobs, PeerMayRemoveOrReplaceItsOwnPair) {
+    // The simulator's "disappear" unplugs from inside the peer call.
+    ASSERT_EQ(m_system.SetPeer(kPair,
+                               [&](const std::uint8_t*, std::uint32_t) {
+                                   EXPECT_EQ(m_system.SetPeer(kPair, nullptr), kTvOK);
+                               }),
+              kTvOK);
+    const std::uint8_t cc[] = {0xB0, 0x07, 0x64};
+    ASSERT_EQ(m_out->SendShort(cc), kTvOK);
+    ASSERT_EQ(m_out->SendShort(cc), kTvOK); // no peer any more: loops back
+    EXPECT_TRUE(m_listener.WaitShorts(1));
+
+    ASSERT_EQ(m_system.SetPeer(kPair,
+                               [&](const std::uint8_t*, std::uint32_t) {
+                                   EXPECT_EQ(m_system.RemovePair(kPair), kTvOK);
+                               }),
+              kTvOK);
+    ASSERT_EQ(Send(TvMIDITestSysEx(6)), kTvOK);
+    EXPECT_EQ(Send(TvMIDITestSysEx(6)), kTvMIDIErrNoDevice);
+}
+
 TEST(TvMIDIWakeUpBurst, QSTPortsGetOneHundredIdentityRequestsAndAPauseAtEveryOpen) {
     struct Case {
         const char* name;
