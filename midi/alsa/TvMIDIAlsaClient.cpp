@@ -194,7 +194,13 @@ void TvMIDIAlsaClient::DrainEvents() {
     snd_seq_t* seq = m_seq;
     for (;;) {
         snd_seq_event_t* event = nullptr;
-        const int result = snd_seq_event_input(seq, &event);
+        int result = 0;
+        {
+            // The handle is shared with the senders; the event stays valid until the next read,
+            // which only this thread makes.
+            std::lock_guard lock(m_seqMutex);
+            result = snd_seq_event_input(seq, &event);
+        }
         if (result == -ENOSPC)
             continue; // the input pool overran: those events are lost, later ones still come
         if (result < 0 || !event)

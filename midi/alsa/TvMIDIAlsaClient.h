@@ -61,7 +61,7 @@ private:
     std::string m_name;
     int m_clientId = -1;
     std::atomic<bool> m_wakeUpBurst{false};
-    std::mutex m_seqMutex; // calls from our threads other than event input
+    std::mutex m_seqMutex; // every call on the sequencer handle
     std::recursive_mutex m_deliveryMutex;
     std::map<int, TvMIDIInPortALSA*> m_inputs; // by our port number; delivery lock
     snd_midi_event_t* m_decoder = nullptr;     // input thread only
