@@ -1,5 +1,6 @@
 #include "app/QSTUtilityPatchFile.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/IQSTUtilityPatchDevice.h"
