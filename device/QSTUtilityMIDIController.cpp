@@ -66,7 +66,7 @@ TvStatus QSTUtilityMIDIController::Init(ITvAppEventSink* app, ControllerSettings
         return -1;
     if (!m_replyEvent.IsCreated())
         m_replyEvent.Create(false, true);
-    m_settingsLock = settingsLock;
+    m_settingsLock.store(settingsLock);
     m_settings.store(settings);
     m_app.store(app);
     if (m_midiSystem == nullptr)
@@ -174,8 +174,10 @@ TvStatus QSTUtilityMIDIController::Connect(const TvStringEx& inName, const TvStr
 }
 
 TvStatus QSTUtilityMIDIController::ScanPorts() {
-    if (m_midiSystem == nullptr)
+    if (m_midiSystem == nullptr) {
+        DropDevice();
         return -1;
+    }
     TvArray<PortPair> previous;
     {
         TvCriticalSectionLock lock(m_scanLock);

@@ -115,6 +115,7 @@ public:
                          std::uint32_t length) override;
     TvStatus OnShortMessage(ITvMIDIInPort* port, const std::uint8_t* bytes) override;
 
+    // Before connecting: the input thread reads the send timeout.
     void SetTiming(const Timing& timing) { m_timing = timing; }
     const Timing& GetTiming() const { return m_timing; }
 
@@ -140,11 +141,14 @@ private:
     void ProbePairs(ScanState& scan);
     void ReleaseScanPortsExcept(ScanState& scan, const TvMIDIDeviceIO* chosen);
     void ReleaseAllScanPorts(ScanState& scan);
-    TvCriticalSection& SettingsLock() { return m_settingsLock ? *m_settingsLock : m_ownLock; }
+    TvCriticalSection& SettingsLock() {
+        TvCriticalSection* lock = m_settingsLock.load();
+        return lock != nullptr ? *lock : m_ownLock;
+    }
 
     std::atomic<ITvAppEventSink*> m_app{nullptr};
     std::atomic<ControllerSettings*> m_settings{nullptr};
-    TvCriticalSection* m_settingsLock = nullptr;
+    std::atomic<TvCriticalSection*> m_settingsLock{nullptr};
     TvCriticalSection m_ownLock;
     ITvMIDISys* m_midiSystem = nullptr;
     std::atomic<TvMIDIDeviceIO*> m_device{nullptr};
