@@ -315,6 +315,25 @@ TEST(XGDrawContextCairo, ScaledFrameFillsDestinationWithoutNeighbours) {
     EXPECT_EQ(s.Pixel(33, 17), Argb(kRed));
 }
 
+TEST(XGDrawContextCairo, HiDpiBufferMagnifiesFramesWithoutNeighbours) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            pixels.insert(pixels.end(), x < 4
+                                            ? std::initializer_list<std::uint8_t>{0, 0, 255, 255}
+                                            : std::initializer_list<std::uint8_t>{255, 0, 0, 255});
+    XGImageRef image =
+        XGImageRef::Adopt(XGImage::CreateImageFromPixels(std::move(pixels), 8, 4, false, 1, 2));
+    Surface s(20, 20);
+    cairo_surface_set_device_scale(s.Get(), 2, 2);
+    XGDrawContextCairo context(s.Get());
+    context.DrawImage(image.Get(), {1, 1}, 0, 1.0f);
+    context.FillRect({6, 0, 6, 0}, kBlue);
+    // Window pixel (1,1) is device pixels (2,2)..(3,3); a 4x4 frame covers 8x8 device pixels.
+    EXPECT_EQ(s.PaintedBounds(), (XGRect{2, 0, 13, 9}));
+    EXPECT_EQ(s.CountPixels([](std::uint32_t p) { return p == Argb(kRed); }), 64);
+}
+
 TEST(XGDrawContextCairo, TextSitsOnTheBaseline) {
     Surface s(120, 60);
     XGDrawContextCairo context(s.Get());

@@ -96,6 +96,9 @@ XGDrawContextCairo::XGDrawContextCairo(cairo_surface_t* surface) {
         return;
     }
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
+    double scaleX = 1.0, scaleY = 1.0;
+    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
+    m_deviceScaled = scaleX != 1.0 || scaleY != 1.0;
 }
 
 void XGDrawContextCairo::CreateLayout() {
@@ -208,7 +211,8 @@ void XGDrawContextCairo::PaintImage(XGImage* image, const SourceRect& source, do
     if (!surface || width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0)
         return;
     const double alpha = std::clamp(static_cast<double>(opacity), 0.0, 1.0);
-    const bool scaled = width != source.width || height != source.height;
+    // On a HiDPI buffer every picture is magnified, so it is filtered like a scaled one.
+    const bool scaled = width != source.width || height != source.height || m_deviceScaled;
     // A frame drawn scaled is sampled from its own surface so filtering cannot pull in the
     // neighbouring frames.
     cairo_surface_t* frame = scaled ? cairo_surface_create_for_rectangle(

@@ -69,6 +69,7 @@ private:
     XGPoint m_origin;
     std::int32_t m_clipDepth = 0;
     bool m_hasFont = false;
+    bool m_deviceScaled = false;
     double m_ascent = 0.0;
     double m_descent = 0.0;
 };
