@@ -7,3 +7,7 @@ if(TARGET app_TvUSBDeviceNotifyTests)
     target_compile_definitions(app_TvUSBDeviceNotifyTests PRIVATE QST_HAVE_UMOCKDEV=1)
   endif()
 endif()
+# The device connection's JACK test runs the qst-sim tool.
+if(TARGET app_QSTUtilityControllerJackTests AND TARGET qst-sim)
+  add_dependencies(app_QSTUtilityControllerJackTests qst-sim)
+endif()
