@@ -70,12 +70,34 @@ constexpr std::uint32_t Argb(XGColor c) {
            static_cast<std::uint32_t>(c.green) << 8 | c.blue;
 }
 
+// push_back rather than an initializer-list insert, which g++ 12 -O3 misreads as an overflow.
+void AppendPixel(std::vector<std::uint8_t>& pixels, std::uint8_t b, std::uint8_t g, std::uint8_t r,
+                 std::uint8_t a) {
+    pixels.push_back(b);
+    pixels.push_back(g);
+    pixels.push_back(r);
+    pixels.push_back(a);
+}
+
+// Two frames side by side, red then blue, each 4 x 4.
+std::vector<std::uint8_t> RedBluePixels() {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            if (x < 4)
+                AppendPixel(pixels, 0, 0, 255, 255);
+            else
+                AppendPixel(pixels, 255, 0, 0, 255);
+        }
+    return pixels;
+}
+
 // An image whose every pixel is colour (straight alpha).
 XGImageRef SolidImage(int width, int height, XGColor c, std::uint32_t rows = 1,
                       std::uint32_t columns = 1) {
     std::vector<std::uint8_t> pixels;
     for (int i = 0; i < width * height; ++i)
-        pixels.insert(pixels.end(), {c.blue, c.green, c.red, c.alpha});
+        AppendPixel(pixels, c.blue, c.green, c.red, c.alpha);
     return XGImageRef::Adopt(XGImage::CreateImageFromPixels(std::move(pixels), width, height,
                                                             c.alpha != 255, rows, columns));
 }
@@ -85,8 +107,7 @@ XGImageRef CoordinateImage() {
     std::vector<std::uint8_t> pixels;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x)
-            pixels.insert(pixels.end(),
-                          {0, static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x), 255});
+            AppendPixel(pixels, 0, static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x), 255);
     return XGImageRef::Adopt(
         XGImage::CreateImageFromPixels(std::move(pixels), 64, 32, false, 2, 4));
 }
@@ -299,12 +320,7 @@ TEST(XGDrawContextCairo, OpacityScalesAlpha) {
 
 TEST(XGDrawContextCairo, ScaledFrameFillsDestinationWithoutNeighbours) {
     // Two frames side by side, red then blue; frame 0 scaled up must show no blue at its edge.
-    std::vector<std::uint8_t> pixels;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x)
-            pixels.insert(pixels.end(), x < 4
-                                            ? std::initializer_list<std::uint8_t>{0, 0, 255, 255}
-                                            : std::initializer_list<std::uint8_t>{255, 0, 0, 255});
+    std::vector<std::uint8_t> pixels = RedBluePixels();
     XGImageRef image =
         XGImageRef::Adopt(XGImage::CreateImageFromPixels(std::move(pixels), 8, 4, false, 1, 2));
     Surface s(40, 40);
@@ -316,12 +332,7 @@ TEST(XGDrawContextCairo, ScaledFrameFillsDestinationWithoutNeighbours) {
 }
 
 TEST(XGDrawContextCairo, HiDpiBufferMagnifiesFramesWithoutNeighbours) {
-    std::vector<std::uint8_t> pixels;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x)
-            pixels.insert(pixels.end(), x < 4
-                                            ? std::initializer_list<std::uint8_t>{0, 0, 255, 255}
-                                            : std::initializer_list<std::uint8_t>{255, 0, 0, 255});
+    std::vector<std::uint8_t> pixels = RedBluePixels();
     XGImageRef image =
         XGImageRef::Adopt(XGImage::CreateImageFromPixels(std::move(pixels), 8, 4, false, 1, 2));
     Surface s(20, 20);
