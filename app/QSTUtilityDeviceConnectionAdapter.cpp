@@ -43,14 +43,3 @@ TvStringEx QSTUtilityDeviceConnectionAdapter::GetOutPortName() const {
 void QSTUtilityDeviceConnectionAdapter::ReleaseMIDISystem() {
     m_controller.ReleaseMIDISystem();
 }
-
-bool QSTUtilityDeviceConnectionAdapter::GetSelectedDevice(_TvMIDI_DEVICE& record) {
-    if (m_controller.GetDevice() == nullptr)
-        return false;
-    record = m_controller.GetSelectedDeviceRecord();
-    return true;
-}
-
-void QSTUtilityDeviceConnectionAdapter::SendAllControls(const ControllerSettings& settings) {
-    m_controller.SendAllControls(settings);
-}

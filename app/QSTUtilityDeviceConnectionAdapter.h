@@ -1,15 +1,14 @@
 #pragma once
-// Plugs the device connection of the device layer into the application shell and the patch
-// file: forwards each operation, and hands the connection the shell's settings lock so that a
-// dump arriving on the MIDI input thread never races the editor reading the records.
+// Plugs the device connection of the device layer into the application shell: forwards each
+// operation, and hands the connection the shell's settings lock so that a dump arriving on the
+// MIDI input thread never races the editor reading the records. (The patch file reaches the
+// connection through QSTUtilityPatchDeviceLink.)
 #include "app/IQSTUtilityDeviceConnection.h"
-#include "app/IQSTUtilityPatchDevice.h"
 
 class QSTUtilityMIDIController;
 class TvCriticalSection;
 
-class QSTUtilityDeviceConnectionAdapter final : public IQSTUtilityDeviceConnection,
-                                                public IQSTUtilityPatchDevice {
+class QSTUtilityDeviceConnectionAdapter final : public IQSTUtilityDeviceConnection {
 public:
     // Both must outlive the adapter.
     QSTUtilityDeviceConnectionAdapter(QSTUtilityMIDIController& controller,
@@ -24,9 +23,6 @@ public:
     TvStringEx GetInPortName() const override;
     TvStringEx GetOutPortName() const override;
     void ReleaseMIDISystem() override;
-
-    bool GetSelectedDevice(_TvMIDI_DEVICE& record) override;
-    void SendAllControls(const ControllerSettings& settings) override;
 
 private:
     QSTUtilityMIDIController& m_controller;
