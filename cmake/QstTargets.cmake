@@ -65,8 +65,15 @@ function(qst_add_layer_tests layer)
     if(uses_jack)
       set(lock RESOURCE_LOCK jackd)
     endif()
+    # GTK, GLib and fontconfig keep allocations for the life of the process by design; leak
+    # checking is off for the tests that bring them up (TESTING.md).
+    set(env)
+    file(STRINGS ${src} uses_gtk REGEX "XGWindowPortGtk|<gtk/gtk.h>|qst:gui" LIMIT_COUNT 1)
+    if(uses_gtk)
+      set(env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endif()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS ${layer} TIMEOUT 300 ${lock})
+                         PROPERTIES LABELS ${layer} TIMEOUT 300 ${lock} ${env})
   endforeach()
 endfunction()
 
