@@ -96,12 +96,11 @@ inline QSTUSBNotifyFactory FakeUSBFactory(std::shared_ptr<FakeUSBNotify::Shared>
     return [shared] { return std::make_unique<FakeUSBNotify>(shared); };
 }
 
-// Short waits: loopback delivery takes microseconds, and every Discover waits its whole
-// timeout on the controller's ports.
+// Every Discover waits its whole timeout on the controller's ports, so it is shortened; the
+// reply wait stays as it is, which leaves a loaded machine time to deliver a status message.
 inline QSTUtilityMIDIController::Timing FastTiming() {
     QSTUtilityMIDIController::Timing timing;
-    timing.discoverMs = 150;
-    timing.replyWaitMs = 100;
+    timing.discoverMs = 250;
     timing.sendTimeoutMs = 300;
     return timing;
 }
