@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -56,20 +57,29 @@ bool JackTestServer::Start() {
         m_problem = "jackd is not installed (Debian package jackd2)";
         return false;
     }
-    // A machine runs at most 8 JACK servers; other test processes may hold them for a while.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Servers that start at the same moment trip over each other's shared-memory registry, so
+    // test processes (run in parallel) start theirs one at a time. A machine also runs at most
+    // 8 servers; other test processes may hold them for a while.
+    const int lock = open("/tmp/qst-jackd-start.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock >= 0)
+        flock(lock, LOCK_EX);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ready = false;
     for (;;) {
-        if (Launch(jackd) && WaitUntilReady()) {
-            m_problem.clear();
-            return true;
-        }
+        ready = Launch(jackd) && WaitUntilReady();
+        if (ready)
+            break;
         m_problem = "jackd did not accept clients: " + LogTail();
         Stop();
-        if (m_problem.find("Too many servers") == std::string::npos ||
-            std::chrono::steady_clock::now() > deadline)
-            return false;
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
+    if (lock >= 0)
+        close(lock); // releases the lock
+    if (ready)
+        m_problem.clear();
+    return ready;
 }
 
 bool JackTestServer::Launch(const std::string& jackd) {
@@ -81,7 +91,7 @@ bool JackTestServer::Launch(const std::string& jackd) {
         return false;
     if (pid == 0) {
         // The server must not outlive a test process that crashes or is killed.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent)
             _exit(1);
         sigset_t none;

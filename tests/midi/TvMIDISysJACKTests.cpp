@@ -52,8 +52,7 @@ TEST(TvMIDISysJACKServerGone, PortsFailAndEverythingLetsGo) {
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(out->Open(), kTvOK);
 
-    ASSERT_EQ(kill(server.Pid(), SIGKILL), 0);
-    server.Stop(); // reaps it
+    server.Stop();
     const std::uint8_t cc[] = {0xB0, 0x07, 0x64};
     TvStatus status = kTvOK;
     for (int i = 0; i < 300 && status == kTvOK; ++i) { // until libjack notices
