@@ -12,6 +12,7 @@
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityDeviceConnectionAdapter.h"
+#include "support/TvCriticalSectionLock.h"
 
 namespace {
 
@@ -91,6 +92,21 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    // Reads the model as a redraw would, with nothing but the settings lock between it and a
+    // dump being stored: the case with no other ordering to lean on.
+    std::atomic<int> tornReads{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            ControllerSettings copy;
+            {
+                TvCriticalSectionLock lock(shell.GetSettingsLock());
+                copy = shell.GetSettings();
+            }
+            for (const ControlRecord& r : copy.records)
+                tornReads += r.channel != copy.records[0].channel;
+            std::this_thread::yield();
+        }
+    });
     std::thread notices([&] {
         for (int i = 0; i < 6 && !stop.load(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(120));
@@ -109,10 +125,12 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     notices.join();
     stop.store(true);
     flood.join();
+    reader.join();
     ASSERT_TRUE(rig.Settle());
     shell.DrainEvents();
 
     EXPECT_EQ(window.m_view.m_mixed, 0);
+    EXPECT_EQ(tornReads.load(), 0);
     EXPECT_GT(window.m_view.m_refreshes, 0);
     // The last notice was an arrival: the controller is connected again.
     EXPECT_TRUE(adapter.IsDevicePresent());
