@@ -2,7 +2,10 @@
 // ticking lamp and an editable field. Every click, key, text and edit that reaches a widget is
 // logged on stdout, one line each, so that scripts can drive it under a bare X server.
 //
-//   xg-demo [bundle.imb]
+//   xg-demo [--still] [bundle.imb]
+//
+// --still leaves the lamp dark, so no widget wants ticks: the window should then cost no CPU
+// at all while nothing happens.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -114,13 +117,13 @@ private:
     std::string m_name;
 };
 
-// Blinks twice a second while it is in the window.
+// Blinks twice a second while it is in the window, unless it is told to stay still.
 class Lamp : public XGPanelWidget {
 public:
-    Lamp(std::uint32_t id, const XGPoint& at)
+    Lamp(std::uint32_t id, const XGPoint& at, bool blinks)
         : XGPanelWidget(id, at, XGImageDB::Get().GetImage(kLampImage)) {
         SetRange(0, 1, false);
-        SetFlags(kXGFlagWantsTicks, true);
+        SetFlags(kXGFlagWantsTicks, blinks);
     }
     std::uint32_t GetType() const override { return XGFourCC("lamp"); }
     void Draw(XGDrawContext& context) override {
@@ -183,7 +186,7 @@ void LogWidget(XGWidget* widget, const char* name, GtkWidget* area, GtkWidget* w
         " client=" + RectText(r) + " window=" + RectText(XGOffsetRect(r, x, y)));
 }
 
-void BuildView(XGRootWidget* root) {
+void BuildView(XGRootWidget* root, bool still) {
     XGImage* background = XGImageDB::Get().GetImage(kBackgroundImage);
     auto* panel = background ? new XGPanelWidget(10, XGPoint{0, 0}, background)
                              : new XGPanelWidget(10, XGRect{0, 0, 480, 300},
@@ -192,7 +195,7 @@ void BuildView(XGRootWidget* root) {
     panel->AddChild(new Label(11, {16, 8, 460, 40}, "XG toolkit demo", 18), false);
     panel->AddChild(new Button(2, {24, 60}, "A"), false);
     panel->AddChild(new Button(3, {96, 60}, "B"), false);
-    panel->AddChild(new Lamp(4, {170, 68}), false);
+    panel->AddChild(new Lamp(4, {170, 68}, !still), false);
     panel->AddChild(new EditField(5, {24, 120, 248, 144}, "Double-click to edit"), false);
     auto* glass =
         new XGPanelWidget(6, XGRect{280, 56, 456, 176}, XGColor{255, 255, 255, 80}, nullptr);
@@ -221,7 +224,14 @@ void OnQuit(GtkMenuItem*, gpointer window) {
 int main(int argc, char** argv) {
     XGWindowPortGtk::PrepareGtk();
     gtk_init(&argc, &argv);
-    const std::string bundle = argc > 1 ? argv[1] : XG_DEMO_BUNDLE;
+    bool still = false;
+    std::string bundle = XG_DEMO_BUNDLE;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--still")
+            still = true;
+        else
+            bundle = argv[i];
+    }
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "XG Demo");
@@ -251,7 +261,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xg-demo: cannot attach the toolkit to the window\n");
         return 1;
     }
-    BuildView(root);
+    BuildView(root, still);
     root->SetVisible(true, false);
     root->SizeToContent(0, 0);
     gtk_widget_show_all(window);
