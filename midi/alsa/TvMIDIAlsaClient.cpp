@@ -52,7 +52,8 @@ TvStatus TvMIDIAlsaClient::Open(const std::string& clientName,
     if (snd_midi_event_new(256, &made->m_decoder) < 0 || pipe2(made->m_wake, O_CLOEXEC) != 0)
         return kTvMIDIErrGeneral; // the destructor closes the sequencer
     snd_midi_event_no_status(made->m_decoder, 1);
-    made->m_inputThread = std::thread([raw = made.get()] { raw->RunInputThread(); });
+    // The thread keeps the client alive, so that closing it from a listener is safe.
+    made->m_inputThread = std::thread([self = made] { self->RunInputThread(); });
     client = std::move(made);
     return kTvOK;
 }

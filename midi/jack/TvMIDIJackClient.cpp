@@ -38,7 +38,8 @@ TvStatus TvMIDIJackClient::Open(const std::string& serverName, const std::string
     jack_on_shutdown(handle, ShutdownCallback, made.get());
     if (jack_activate(handle) != 0)
         return kTvMIDIErrGeneral;
-    made->m_inputThread = std::thread([raw = made.get()] { raw->RunInputThread(); });
+    // The thread keeps the client alive, so that closing it from a listener is safe.
+    made->m_inputThread = std::thread([self = made] { self->RunInputThread(); });
     client = std::move(made);
     return kTvOK;
 }

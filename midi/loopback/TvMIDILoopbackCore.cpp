@@ -6,7 +6,12 @@
 #include "midi/TvMIDIStatus.h"
 #include "midi/loopback/TvMIDIInPortLoopback.h"
 
-TvMIDILoopbackCore::TvMIDILoopbackCore() : m_thread([this] { Run(); }) {}
+TvMIDILoopbackCore::TvMIDILoopbackCore() = default;
+
+void TvMIDILoopbackCore::Start(const std::shared_ptr<TvMIDILoopbackCore>& self) {
+    // The thread keeps the core alive, so that shutting it down from a listener is safe.
+    m_thread = std::thread([self] { self->Run(); });
+}
 
 TvMIDILoopbackCore::~TvMIDILoopbackCore() {
     Shutdown();
@@ -214,15 +219,33 @@ std::size_t SysExSegmentEnd(const std::vector<std::uint8_t>& bytes, std::size_t 
 
 } // namespace
 
+template <class F>
+void TvMIDILoopbackCore::ForEachInput(const std::shared_ptr<TvMIDILoopbackPair>& pair, F deliver) {
+    std::vector<TvMIDIInPortLoopback*> inputs;
+    {
+        std::lock_guard lock(m_mutex);
+        if (pair->removed || m_quit)
+            return;
+        inputs = pair->inputs;
+    }
+    for (TvMIDIInPortLoopback* port : inputs) {
+        // A listener may have closed (or destroyed) another port of the pair meanwhile.
+        bool attached = false;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto& now = pair->inputs;
+            attached = std::find(now.begin(), now.end(), port) != now.end();
+        }
+        if (attached)
+            deliver(*port);
+    }
+}
+
 void TvMIDILoopbackCore::Deliver(const Item& item) {
     std::lock_guard delivery(m_deliveryMutex);
-    std::vector<TvMIDIInPortLoopback*> inputs;
     std::uint32_t chunk = 0;
     {
         std::lock_guard lock(m_mutex);
-        if (item.pair->removed || m_quit)
-            return;
-        inputs = item.pair->inputs;
         chunk = item.pair->chunkSize;
     }
     const std::vector<std::uint8_t>& bytes = item.bytes;
@@ -234,8 +257,9 @@ void TvMIDILoopbackCore::Deliver(const Item& item) {
             for (std::size_t piece = at; piece < end;) {
                 const std::size_t n =
                     chunk ? std::min<std::size_t>(chunk, end - piece) : end - piece;
-                for (TvMIDIInPortLoopback* port : inputs)
-                    port->DeliverSysEx(bytes.data() + piece, static_cast<std::uint32_t>(n));
+                ForEachInput(item.pair, [&](TvMIDIInPortLoopback& port) {
+                    port.DeliverSysEx(bytes.data() + piece, static_cast<std::uint32_t>(n));
+                });
                 piece += n;
             }
             at = end;
@@ -248,8 +272,7 @@ void TvMIDILoopbackCore::Deliver(const Item& item) {
         }
         std::uint8_t packed[4];
         TvMIDIPackShort(bytes.data() + at, static_cast<std::uint32_t>(bytes.size() - at), packed);
-        for (TvMIDIInPortLoopback* port : inputs)
-            port->DeliverShort(packed);
+        ForEachInput(item.pair, [&](TvMIDIInPortLoopback& port) { port.DeliverShort(packed); });
         at += length;
     }
 }

@@ -41,6 +41,8 @@ public:
     TvMIDILoopbackCore(const TvMIDILoopbackCore&) = delete;
     TvMIDILoopbackCore& operator=(const TvMIDILoopbackCore&) = delete;
 
+    // Starts the input thread, which holds self until Shutdown.
+    void Start(const std::shared_ptr<TvMIDILoopbackCore>& self);
     // Stops the input thread and removes every pair.
     void Shutdown();
 
@@ -84,6 +86,8 @@ private:
                      std::uint32_t length);
     void Run();
     void Deliver(const Item& item);
+    template <class F>
+    void ForEachInput(const std::shared_ptr<TvMIDILoopbackPair>& pair, F deliver);
     template <class F> TvStatus WithPair(const std::string& name, F change);
 
     std::recursive_mutex m_deliveryMutex;

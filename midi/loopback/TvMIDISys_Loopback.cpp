@@ -6,7 +6,9 @@
 #include "midi/loopback/TvMIDIInPortLoopback.h"
 #include "midi/loopback/TvMIDIOutPortLoopback.h"
 
-TvMIDISys_Loopback::TvMIDISys_Loopback() : m_core(std::make_shared<TvMIDILoopbackCore>()) {}
+TvMIDISys_Loopback::TvMIDISys_Loopback() : m_core(std::make_shared<TvMIDILoopbackCore>()) {
+    m_core->Start(m_core);
+}
 
 TvMIDISys_Loopback::~TvMIDISys_Loopback() {
     m_core->Shutdown();

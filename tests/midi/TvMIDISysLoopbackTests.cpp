@@ -173,6 +173,53 @@ TEST_F(LoopbackKnobs, PeerMayRemoveOrReplaceItsOwnPair) {
     EXPECT_EQ(Send(TvMIDITestSysEx(6)), kTvMIDIErrNoDevice);
 }
 
+// Closes its own port, or destroys the whole system, from inside the listener call.
+class SelfDestroyingListener : public TvMIDITestListener {
+public:
+    TvMIDISys_Loopback* system = nullptr;
+    ITvMIDIInPort* port = nullptr;
+    bool destroySystem = false;
+    TvStatus OnShortMessage(ITvMIDIInPort* from, const std::uint8_t* bytes) override {
+        TvMIDITestListener::OnShortMessage(from, bytes);
+        if (port)
+            system->ReleaseInputPort(&port);
+        if (destroySystem) {
+            delete system;
+            system = nullptr;
+        }
+        return kTvOK;
+    }
+};
+
+TEST(TvMIDISysLoopbackTeardown, ListenerMayReleaseItsPortOrTheSystem) {
+    for (bool destroySystem : {false, true}) {
+        SCOPED_TRACE(destroySystem ? "system" : "port");
+        auto* system = new TvMIDISys_Loopback();
+        ASSERT_EQ(system->AddPair(kPair), kTvOK);
+        SelfDestroyingListener listener;
+        listener.system = system;
+        listener.destroySystem = destroySystem;
+        listener.port = system->CreateInputPort(TvStringEx(kPair.c_str()));
+        ITvMIDIInPort* other = system->CreateInputPort(TvStringEx(kPair.c_str()));
+        TvMIDITestListener otherListener;
+        ASSERT_EQ(listener.port->Open(&listener), kTvOK);
+        ASSERT_EQ(other->Open(&otherListener), kTvOK);
+        // Two messages in one delivery: the second must not reach the released port.
+        const std::uint8_t notes[] = {0x90, 0x40, 0x7F, 0x80, 0x40, 0x00};
+        ASSERT_EQ(system->Inject(kPair, notes, sizeof notes), kTvOK);
+        ASSERT_TRUE(listener.WaitShorts(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(listener.Shorts().size(), 1u);
+        if (destroySystem) {
+            delete other; // outlives its system: fails quietly
+        } else {
+            EXPECT_TRUE(otherListener.WaitShorts(2));
+            system->ReleaseInputPort(&other);
+            delete system;
+        }
+    }
+}
+
 TEST(TvMIDIWakeUpBurst, QSTPortsGetOneHundredIdentityRequestsAndAPauseAtEveryOpen) {
     struct Case {
         const char* name;
