@@ -29,9 +29,14 @@ std::string FindOnPath(const char* program) {
     return {};
 }
 
-std::string UniqueName() {
-    static int counter = 0;
-    return "qsttest-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+// JACK keeps a registry of at most 8 servers and frees the entry of a server that died
+// without unregistering only when a server of the same name starts. Unique names would leak
+// an entry per killed server until no server can start on the machine, so test servers take
+// one of a few fixed names, each held through a lock file for as long as the server lives.
+constexpr int kServerSlots = 6;
+
+std::string SlotLockPath(int slot) {
+    return "/tmp/qst-jackd-slot-" + std::to_string(slot) + ".lock";
 }
 
 void Quiet(const char*) {}
@@ -66,10 +71,12 @@ bool JackTestServer::Start() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool ready = false;
     for (;;) {
-        ready = Launch(jackd) && WaitUntilReady();
+        const bool launched = Launch(jackd);
+        ready = launched && WaitUntilReady();
         if (ready)
             break;
-        m_problem = "jackd did not accept clients: " + LogTail();
+        if (launched)
+            m_problem = "jackd did not accept clients: " + LogTail();
         Stop();
         if (std::chrono::steady_clock::now() > deadline)
             break;
@@ -82,9 +89,35 @@ bool JackTestServer::Start() {
     return ready;
 }
 
+bool JackTestServer::TakeSlot() {
+    for (int slot = 0; slot < kServerSlots; ++slot) {
+        // Not close-on-exec: the server inherits the lock and keeps its name reserved even
+        // if it outlives this process.
+        const int fd = open(SlotLockPath(slot).c_str(), O_RDWR | O_CREAT, 0666);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_slotFd = fd;
+            m_name = "qsttest-" + std::to_string(slot);
+            return true;
+        }
+        close(fd);
+    }
+    return false;
+}
+
+void JackTestServer::ReleaseSlot() {
+    if (m_slotFd >= 0)
+        close(m_slotFd);
+    m_slotFd = -1;
+}
+
 bool JackTestServer::Launch(const std::string& jackd) {
-    m_name = UniqueName();
-    m_logPath = "/tmp/" + m_name + ".log";
+    if (!TakeSlot()) {
+        m_problem = "every JACK test server slot is in use by other test processes";
+        return false;
+    }
+    m_logPath = "/tmp/" + m_name + "-" + std::to_string(getpid()) + ".log";
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0)
@@ -136,6 +169,7 @@ bool JackTestServer::WaitUntilReady() {
 
 void JackTestServer::Stop() {
     if (m_pid <= 0) {
+        ReleaseSlot();
         if (!m_logPath.empty())
             unlink(m_logPath.c_str());
         return;
@@ -152,6 +186,7 @@ void JackTestServer::Stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     m_pid = -1;
+    ReleaseSlot();
     unlink(m_logPath.c_str());
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A JACK server of the test's own: `jackd -n <unique name> -d dummy -r 48000 -p 256`, started
+// A JACK server of the test's own: `jackd -n qsttest-<slot> -d dummy -r 48000 -p 256`, started
 // as a child process, awaited until it accepts clients and stopped by its process id. Also sets
 // JACK_DEFAULT_SERVER in the test process so that clients that name no server find it.
 // The server is killed when the thread that started it ends (even by a crash): start it from
@@ -27,10 +27,13 @@ public:
 
 private:
     bool Launch(const std::string& jackd);
+    bool TakeSlot();
+    void ReleaseSlot();
     bool WaitUntilReady();
     std::string LogTail() const;
 
     pid_t m_pid = -1;
+    int m_slotFd = -1;
     std::string m_name;
     std::string m_logPath;
     std::string m_problem;
