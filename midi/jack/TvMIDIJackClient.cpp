@@ -110,10 +110,11 @@ TvStatus TvMIDIJackClient::AttachPort(TvMIDIJackPortRT& rt, const std::string& s
     std::lock_guard lock(m_clientMutex);
     if (!IsAlive())
         return kTvMIDIErrNoDevice;
-    std::size_t slot = 0;
-    while (slot < kMaxPorts && m_slots[slot].load())
+    std::size_t slot = rt.isInput ? 0 : kInputSlots;
+    const std::size_t end = rt.isInput ? kInputSlots : kMaxPorts;
+    while (slot < end && m_slots[slot].load())
         ++slot;
-    if (slot == kMaxPorts)
+    if (slot == end)
         return kTvMIDIErrNoMemory;
     const std::string name = !shortName.empty()
                                  ? shortName
@@ -254,7 +255,7 @@ void TvMIDIJackClient::RunInputThread() {
         if (m_quit)
             break;
         std::lock_guard delivery(m_deliveryMutex);
-        for (std::size_t slot = 0; slot < kMaxPorts; ++slot)
+        for (std::size_t slot = 0; slot < kInputSlots; ++slot)
             DrainInput(slot, scratch);
     }
 }

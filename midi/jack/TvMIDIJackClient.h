@@ -78,6 +78,9 @@ public:
 
 private:
     static constexpr std::size_t kMaxPorts = 64;
+    // Input ports take the first half of the slots and output ports the second, so the input
+    // thread never looks at an output port, which may be freed while it drains.
+    static constexpr std::size_t kInputSlots = kMaxPorts / 2;
 
     TvMIDIJackClient() = default;
     static int ProcessCallback(jack_nframes_t frames, void* self);
