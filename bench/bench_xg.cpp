@@ -72,7 +72,7 @@ class BenchText : public XGWidget {
 public:
     BenchText(const XGRect& frame, std::string text)
         : XGWidget(0, frame, XGColor{0, 0, 0, 0}, nullptr), m_text(std::move(text)),
-          m_font(XGMakeFontSpec("Verdana", kXGFontFamilySans, 0)) {}
+          m_font(XGMakeFontDesc("Verdana", kXGFontFamilySans, 0)) {}
     std::uint32_t GetType() const override { return kXGTypeText; }
     void Draw(XGDrawContext& context) override {
         context.SetFont(m_font, 11);
@@ -82,7 +82,7 @@ public:
 
 private:
     std::string m_text;
-    XGFontSpec m_font;
+    XGFontDesc m_font;
 };
 
 // width x height pixels in frames columns, with a soft alpha edge so that blending is exercised.

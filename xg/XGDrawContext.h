@@ -5,7 +5,7 @@
 // bounds while clipped to them paints exactly its width by its height.
 #include <cstdint>
 
-#include "xg/XGFontSpec.h"
+#include "xg/XGFontDesc.h"
 #include "xg/XGTypes.h"
 
 class XGImage;
@@ -43,7 +43,7 @@ public:
                               std::uint32_t penWidth) = 0;
     virtual void FillPolygon(const XGPoint* points, std::uint32_t count, XGColor colour) = 0;
 
-    virtual void SetFont(const XGFontSpec& font, std::int32_t pixelSize) = 0;
+    virtual void SetFont(const XGFontDesc& font, std::int32_t pixelSize) = 0;
     // UTF-8 text of length bytes; baselineLeft is the left end of the baseline. Nothing is drawn
     // without a current font.
     virtual void DrawText(const XGPoint& baselineLeft, const char* text, std::uint32_t length,

@@ -108,7 +108,7 @@ void XGDrawContextRecording::FillPolygon(const XGPoint* points, std::uint32_t co
     op.colour = colour;
 }
 
-void XGDrawContextRecording::SetFont(const XGFontSpec& font, std::int32_t pixelSize) {
+void XGDrawContextRecording::SetFont(const XGFontDesc& font, std::int32_t pixelSize) {
     m_hasFont = true;
     m_pixelSize = pixelSize;
     XGDrawOp& op = Record(XGDrawOp::Kind::SetFont);

@@ -41,7 +41,7 @@ struct XGDrawOp {
     XGImage* image = nullptr; // not owned; only compare it
     std::int32_t frameIndex = 0;
     float opacity = 0.0f;
-    XGFontSpec font;
+    XGFontDesc font;
     std::int32_t pixelSize = 0;
     std::string text;
     std::int32_t clipDepth = 0; // pushes in force when the call was made (after it, for pushes)
@@ -71,7 +71,7 @@ public:
     void FramePolygon(const XGPoint* points, std::uint32_t count, XGColor colour,
                       std::uint32_t penWidth) override;
     void FillPolygon(const XGPoint* points, std::uint32_t count, XGColor colour) override;
-    void SetFont(const XGFontSpec& font, std::int32_t pixelSize) override;
+    void SetFont(const XGFontDesc& font, std::int32_t pixelSize) override;
     void DrawText(const XGPoint& baselineLeft, const char* text, std::uint32_t length,
                   XGColor colour) override;
     std::int32_t GetAscent() override;

@@ -3,7 +3,7 @@
 // control: where and how to show it, and where the typed text goes.
 #include <cstdint>
 
-#include "xg/XGFontSpec.h"
+#include "xg/XGFontDesc.h"
 #include "xg/XGTypes.h"
 
 class XGTextEditWidget;
@@ -16,7 +16,7 @@ public:
     virtual XGRect GetEditFrame() const = 0;
     // The text the control starts with (null: empty).
     virtual const char* GetCurrentText() const = 0;
-    virtual const XGFontSpec& GetEditFont() const = 0;
+    virtual const XGFontDesc& GetEditFont() const = 0;
     virtual std::int32_t GetEditFontSize() const = 0;
     virtual XGColor GetEditBackgroundColor() const = 0;
     virtual XGColor GetEditTextColor() const = 0;

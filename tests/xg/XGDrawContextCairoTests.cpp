@@ -348,7 +348,7 @@ TEST(XGDrawContextCairo, HiDpiBufferMagnifiesFramesWithoutNeighbours) {
 TEST(XGDrawContextCairo, TextSitsOnTheBaseline) {
     Surface s(120, 60);
     XGDrawContextCairo context(s.Get());
-    context.SetFont(XGMakeFontSpec("Verdana", kXGFontFamilySans, 0), 20);
+    context.SetFont(XGMakeFontDesc("Verdana", kXGFontFamilySans, 0), 20);
     const int ascent = context.GetAscent();
     const int descent = context.GetDescent();
     EXPECT_GT(ascent, 10);
@@ -376,7 +376,7 @@ TEST(XGDrawContextCairo, TextAlphaAndFontRequirement) {
     EXPECT_EQ(context.MeasureText("Hello", 5), 0);
     EXPECT_EQ(context.GetAscent(), 0);
 
-    context.SetFont(XGMakeFontSpec("Lucida Grande", kXGFontFamilySans, kXGFontStyleBold), 24);
+    context.SetFont(XGMakeFontDesc("Lucida Grande", kXGFontFamilySans, kXGFontStyleBold), 24);
     context.DrawText({5, 30}, "Hello", 5, XGColor{0, 0, 0, 128});
     int maxAlpha = 0;
     for (int y = 0; y < 40; ++y)
@@ -389,7 +389,7 @@ TEST(XGDrawContextCairo, TextAlphaAndFontRequirement) {
 TEST(XGDrawContextCairo, InvalidUtf8AndNewlinesStayOnOneLine) {
     Surface s(200, 40);
     XGDrawContextCairo context(s.Get());
-    context.SetFont(XGMakeFontSpec("", kXGFontFamilyFixed, 0), 12);
+    context.SetFont(XGMakeFontDesc("", kXGFontFamilyFixed, 0), 12);
     const char broken[] = "ab\xff\xfe"
                           "cd";
     context.DrawText({2, 20}, broken, sizeof broken - 1, XGColor{0, 0, 0, 255});
@@ -397,7 +397,7 @@ TEST(XGDrawContextCairo, InvalidUtf8AndNewlinesStayOnOneLine) {
     const char twoLines[] = "top\nbottom";
     Surface lines(200, 60);
     XGDrawContextCairo linesContext(lines.Get());
-    linesContext.SetFont(XGMakeFontSpec("", kXGFontFamilyFixed, 0), 12);
+    linesContext.SetFont(XGMakeFontDesc("", kXGFontFamilyFixed, 0), 12);
     linesContext.DrawText({2, 20}, twoLines, sizeof twoLines - 1, XGColor{0, 0, 0, 255});
     EXPECT_LE(lines.PaintedBounds().bottom, 20 + linesContext.GetDescent());
 }
@@ -408,7 +408,7 @@ TEST(XGDrawContextCairo, ContextWithoutSurfaceDoesNothing) {
     context.PushClipRect({0, 0, 4, 4});
     context.FillRect({0, 0, 4, 4}, kRed);
     context.DrawImage(image.Get(), {0, 0}, 0, 1.0f);
-    context.SetFont(XGMakeFontSpec("Verdana", 4, 0), 12);
+    context.SetFont(XGMakeFontDesc("Verdana", 4, 0), 12);
     context.DrawText({0, 10}, "x", 1, kRed);
     context.PopClip();
     EXPECT_EQ(context.MeasureText("x", 1), 0);

@@ -166,7 +166,7 @@ class FakeEditClient : public XGTextEditClient {
 public:
     XGRect GetEditFrame() const override { return {20, 30, 120, 52}; }
     const char* GetCurrentText() const override { return "initial"; }
-    const XGFontSpec& GetEditFont() const override { return m_font; }
+    const XGFontDesc& GetEditFont() const override { return m_font; }
     std::int32_t GetEditFontSize() const override { return 13; }
     XGColor GetEditBackgroundColor() const override { return {255, 255, 255, 255}; }
     XGColor GetEditTextColor() const override { return {0, 0, 0, 255}; }
@@ -182,7 +182,7 @@ public:
     std::vector<std::string> log;
 
 private:
-    XGFontSpec m_font = XGMakeFontSpec("Verdana", kXGFontFamilySans, 0);
+    XGFontDesc m_font = XGMakeFontDesc("Verdana", kXGFontFamilySans, 0);
 };
 
 class XGWindowPortGtkTest : public testing::Test {

@@ -28,8 +28,8 @@ namespace {
 constexpr std::uint32_t kBackgroundImage = 0x10005;
 constexpr std::uint32_t kButtonImage = 0x10006;
 constexpr std::uint32_t kLampImage = XGFourCC("LAMP");
-const XGFontSpec kFont = XGMakeFontSpec("Verdana", kXGFontFamilySans, 0);
-const XGFontSpec kBoldFont = XGMakeFontSpec("Verdana", kXGFontFamilySans, kXGFontStyleBold);
+const XGFontDesc kFont = XGMakeFontDesc("Verdana", kXGFontFamilySans, 0);
+const XGFontDesc kBoldFont = XGMakeFontDesc("Verdana", kXGFontFamilySans, kXGFontStyleBold);
 
 void Log(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -42,7 +42,7 @@ std::string RectText(const XGRect& r) {
 }
 
 void DrawLabel(XGDrawContext& context, const XGRect& box, const std::string& text,
-               const XGFontSpec& font, std::int32_t size, XGColor colour, bool centred) {
+               const XGFontDesc& font, std::int32_t size, XGColor colour, bool centred) {
     context.SetFont(font, size);
     const auto length = static_cast<std::uint32_t>(text.size());
     const std::int32_t width = context.MeasureText(text.c_str(), length);
@@ -159,7 +159,7 @@ public:
 
     XGRect GetEditFrame() const override { return GetScreenFrame(); }
     const char* GetCurrentText() const override { return m_text.c_str(); }
-    const XGFontSpec& GetEditFont() const override { return kFont; }
+    const XGFontDesc& GetEditFont() const override { return kFont; }
     std::int32_t GetEditFontSize() const override { return 13; }
     XGColor GetEditBackgroundColor() const override { return {255, 255, 255, 255}; }
     XGColor GetEditTextColor() const override { return {0, 0, 0, 255}; }

@@ -54,7 +54,7 @@ const char* GenericFamily(std::int32_t familyKind) {
     }
 }
 
-std::string FamilyList(const XGFontSpec& font) {
+std::string FamilyList(const XGFontDesc& font) {
     std::string families = font.faceName;
     if (!families.empty())
         families += ',';
@@ -344,7 +344,7 @@ void XGDrawContextCairo::FillPolygon(const XGPoint* points, std::uint32_t count,
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
 }
 
-void XGDrawContextCairo::SetFont(const XGFontSpec& font, std::int32_t pixelSize) {
+void XGDrawContextCairo::SetFont(const XGFontDesc& font, std::int32_t pixelSize) {
     if (!m_cr || pixelSize <= 0)
         return;
     if (!m_layout)

@@ -37,7 +37,7 @@ public:
     void FramePolygon(const XGPoint* points, std::uint32_t count, XGColor colour,
                       std::uint32_t penWidth) override;
     void FillPolygon(const XGPoint* points, std::uint32_t count, XGColor colour) override;
-    void SetFont(const XGFontSpec& font, std::int32_t pixelSize) override;
+    void SetFont(const XGFontDesc& font, std::int32_t pixelSize) override;
     void DrawText(const XGPoint& baselineLeft, const char* text, std::uint32_t length,
                   XGColor colour) override;
     std::int32_t GetAscent() override;

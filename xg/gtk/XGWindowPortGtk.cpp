@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "xg/XGEvents.h"
-#include "xg/XGFontSpec.h"
+#include "xg/XGFontDesc.h"
 #include "xg/XGImage.h"
 #include "xg/XGRootWidget.h"
 #include "xg/XGTextEditClient.h"
@@ -42,7 +42,7 @@ XGPoint EventPoint(double x, double y) {
 }
 
 // Font names go into a CSS string literal: keep only characters that cannot end it.
-std::string CssFamily(const XGFontSpec& font) {
+std::string CssFamily(const XGFontDesc& font) {
     std::string face;
     for (const char* p = font.faceName; *p; ++p) {
         if (*p != '"' && *p != '\\' && *p != ';' && *p != '{' && *p != '}' && *p != '\n')
@@ -62,7 +62,7 @@ std::string CssColour(XGColor c) {
 }
 
 void StyleEntry(GtkWidget* entry, const XGTextEditClient& client) {
-    const XGFontSpec& font = client.GetEditFont();
+    const XGFontDesc& font = client.GetEditFont();
     const std::string css =
         "entry { min-height: 0; min-width: 0; padding: 0 1px; margin: 0; border: none; "
         "border-radius: 0; box-shadow: none; outline: none; background-image: none; "

@@ -86,7 +86,7 @@ private:
 
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static void OnSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
-    static void OnScaleChanged(GObject* object, GParamSpec* spec, gpointer self);
+    static void OnScaleChanged(GObject* object, GParamSpec* pspec, gpointer self);
     static void OnRealize(GtkWidget* widget, gpointer self);
     static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static gboolean OnButtonRelease(GtkWidget* widget, GdkEventButton* event, gpointer self);
@@ -97,7 +97,7 @@ private:
     static gboolean OnFocusIn(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static gboolean OnFocusOut(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static void OnImCommit(GtkIMContext* context, gchar* text, gpointer self);
-    static void OnActiveChanged(GObject* object, GParamSpec* spec, gpointer self);
+    static void OnActiveChanged(GObject* object, GParamSpec* pspec, gpointer self);
     static gboolean OnWindowFocusOut(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static gboolean OnFramePress(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static void OnWindowDestroy(GtkWidget* widget, gpointer self);

@@ -12,7 +12,7 @@ constexpr std::int32_t kXGFontFamilyFixed = 2;
 constexpr std::int32_t kXGFontFamilySerif = 3;
 constexpr std::int32_t kXGFontFamilySans = 4;
 
-struct XGFontSpec {
+struct XGFontDesc {
     char faceName[128] = {}; // NUL-terminated UTF-8
     std::int32_t familyKind = 0;
     std::uint32_t style = 0;
@@ -29,16 +29,16 @@ struct XGFontSpec {
         faceName[n] = '\0';
     }
 
-    friend bool operator==(const XGFontSpec& a, const XGFontSpec& b) {
+    friend bool operator==(const XGFontDesc& a, const XGFontDesc& b) {
         return std::strcmp(a.faceName, b.faceName) == 0 && a.familyKind == b.familyKind &&
                a.style == b.style;
     }
 };
 
-inline XGFontSpec XGMakeFontSpec(const char* face, std::int32_t familyKind, std::uint32_t style) {
-    XGFontSpec spec;
-    spec.SetFaceName(face);
-    spec.familyKind = familyKind;
-    spec.style = style;
-    return spec;
+inline XGFontDesc XGMakeFontDesc(const char* face, std::int32_t familyKind, std::uint32_t style) {
+    XGFontDesc desc;
+    desc.SetFaceName(face);
+    desc.familyKind = familyKind;
+    desc.style = style;
+    return desc;
 }
