@@ -12,92 +12,22 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/JackTestServer.h"
+#include "common/QstSimProcess.h"
 #include "device/ControllerModel.h"
 #include "device/QSTSysEx.h"
 #include "midi/TvMIDIDeviceIO.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 #include "support/TvStringEx.h"
 
-extern char** environ;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
-
-// qst-sim as a child process whose standard output is read for its ready line.
-class SimProcess {
-public:
-    ~SimProcess() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_stdout >= 0)
-            close(m_stdout);
-    }
-
-    bool Start(const std::vector<std::string>& args) {
-        int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        const std::string binary = std::string(QST_BINARY_DIR) + "/tools/qst-sim";
-        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const int spawned =
-            posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeFds[1]);
-        m_stdout = pipeFds[0];
-        if (spawned != 0)
-            m_pid = -1;
-        return spawned == 0;
-    }
-
-    // The first line the simulator prints, or nothing when it exits or stays quiet.
-    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout) {
-        std::string line;
-        const auto deadline = Clock::now() + timeout;
-        while (Clock::now() < deadline) {
-            pollfd p{m_stdout, POLLIN, 0};
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (poll(&p, 1, static_cast<int>(left.count()) + 1) <= 0)
-                continue;
-            char c;
-            if (read(m_stdout, &c, 1) != 1)
-                return std::nullopt;
-            if (c == '\n')
-                return line;
-            line += c;
-        }
-        return std::nullopt;
-    }
-
-    // Sends SIGTERM and returns the exit status, or -1 when it did not end normally.
-    int Terminate() {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_stdout = -1;
-};
 
 // Settings dumps of family 0x0011 copied out on the MIDI input thread.
 struct DumpWaiter {
@@ -148,7 +78,7 @@ TEST(QstSimProcess, AnswersIdentityAndSettingsRequestsOverJack) {
         GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        SimProcess sim;
+        QstSimProcess sim;
         std::vector<std::string> args = {"--midi=jack", "--jack-server=" + server.Name()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         ASSERT_TRUE(sim.Start(args));
@@ -196,7 +126,7 @@ TEST(QstSimProcess, RefusesBadArgumentsAndAMissingServer) {
     const std::vector<std::vector<std::string>> bad = {
         {}, {"robot"}, {"--version=1.x.0", "dravik"}, {"--midi=mme", "dravik"}};
     for (const auto& args : bad) {
-        SimProcess sim;
+        QstSimProcess sim;
         ASSERT_TRUE(sim.Start(args));
         EXPECT_FALSE(sim.ReadLine(std::chrono::seconds(5)));
         EXPECT_EQ(sim.Terminate(), 2);
@@ -206,7 +136,7 @@ TEST(QstSimProcess, RefusesBadArgumentsAndAMissingServer) {
         {"--jack-server=qst-no-such-server", "dravik"},
         {"--sim-dump=/nonexistent/dump.syx", "dravik"}};
     for (const auto& args : unusable) {
-        SimProcess sim;
+        QstSimProcess sim;
         ASSERT_TRUE(sim.Start(args));
         EXPECT_FALSE(sim.ReadLine(std::chrono::seconds(5)));
         EXPECT_EQ(sim.Terminate(), 1);
@@ -217,7 +147,7 @@ TEST(QstSimProcess, SilentControllerAnswersNothing) {
     JackTestServer& server = JackTestServer::Shared();
     if (!server.IsRunning())
         GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
-    SimProcess sim;
+    QstSimProcess sim;
     ASSERT_TRUE(sim.Start({"--jack-server=" + server.Name(), "--silent", "dravik"}));
     ASSERT_TRUE(sim.ReadLine(std::chrono::seconds(10)));
     TvMIDISys_JACK* system = nullptr;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "common/JackTestServer.h"
+#include "common/QstSimProcess.h"
 
 extern char** environ;
 
@@ -241,65 +242,13 @@ TEST_F(QstctlTest, MistakesAreOneLineOnStandardErrorWithAFailingCode) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
-// qst-sim in its own process, its first stdout line telling that its ports exist.
-class SimProcess {
-public:
-    ~SimProcess() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_stdout >= 0)
-            close(m_stdout);
-    }
-
-    bool Start(const std::vector<std::string>& args) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        const std::string binary = std::string(QST_BINARY_DIR) + "/tools/qst-sim";
-        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const int spawned =
-            posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        m_stdout = fds[0];
-        if (spawned != 0)
-            m_pid = -1;
-        return spawned == 0;
-    }
-
-    std::optional<std::string> ReadLine(int timeoutMs) {
-        std::string line;
-        for (;;) {
-            pollfd p{m_stdout, POLLIN, 0};
-            char c;
-            if (poll(&p, 1, timeoutMs) <= 0 || read(m_stdout, &c, 1) != 1)
-                return std::nullopt;
-            if (c == '\n')
-                return line;
-            line += c;
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_stdout = -1;
-};
-
 TEST_F(QstctlTest, DrivesAControllerInAnotherProcessOverJack) {
     JackTestServer& server = JackTestServer::Shared();
     if (!server.IsRunning() && !server.Start())
         GTEST_SKIP() << "no JACK server: " << server.Problem();
-    SimProcess sim;
+    QstSimProcess sim;
     ASSERT_TRUE(sim.Start({"--midi=jack", "dravik"}));
-    const auto ready = sim.ReadLine(10000);
+    const auto ready = sim.ReadLine(std::chrono::milliseconds(10000));
     ASSERT_TRUE(ready && ready->find("ready") != std::string::npos);
 
     const Result detect = Run({"--midi=jack", "detect"});

@@ -1,0 +1,32 @@
+#pragma once
+// tools/qst-sim in a process of its own, for tests across processes. Its first line on standard
+// output says that its ports exist. The process is ended when the object goes.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class QstSimProcess {
+public:
+    QstSimProcess() = default;
+    ~QstSimProcess();
+    QstSimProcess(const QstSimProcess&) = delete;
+    QstSimProcess& operator=(const QstSimProcess&) = delete;
+
+    // The built qst-sim of this build tree.
+    static std::string BinaryPath();
+
+    bool Start(const std::vector<std::string>& args);
+    // The next line it prints, or nothing when it exits or stays quiet for `timeout`.
+    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+    // Start, then wait for the ready line.
+    bool StartAndWaitReady(const std::vector<std::string>& args,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Sends SIGTERM and returns the exit status, or -1 when it did not end normally.
+    int Terminate();
+
+private:
+    pid_t m_pid = -1;
+    int m_stdout = -1;
+};
