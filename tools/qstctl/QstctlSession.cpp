@@ -1,5 +1,7 @@
 #include "tools/qstctl/QstctlSession.h"
 
+#include "app/QSTUtilityMIDIChoice.h"
+#include "app/TvPrefStorage.h"
 #include "device/QSTSysEx.h"
 #include "device/sim/QSTUtilityDeviceSimulator.h"
 #include "device/sim/QSTUtilitySimulatorLoopback.h"
@@ -30,18 +32,24 @@ QstctlSession::~QstctlSession() {
         TvMIDISysShutdown();
 }
 
+int QstctlSession::ChooseKind() const {
+    const bool simulate = m_options.simulate.has_value();
+    TvStringEx path;
+    if (simulate || !m_options.midi.empty() ||
+        TvFailed(TvPrefStorage::GetProgramSettingsPath(path)))
+        return ChooseMIDISystemKind(m_options.midi, std::string_view{}, simulate);
+    TvPrefStorage settings(path);
+    return ChooseMIDISystemKind(m_options.midi, settings, simulate);
+}
+
 bool QstctlSession::Open(std::string& error) {
     TvMIDISysStartup();
     m_started = true;
-    int kind = kTvMIDISysALSA;
-    if (m_options.simulate) {
-        kind = kTvMIDISysLoopback;
-    } else if (m_options.midi == "jack") {
-        kind = kTvMIDISysJACK;
+    const int kind = ChooseKind();
+    if (kind == kTvMIDISysJACK)
         TvMIDISysInstallJACK(m_options.jackServer);
-    } else {
+    else if (kind == kTvMIDISysALSA)
         TvMIDISysInstallALSA();
-    }
     TvMIDISysSetPreferredKind(kind);
     m_system = TvMIDISysAcquire(kind);
     if (m_system == nullptr) {

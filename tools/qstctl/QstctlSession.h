@@ -16,8 +16,8 @@ class QSTUtilityDeviceSimulator;
 class QSTUtilitySimulatorLoopback;
 
 struct QstctlMidiOptions {
-    std::string midi = "alsa"; // or "jack"
-    std::string jackServer;    // empty: the default server
+    std::string midi;       // "alsa" or "jack"; empty: the settings file's choice, else ALSA
+    std::string jackServer; // empty: the default server
     std::optional<ControllerModel> simulate;
     std::string simDump; // the simulated controller's memory, as a settings dump file
 };
@@ -31,6 +31,7 @@ public:
 
     // Starts the MIDI system (and the simulator); false with a message when there is none.
     bool Open(std::string& error);
+
     ITvMIDISys* System() const { return m_system; }
     // Scans every port pair for a controller.
     bool FindController(std::string& error);
@@ -48,6 +49,8 @@ public:
     ControllerModel Model() const { return static_cast<ControllerModel>(m_connection.GetModel()); }
 
 private:
+    // The command line, then the settings file's "Device"/"MIDISystem", then ALSA.
+    int ChooseKind() const;
     bool StartSimulator(std::string& error);
 
     QstctlMidiOptions m_options;
