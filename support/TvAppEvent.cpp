@@ -32,14 +32,7 @@ TvAppEvent& TvAppEvent::operator=(TvAppEvent&& other) noexcept {
     if (this == &other)
         return *this;
     FreeAll();
-    m_type = other.m_type;
-    m_a = other.m_a;
-    m_b = other.m_b;
-    m_c = other.m_c;
-    m_x = other.m_x;
-    m_y = other.m_y;
-    m_z = other.m_z;
-    m_d = other.m_d;
+    CopyScalars(other);
     for (int i = 0; i < kStringSlots; ++i)
         m_strings[i] = std::exchange(other.m_strings[i], nullptr);
     m_data = std::exchange(other.m_data, nullptr);
@@ -59,9 +52,7 @@ void TvAppEvent::FreeAll() {
     SetData(nullptr, 0);
 }
 
-// Queue slots are reused by assignment, so each slot takes the source's texts and block and
-// keeps nothing of the event it held before.
-void TvAppEvent::CopyFrom(const TvAppEvent& other) {
+void TvAppEvent::CopyScalars(const TvAppEvent& other) {
     m_type = other.m_type;
     m_a = other.m_a;
     m_b = other.m_b;
@@ -70,6 +61,12 @@ void TvAppEvent::CopyFrom(const TvAppEvent& other) {
     m_y = other.m_y;
     m_z = other.m_z;
     m_d = other.m_d;
+}
+
+// Queue slots are reused by assignment, so each slot takes the source's texts and block and
+// keeps nothing of the event it held before.
+void TvAppEvent::CopyFrom(const TvAppEvent& other) {
+    CopyScalars(other);
     for (int i = 0; i < kStringSlots; ++i)
         SetString(i, other.m_strings[i]);
     SetData(other.m_data, other.m_dataSize);

@@ -54,6 +54,7 @@ public:
     void SetData(const void* bytes, std::uint32_t size);
 
 private:
+    void CopyScalars(const TvAppEvent& other);
     void CopyFrom(const TvAppEvent& other);
     void FreeAll();
 
