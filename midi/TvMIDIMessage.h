@@ -1,5 +1,6 @@
 #pragma once
 // Facts about MIDI bytes shared by every back end.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,12 @@ std::uint32_t TvMIDIShortMessageLength(std::uint8_t status);
 // Packs a short message into the 4 bytes listeners receive: status, data bytes, zero padding.
 // Missing data bytes (a truncated message) are zero.
 void TvMIDIPackShort(const std::uint8_t* bytes, std::uint32_t available, std::uint8_t out[4]);
+
+// How long a long message of `length` bytes is on its way to the device: (length + 2) / 3 * 2
+// ms. Senders wait this long so the controller is never flooded.
+constexpr std::chrono::milliseconds TvMIDILongMessageWireTime(std::uint32_t length) {
+    return std::chrono::milliseconds((length + 2) / 3 * 2);
+}
 
 // Flag bit 1 of GetFlags: the port belongs to one of the maker's other devices.
 constexpr std::uint32_t kTvMIDIPortFlagOtherDevice = 0x2;

@@ -98,7 +98,7 @@ TvStatus TvMIDIOutPortALSA::SendLong(const std::uint8_t* bytes, std::uint32_t le
     const TvStatus status = m_client->Output(event, true);
     if (status != kTvOK)
         return status;
-    m_wireFreeAt = now + std::chrono::milliseconds((length + 2) / 3 * 2);
+    m_wireFreeAt = now + TvMIDILongMessageWireTime(length);
     const auto wireFreeAt = m_wireFreeAt;
     lock.unlock();
     std::this_thread::sleep_until(wireFreeAt);

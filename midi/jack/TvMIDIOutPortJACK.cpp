@@ -104,7 +104,7 @@ TvStatus TvMIDIOutPortJACK::SendLong(const std::uint8_t* bytes, std::uint32_t le
         m_rt->ring.Write(bytes + at, n);
     }
     m_sequence = sequence;
-    m_wireFreeAt = now + std::chrono::milliseconds((length + 2) / 3 * 2);
+    m_wireFreeAt = now + TvMIDILongMessageWireTime(length);
     const auto wireFreeAt = m_wireFreeAt;
     lock.unlock();
     std::this_thread::sleep_until(wireFreeAt);
