@@ -6,7 +6,7 @@
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityWakeUp.h"
 #include "app/QSTUtilityCommandIds.h"
-#include "device/TvFourCC.h"
+#include "support/TvFourCC.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvCriticalSectionLock.h"
 #include "support/TvSleep.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "device/ControlRecord.h"
-#include "device/TvFourCC.h"
+#include "support/TvFourCC.h"
 #include "support/TvStatus.h"
 #include "support/TvStringEx.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/JackTestServer.h"
+#include "common/jack/JackTestServer.h"
 #include "device/QSTSysEx.h"
 #include "device/sim/QSTUtilityDeviceSimulator.h"
 #include "device/sim/QSTUtilitySimulatorListener.h"

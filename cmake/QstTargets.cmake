@@ -32,15 +32,18 @@ function(qst_library target)
   target_link_libraries(${target} PUBLIC ${ARG_LINK})
 endfunction()
 
-# Each layer registers the libraries its tests link against with qst_layer_test_libs().
+# Each layer (or sub-folder such as app/editor) registers the libraries its tests link against
+# with qst_layer_test_libs().
 function(qst_layer_test_libs layer)
   set_property(GLOBAL APPEND PROPERTY QST_TEST_LIBS_${layer} ${ARGN})
 endfunction()
 
 # One test executable per file under tests/<layer>/, so one broken file cannot hide the rest.
+# The target is named after the folder: tests/app/editor/XTests.cpp builds app_editor_XTests.
 # With QST_TSAN only files whose first line is "// qst:tsan" are built.
 function(qst_add_layer_tests layer)
   get_property(libs GLOBAL PROPERTY QST_TEST_LIBS_${layer})
+  string(REPLACE "/" "_" prefix ${layer})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/*Tests.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/support/*.cpp)
   foreach(src ${tests})
@@ -51,7 +54,7 @@ function(qst_add_layer_tests layer)
       endif()
     endif()
     get_filename_component(name ${src} NAME_WE)
-    set(target ${layer}_${name})
+    set(target ${prefix}_${name})
     add_executable(${target} ${src} ${helpers})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${target} PRIVATE ${libs} qst_test_common GTest::gmock GTest::gtest_main
@@ -64,6 +67,7 @@ function(qst_add_layer_tests layer)
     file(STRINGS ${src} uses_jack REGEX "JackTestServer|TvMIDIEchoRigs|qst:jack" LIMIT_COUNT 1)
     if(uses_jack)
       set(lock RESOURCE_LOCK jackd)
+      target_link_libraries(${target} PRIVATE qst_test_jack)
     endif()
     # GTK, GLib and fontconfig keep allocations for the life of the process by design; leak
     # checking is off for the tests that bring them up (TESTING.md).
@@ -77,16 +81,23 @@ function(qst_add_layer_tests layer)
   endforeach()
 endfunction()
 
-# tests/common/: fixtures shared by the tests of every layer (a JACK server of the test's own,
-# temporary folders, ...). Built once and linked into every test.
-function(qst_add_test_common)
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
+# tests/common/: fixtures shared by the tests of every layer (child processes, temporary
+# folders, ...), built once and linked into every test. tests/common/jack/ (a JACK server of
+# the test's own) is linked only into the tests that use it, so no other test needs libjack.
+function(qst_test_fixture_library lib dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(srcs)
-    add_library(qst_test_common STATIC EXCLUDE_FROM_ALL ${srcs})
-    target_link_libraries(qst_test_common PUBLIC support PkgConfig::JACK GTest::gtest)
-    target_compile_definitions(qst_test_common PRIVATE QST_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    add_library(${lib} STATIC EXCLUDE_FROM_ALL ${srcs})
+    target_link_libraries(${lib} PUBLIC support GTest::gtest ${ARGN})
+    target_compile_definitions(${lib} PRIVATE QST_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   else()
-    add_library(qst_test_common INTERFACE)
+    add_library(${lib} INTERFACE)
+    target_link_libraries(${lib} INTERFACE ${ARGN})
   endif()
-  target_include_directories(qst_test_common INTERFACE ${CMAKE_SOURCE_DIR}/tests)
+  target_include_directories(${lib} INTERFACE ${CMAKE_SOURCE_DIR}/tests)
+endfunction()
+
+function(qst_add_test_common)
+  qst_test_fixture_library(qst_test_common common)
+  qst_test_fixture_library(qst_test_jack common/jack PkgConfig::JACK)
 endfunction()

@@ -1,7 +1,7 @@
 #include "device/CommandCatalogue.h"
 
 #include "device/ControllerModel.h"
-#include "device/TvFourCC.h"
+#include "support/TvFourCC.h"
 
 #include <cstdio>
 

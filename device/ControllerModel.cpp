@@ -1,6 +1,6 @@
 #include "device/ControllerModel.h"
 
-#include "device/TvFourCC.h"
+#include "support/TvFourCC.h"
 
 namespace {
 

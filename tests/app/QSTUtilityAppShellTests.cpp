@@ -10,7 +10,7 @@
 #include "app/IQSTUtilityWakeUp.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityCommandIds.h"
-#include "device/TvFourCC.h"
+#include "support/TvFourCC.h"
 #include "support/TvAppEventBlock.h"
 
 namespace {

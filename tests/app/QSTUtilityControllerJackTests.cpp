@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "QSTUtilityControllerRig.h"
-#include "common/JackTestServer.h"
+#include "common/jack/JackTestServer.h"
 #include "common/QstSimProcess.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 

@@ -1,5 +1,5 @@
 #include "device/CommandCatalogue.h"
-#include "device/TvFourCC.h"
+#include "support/TvFourCC.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "device/ControlRecord.h"
 #include "device/ControllerModel.h"
-#include "device/TvFourCC.h"
+#include "support/TvFourCC.h"
 
 #include <gtest/gtest.h>
 

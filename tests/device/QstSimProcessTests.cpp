@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/JackTestServer.h"
+#include "common/jack/JackTestServer.h"
 #include "common/QstSimProcess.h"
 #include "device/ControllerModel.h"
 #include "device/QSTSysEx.h"

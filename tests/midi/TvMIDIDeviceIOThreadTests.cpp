@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/JackTestServer.h"
+#include "common/jack/JackTestServer.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 #include "midi/loopback/TvMIDISys_Loopback.h"
 

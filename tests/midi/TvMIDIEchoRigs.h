@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/JackTestServer.h"
+#include "common/jack/JackTestServer.h"
 #include "midi/ITvMIDIInPort.h"
 #include "midi/ITvMIDIInputCallback.h"
 #include "midi/ITvMIDIOutPort.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "TvMIDITestListener.h"
-#include "common/JackTestServer.h"
+#include "common/jack/JackTestServer.h"
 #include "midi/ITvMIDIInPort.h"
 #include "midi/ITvMIDIOutPort.h"
 #include "midi/TvMIDIStatus.h"

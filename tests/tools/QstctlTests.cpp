@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/JackTestServer.h"
+#include "common/jack/JackTestServer.h"
 #include "common/QstSimProcess.h"
 
 extern char** environ;
