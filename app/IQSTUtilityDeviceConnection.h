@@ -5,14 +5,13 @@
 #include "support/TvStringEx.h"
 
 class ITvAppEventSink;
-struct ControllerSettings;
 
 class IQSTUtilityDeviceConnection {
 public:
     virtual ~IQSTUtilityDeviceConnection() = default;
 
-    // Makes the reply event, keeps sink and settings, and acquires the MIDI system.
-    virtual TvStatus Init(ITvAppEventSink* sink, ControllerSettings* settings) = 0;
+    // Makes the reply event, keeps sink, and acquires the MIDI system.
+    virtual TvStatus Init(ITvAppEventSink* sink) = 0;
     virtual TvStatus Connect(const TvStringEx& inPortName, const TvStringEx& outPortName) = 0;
     // 0 when a controller was chosen, negative when none was found.
     virtual TvStatus ScanPorts() = 0;
@@ -23,7 +22,7 @@ public:
     // The port names last chosen (empty before any).
     virtual TvStringEx GetInPortName() const = 0;
     virtual TvStringEx GetOutPortName() const = 0;
-    // Before a system sleep: gives the MIDI system back and forgets sink and settings, so no
+    // Before a system sleep: gives the MIDI system back and forgets sink, so no
     // MIDI handle stays open across the sleep.
     virtual void ReleaseMIDISystem() = 0;
 };

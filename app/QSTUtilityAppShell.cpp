@@ -6,9 +6,8 @@
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityWakeUp.h"
 #include "app/QSTUtilityCommandIds.h"
-#include "support/TvFourCC.h"
 #include "support/TvAppEventBlock.h"
-#include "support/TvCriticalSectionLock.h"
+#include "support/TvFourCC.h"
 #include "support/TvSleep.h"
 
 namespace {
@@ -127,22 +126,12 @@ void QSTUtilityAppShell::RunMenuCommand(std::int32_t index) {
     }
 }
 
-// Storing each record over itself changes nothing in the model; it refreshes the rows.
+// Every row shows its record as the model holds it now; the model does not change.
 void QSTUtilityAppShell::RefreshRowsFromModel() {
-    ControllerSettings snapshot;
-    {
-        TvCriticalSectionLock lock(m_settingsLock);
-        snapshot = m_settings;
-    }
     IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr;
-    const RowRefreshHook refresh = [view](const ControlRecord& record) {
-        if (view != nullptr)
-            view->RefreshRow(record);
-    };
-    for (std::size_t i = 0; i < kControllerSettingsCount; ++i) {
-        const ControlRecord record = snapshot[i];
-        StoreRecord(snapshot, record, refresh);
-    }
+    if (view == nullptr)
+        return;
+    m_settings.RefreshRows([view](const ControlRecord& record) { view->RefreshRow(record); });
 }
 
 void QSTUtilityAppShell::OnDeviceAttached() {
@@ -184,7 +173,7 @@ void QSTUtilityAppShell::OnResume() {
     m_sleep(kResumeSettleMs);
     if (m_connection == nullptr)
         return;
-    if (TvFailed(m_connection->Init(this, &m_settings))) {
+    if (TvFailed(m_connection->Init(this))) {
         if (m_window != nullptr)
             m_window->ShowMessage(kResumeFailGroup, kResumeFailEntry, kResumeFailText, Icon::kError,
                                   Buttons::kOk);

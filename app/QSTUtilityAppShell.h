@@ -8,9 +8,8 @@
 #include <cstdint>
 
 #include "app/QSTUtilityEventQueue.h"
-#include "device/ControlRecord.h"
+#include "device/ControllerSettingsModel.h"
 #include "support/ITvAppEventSink.h"
-#include "support/TvCriticalSection.h"
 #include "support/TvStringEx.h"
 #include "xg/XGWindowPort.h"
 
@@ -64,10 +63,8 @@ public:
     // Power notices: suspend (4) and automatic resume (18) become events 7 and 8.
     void OnPowerBroadcast(std::uint32_t code);
 
-    // The controller settings model. The MIDI input thread writes dumps into it; readers on
-    // other threads take the lock, as the settings-received event does.
-    ControllerSettings& GetSettings() { return m_settings; }
-    TvCriticalSection& GetSettingsLock() { return m_settingsLock; }
+    // The controller settings model; the device connection stores dumps into it.
+    ControllerSettingsModel& Settings() { return m_settings; }
 
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
@@ -88,8 +85,7 @@ private:
     std::atomic<IQSTUtilityWakeUp*> m_wakeUp{nullptr};
     SleepFunction m_sleep;
 
-    ControllerSettings m_settings;
-    TvCriticalSection m_settingsLock;
+    ControllerSettingsModel m_settings;
     QSTUtilityEventQueue m_queue;
     TvStringEx m_currentPatchPath;
     bool m_modified = false;

@@ -3,12 +3,11 @@
 #include "device/QSTUtilityMIDIController.h"
 
 QSTUtilityDeviceConnectionAdapter::QSTUtilityDeviceConnectionAdapter(
-    QSTUtilityMIDIController& controller, TvCriticalSection& settingsLock)
-    : m_controller(controller), m_settingsLock(settingsLock) {}
+    QSTUtilityMIDIController& controller)
+    : m_controller(controller) {}
 
-TvStatus QSTUtilityDeviceConnectionAdapter::Init(ITvAppEventSink* sink,
-                                                 ControllerSettings* settings) {
-    return m_controller.Init(sink, settings, &m_settingsLock);
+TvStatus QSTUtilityDeviceConnectionAdapter::Init(ITvAppEventSink* sink) {
+    return m_controller.Init(sink);
 }
 
 TvStatus QSTUtilityDeviceConnectionAdapter::Connect(const TvStringEx& inPortName,

@@ -1,20 +1,16 @@
 #pragma once
 // Plugs the device connection of the device layer into the application shell: forwards each
-// operation, and hands the connection the shell's settings lock so that a dump arriving on the
-// MIDI input thread never races the editor reading the records. (The patch file reaches the
-// connection through QSTUtilityPatchDeviceLink.)
+// operation. (The patch file reaches the connection through QSTUtilityPatchDeviceLink.)
 #include "app/IQSTUtilityDeviceConnection.h"
 
 class QSTUtilityMIDIController;
-class TvCriticalSection;
 
 class QSTUtilityDeviceConnectionAdapter final : public IQSTUtilityDeviceConnection {
 public:
-    // Both must outlive the adapter.
-    QSTUtilityDeviceConnectionAdapter(QSTUtilityMIDIController& controller,
-                                      TvCriticalSection& settingsLock);
+    // The connection must outlive the adapter.
+    explicit QSTUtilityDeviceConnectionAdapter(QSTUtilityMIDIController& controller);
 
-    TvStatus Init(ITvAppEventSink* sink, ControllerSettings* settings) override;
+    TvStatus Init(ITvAppEventSink* sink) override;
     TvStatus Connect(const TvStringEx& inPortName, const TvStringEx& outPortName) override;
     TvStatus ScanPorts() override;
     void Disconnect() override;
@@ -26,5 +22,4 @@ public:
 
 private:
     QSTUtilityMIDIController& m_controller;
-    TvCriticalSection& m_settingsLock;
 };

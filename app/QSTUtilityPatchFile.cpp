@@ -7,7 +7,6 @@
 #include "app/IQSTUtilityPatchView.h"
 #include "app/QSTUtilityAppShell.h"
 #include "device/ControllerModel.h"
-#include "support/TvCriticalSectionLock.h"
 #include "support/TvFile.h"
 #include "support/TvFileStatus.h"
 #include "support/TvFileSystem.h"
@@ -74,11 +73,7 @@ TvStatus QSTUtilityPatchFile::SavePatch() {
         ShowError(kEntrySaveFailed, kSaveFailedText);
         return kTvErrBadArgument;
     }
-    ControllerSettings snapshot;
-    {
-        TvCriticalSectionLock lock(m_shell.GetSettingsLock());
-        snapshot = m_shell.GetSettings();
-    }
+    const ControllerSettings snapshot = m_shell.Settings().Snapshot();
     std::uint32_t identity = kNoDeviceIdentity;
     std::uint32_t version = 0;
     DeviceIdentity(identity, version);
@@ -145,14 +140,8 @@ TvStatus QSTUtilityPatchFile::LoadPatch(const TvStringEx& path) {
     const TvStatus status = ReadRecords(path);
     if (TvFailed(status))
         return status;
-    if (m_device != nullptr) {
-        ControllerSettings snapshot;
-        {
-            TvCriticalSectionLock lock(m_shell.GetSettingsLock());
-            snapshot = m_shell.GetSettings();
-        }
-        m_device->SendAllControls(snapshot);
-    }
+    if (m_device != nullptr)
+        m_device->SendAllControls(m_shell.Settings().Snapshot());
     FinishDocument(path);
     return kTvOK;
 }
@@ -180,10 +169,7 @@ TvStatus QSTUtilityPatchFile::ReadRecords(const TvStringEx& path) {
         if (hasRecords)
             file.Read(buffer, sizeof buffer);
         const ControlRecord record = RecordFromBytes(buffer);
-        {
-            TvCriticalSectionLock lock(m_shell.GetSettingsLock());
-            StoreRecord(m_shell.GetSettings(), record);
-        }
+        m_shell.Settings().Store(record);
         m_view.RefreshRow(record);
     }
     file.Close();

@@ -22,8 +22,15 @@ bool RecordsEqual(const ControlRecord& a, const ControlRecord& b) {
     return RecordToBytes(a) == RecordToBytes(b);
 }
 
+bool SettingsEqual(const ControllerSettings& a, const ControllerSettings& b) {
+    for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
+        if (!RecordsEqual(a[i], b[i]))
+            return false;
+    return true;
+}
+
 void ClearSettings(ControllerSettings& settings) {
-    settings.records.fill(ControlRecord{});
+    settings.records = UnassignedRecords();
 }
 
 bool StoreRecord(ControllerSettings& settings, const ControlRecord& record,

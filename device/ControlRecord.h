@@ -44,9 +44,18 @@ struct ControlRecord {
 };
 static_assert(sizeof(ControlRecord) == kControlRecordSize);
 
+// Each slot Unassigned and carrying its own control number: a slot that nothing filled
+// yet still writes to its own control, never to control 0.
+constexpr std::array<ControlRecord, kControllerSettingsCount> UnassignedRecords() {
+    std::array<ControlRecord, kControllerSettingsCount> records{};
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].control = static_cast<std::uint8_t>(i);
+    return records;
+}
+
 // The record for control n lives at index n, for both models.
 struct ControllerSettings {
-    std::array<ControlRecord, kControllerSettingsCount> records{};
+    std::array<ControlRecord, kControllerSettingsCount> records = UnassignedRecords();
 
     ControlRecord& operator[](std::size_t i) { return records[i]; }
     const ControlRecord& operator[](std::size_t i) const { return records[i]; }
@@ -57,6 +66,8 @@ ControlRecord RecordFromBytes(const std::uint8_t* bytes);
 std::array<std::uint8_t, kControlRecordSize> RecordToBytes(const ControlRecord& record);
 
 bool RecordsEqual(const ControlRecord& a, const ControlRecord& b);
+bool SettingsEqual(const ControllerSettings& a, const ControllerSettings& b);
+// Every slot back to Unassigned with its own control number.
 void ClearSettings(ControllerSettings& settings);
 
 // Refreshes the editor row of record.control from the record; the editor supplies it and does

@@ -41,7 +41,9 @@ struct QSTUtilityMIDIController::ScanState {
     std::vector<TvMIDIDeviceIO*> candidates;
 };
 
-QSTUtilityMIDIController::QSTUtilityMIDIController(QSTUSBNotifyFactory usbFactory) {
+QSTUtilityMIDIController::QSTUtilityMIDIController(ControllerSettingsModel& settings,
+                                                   QSTUSBNotifyFactory usbFactory)
+    : m_settings(settings) {
     if (usbFactory)
         m_usbNotify = usbFactory();
     // Without USB notices the controller is still found at start-up and on reconnect.
@@ -60,14 +62,11 @@ QSTUtilityMIDIController::~QSTUtilityMIDIController() {
         TvMIDISysRelease(m_midiSystem);
 }
 
-TvStatus QSTUtilityMIDIController::Init(ITvAppEventSink* app, ControllerSettings* settings,
-                                        TvCriticalSection* settingsLock) {
+TvStatus QSTUtilityMIDIController::Init(ITvAppEventSink* app) {
     if (app == nullptr)
         return -1;
     if (!m_replyEvent.IsCreated())
         m_replyEvent.Create(false, true);
-    m_settingsLock.store(settingsLock);
-    m_settings.store(settings);
     m_app.store(app);
     if (m_midiSystem == nullptr)
         m_midiSystem = TvMIDISysAcquire(TvMIDISysGetPreferredKind());
@@ -81,7 +80,6 @@ void QSTUtilityMIDIController::ReleaseMIDISystem() {
         TvMIDISysRelease(m_midiSystem);
     m_midiSystem = nullptr;
     m_app.store(nullptr);
-    m_settings.store(nullptr);
 }
 
 // ---- Device objects ----
@@ -407,13 +405,7 @@ void QSTUtilityMIDIController::SendControl(const ControlRecord& record) {
 void QSTUtilityMIDIController::SendAllControls(const ControllerSettings& settings) {
     if (m_device.load() == nullptr)
         return;
-    // settings is usually the shared model, which a dump may be writing right now.
-    ControllerSettings copy;
-    {
-        TvCriticalSectionLock lock(SettingsLock());
-        copy = settings;
-    }
-    const auto message = BuildWriteAllControls(m_model.load(), copy);
+    const auto message = BuildWriteAllControls(m_model.load(), settings);
     SendWrite(message.data(), static_cast<std::uint32_t>(message.size()));
 }
 
@@ -471,7 +463,7 @@ void QSTUtilityMIDIController::HandleDeviceMessage(TvMIDIDeviceIO* device,
         break;
     case DeviceMessageAction::kDumpAccepted:
         (void)device->SendSysEx(action.reply.data(), kStatusReplyLength, m_timing.sendTimeoutMs);
-        StoreDump(action.records);
+        m_settings.StoreAll(action.records);
         Post(kTvAppEventSettingsReceived);
         m_replyEvent.Set();
         break;
@@ -481,16 +473,6 @@ void QSTUtilityMIDIController::HandleDeviceMessage(TvMIDIDeviceIO* device,
     case DeviceMessageAction::kIgnore:
         break;
     }
-}
-
-// The user-interface thread may read the records at any moment (a dump can arrive while
-// nobody waits for it), so they are written under the settings lock.
-void QSTUtilityMIDIController::StoreDump(const std::vector<ControlRecord>& records) {
-    ControllerSettings* settings = m_settings.load();
-    if (settings == nullptr)
-        return;
-    TvCriticalSectionLock lock(SettingsLock());
-    StoreDumpRecords(*settings, records);
 }
 
 void QSTUtilityMIDIController::Post(std::uint32_t type) {

@@ -5,8 +5,8 @@
 //
 // Threads: every operation runs on the user-interface thread. The MIDI input thread runs
 // OnSysExData (during a scan) and the message handler (dumps and status messages); the USB
-// listener thread runs the USB handler. Shared state is atomic or locked: the settings records
-// are written under the settings lock given to Init, which readers on other threads take too.
+// listener thread runs the USB handler. Shared state is atomic or locked; the settings model
+// has its own lock.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/ControlRecord.h"
+#include "device/ControllerSettingsModel.h"
 #include "midi/ITvMIDIInPort.h"
 #include "midi/ITvMIDIInputCallback.h"
 #include "midi/ITvMIDIOutPort.h"
@@ -54,21 +55,22 @@ public:
     // A write refused this many times in a row is given up (about 5 s at the usual wait).
     static constexpr std::uint32_t kMaxWriteAttempts = 25;
 
-    // Creates and starts the USB listener from the factory, with this connection as context.
-    explicit QSTUtilityMIDIController(QSTUSBNotifyFactory usbFactory = {});
+    // settings is the model that received dumps are stored into; it must outlive the
+    // connection. Creates and starts the USB listener from the factory, with this connection
+    // as context.
+    explicit QSTUtilityMIDIController(ControllerSettingsModel& settings,
+                                      QSTUSBNotifyFactory usbFactory = {});
     // Stops the USB listener. A device still connected is disconnected first, so no input
     // callback can reach a destroyed connection.
     ~QSTUtilityMIDIController() override;
     QSTUtilityMIDIController(const QSTUtilityMIDIController&) = delete;
     QSTUtilityMIDIController& operator=(const QSTUtilityMIDIController&) = delete;
 
-    // Creates the reply event, keeps app and settings, and acquires the MIDI system chosen at
-    // start-up (TvMIDISysGetPreferredKind). settingsLock guards the records against readers on
-    // other threads; null uses a lock of the connection's own. -1 when app is null,
-    // kTvMIDIErrGeneral when no MIDI system could be made.
-    [[nodiscard]] TvStatus Init(ITvAppEventSink* app, ControllerSettings* settings,
-                                TvCriticalSection* settingsLock = nullptr);
-    // Before a system sleep: gives the MIDI system back and forgets app and settings.
+    // Creates the reply event, keeps app, and acquires the MIDI system chosen at start-up
+    // (TvMIDISysGetPreferredKind). -1 when app is null, kTvMIDIErrGeneral when no MIDI system
+    // could be made.
+    [[nodiscard]] TvStatus Init(ITvAppEventSink* app);
+    // Before a system sleep: gives the MIDI system back and forgets app.
     void ReleaseMIDISystem();
 
     // Opens a device on the two named ports. Negative when Start or Discover failed; zero or
@@ -126,7 +128,6 @@ private:
                                     std::uint32_t sub, std::uint32_t start, std::uint32_t length);
     void HandleDeviceMessage(TvMIDIDeviceIO* device, const std::uint8_t* message,
                              std::size_t length);
-    void StoreDump(const std::vector<ControlRecord>& records);
     void SendWrite(const std::uint8_t* message, std::uint32_t length);
     void Post(std::uint32_t type);
 
@@ -141,15 +142,8 @@ private:
     void ProbePairs(ScanState& scan);
     void ReleaseScanPortsExcept(ScanState& scan, const TvMIDIDeviceIO* chosen);
     void ReleaseAllScanPorts(ScanState& scan);
-    TvCriticalSection& SettingsLock() {
-        TvCriticalSection* lock = m_settingsLock.load();
-        return lock != nullptr ? *lock : m_ownLock;
-    }
-
     std::atomic<ITvAppEventSink*> m_app{nullptr};
-    std::atomic<ControllerSettings*> m_settings{nullptr};
-    std::atomic<TvCriticalSection*> m_settingsLock{nullptr};
-    TvCriticalSection m_ownLock;
+    ControllerSettingsModel& m_settings;
     ITvMIDISys* m_midiSystem = nullptr;
     std::atomic<TvMIDIDeviceIO*> m_device{nullptr};
     // Identity of the connected device, read by the input thread for the length rule.

@@ -33,16 +33,16 @@ struct FuzzConnectedController {
         timing.sendTimeoutMs = 50;
         controller.SetTiming(timing);
         const TvStringEx name(link.PortName().c_str());
-        if (TvFailed(controller.Init(&sink, &settings)) ||
-            TvFailed(controller.Connect(name, name)) || !controller.IsDevicePresent())
+        if (TvFailed(controller.Init(&sink)) || TvFailed(controller.Connect(name, name)) ||
+            !controller.IsDevicePresent())
             __builtin_trap();
     }
 
     QSTUtilityDeviceSimulator simulator;
     QSTUtilitySimulatorLoopback link;
     FuzzCountingSink sink;
-    ControllerSettings settings;
-    QSTUtilityMIDIController controller;
+    ControllerSettingsModel settings;
+    QSTUtilityMIDIController controller{settings};
 };
 
 struct FuzzControllerRig {

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
 
     static QSTUtilityAppShell shell; // one is enough, and its event ring is costly to make
-    shell.GetSettings() = StartSettings();
+    shell.Settings().Assign(StartSettings());
     shell.SetCurrentPatchPath("before.qst");
     shell.SetModified(true);
     CountingView view;
@@ -95,22 +95,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (!magic) {
         if (view.errors != 1 || view.rows != 0 || view.titles != 0 || view.recent != 0 ||
-            !Same(shell.GetSettings(), StartSettings()) || !shell.IsModified() ||
+            !Same(shell.Settings().Snapshot(), StartSettings()) || !shell.IsModified() ||
             !(shell.GetCurrentPatchPath() == "before.qst"))
             std::abort();
         return 0;
     }
     if (view.errors != 0 || view.rows != 17 || shell.IsModified() ||
-        !Same(shell.GetSettings(), Expected(data, size)))
+        !Same(shell.Settings().Snapshot(), Expected(data, size)))
         std::abort();
 
-    const ControllerSettings loaded = shell.GetSettings();
+    const ControllerSettings loaded = shell.Settings().Snapshot();
     std::remove(saved.c_str());
     shell.SetCurrentPatchPath(TvStringEx(saved.c_str()));
     if (TvFailed(patch.SavePatch()))
         std::abort();
-    ClearSettings(shell.GetSettings());
-    if (TvFailed(patch.LoadPatch(TvStringEx(saved.c_str()))) || !Same(shell.GetSettings(), loaded))
+    shell.Settings().Clear();
+    if (TvFailed(patch.LoadPatch(TvStringEx(saved.c_str()))) ||
+        !Same(shell.Settings().Snapshot(), loaded))
         std::abort();
     return 0;
 }

@@ -10,8 +10,8 @@
 #include "app/IQSTUtilityWakeUp.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityCommandIds.h"
-#include "support/TvFourCC.h"
 #include "support/TvAppEventBlock.h"
+#include "support/TvFourCC.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ using Buttons = IQSTUtilityMainWindow::Buttons;
 
 class MockConnection : public IQSTUtilityDeviceConnection {
 public:
-    MOCK_METHOD(TvStatus, Init, (ITvAppEventSink*, ControllerSettings*), (override));
+    MOCK_METHOD(TvStatus, Init, (ITvAppEventSink*), (override));
     MOCK_METHOD(TvStatus, Connect, (const TvStringEx&, const TvStringEx&), (override));
     MOCK_METHOD(TvStatus, ScanPorts, (), (override));
     MOCK_METHOD(void, Disconnect, (), (override));
@@ -181,10 +181,12 @@ TEST_F(AppShellTest, WindowCommandsPostCloseOrOpenRecent) {
 
 TEST_F(AppShellTest, SettingsReceivedRefreshesEveryRowFromTheModel) {
     for (std::uint8_t i = 0; i < kControllerSettingsCount; ++i) {
-        shell.GetSettings()[i].control = i;
-        shell.GetSettings()[i].channel = static_cast<std::uint8_t>(i + 1);
+        ControlRecord record;
+        record.control = i;
+        record.channel = static_cast<std::uint8_t>(i + 1);
+        EXPECT_TRUE(shell.Settings().Store(record));
     }
-    const ControllerSettings before = shell.GetSettings();
+    const ControllerSettings before = shell.Settings().Snapshot();
     std::vector<int> refreshed;
     EXPECT_CALL(view, RefreshRow(_)).Times(17).WillRepeatedly([&](const ControlRecord& r) {
         EXPECT_EQ(r.channel, r.control + 1);
@@ -195,7 +197,7 @@ TEST_F(AppShellTest, SettingsReceivedRefreshesEveryRowFromTheModel) {
     EXPECT_EQ(refreshed.front(), 0);
     EXPECT_EQ(refreshed.back(), 16);
     for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
-        EXPECT_TRUE(RecordsEqual(shell.GetSettings()[i], before[i])) << "model unchanged";
+        EXPECT_TRUE(RecordsEqual(shell.Settings().Record(i), before[i])) << "model unchanged";
 }
 
 TEST_F(AppShellTest, OpenFileEventAndItsCancel) {
@@ -283,7 +285,7 @@ TEST_F(AppShellTest, SuspendDropsTheConnectionAndResumeReattaches) {
     shell.DispatchEvent(TvAppEvent(kTvAppEventSuspend));
     EXPECT_EQ(TakePostedTypes(), std::vector<std::uint32_t>{kTvAppEventDeviceRemoved});
 
-    EXPECT_CALL(connection, Init(&shell, &shell.GetSettings())).WillOnce(Return(0));
+    EXPECT_CALL(connection, Init(&shell)).WillOnce(Return(0));
     shell.DispatchEvent(TvAppEvent(kTvAppEventResume));
     EXPECT_EQ(g_sleeps, std::vector<std::uint32_t>{2000});
     ASSERT_EQ(shell.GetWaitingEventCount(), 1u);
@@ -306,7 +308,7 @@ TEST_F(AppShellTest, SuspendWithoutADevicePostsNothingAndAFailedResumeSaysSo) {
     shell.DispatchEvent(TvAppEvent(kTvAppEventSuspend));
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
 
-    EXPECT_CALL(connection, Init(_, _)).WillOnce(Return(TvCode(0x80009000u)));
+    EXPECT_CALL(connection, Init(_)).WillOnce(Return(TvCode(0x80009000u)));
     EXPECT_CALL(window,
                 ShowMessage(QSTUtilityAppShell::kResumeFailGroup,
                             QSTUtilityAppShell::kResumeFailEntry, _, Icon::kError, Buttons::kOk));

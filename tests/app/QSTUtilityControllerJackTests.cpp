@@ -13,10 +13,9 @@
 #include <unistd.h>
 
 #include "QSTUtilityControllerRig.h"
-#include "common/jack/JackTestServer.h"
 #include "common/QstSimProcess.h"
+#include "common/jack/JackTestServer.h"
 #include "midi/jack/TvMIDISys_JACK.h"
-
 
 namespace {
 
@@ -38,9 +37,9 @@ TEST(ControllerOverJack, ScanFindsTheSimulatorAndEditsRoundTrip) {
     TvMIDISysSetPreferredKind(kTvMIDISysJACK);
     {
         RecordingSink sink;
-        ControllerSettings settings;
-        QSTUtilityMIDIController controller;
-        ASSERT_EQ(controller.Init(&sink, &settings), kTvOK);
+        ControllerSettingsModel settings;
+        QSTUtilityMIDIController controller(settings);
+        ASSERT_EQ(controller.Init(&sink), kTvOK);
         ASSERT_EQ(controller.ScanPorts(), kTvOK);
         EXPECT_EQ(controller.GetModel(), kModelPellor);
         EXPECT_NE(controller.GetInPortName().View().find("Pellor:Pellor MIDI 1"),
@@ -50,13 +49,13 @@ TEST(ControllerOverJack, ScanFindsTheSimulatorAndEditsRoundTrip) {
         ASSERT_EQ(controller.RequestSettings(), kTvOK);
         const ControllerSettings device = QSTUtilityDeviceSimulator::DefaultRecords();
         for (const ControlDescriptor& c : ControlsOfModel(kModelPellor))
-            EXPECT_TRUE(RecordsEqual(settings[c.control], device[c.control])) << +c.control;
+            EXPECT_TRUE(RecordsEqual(settings.Record(c.control), device[c.control])) << +c.control;
 
         const ControlRecord edit{13, kMsgMidiCC, 0, kModePedal, 2, 9, {11, 0x7F, 0, 0}};
         controller.SendControl(edit);
         EXPECT_FALSE(controller.HasWriteError());
         ASSERT_EQ(controller.RequestSettings(), kTvOK);
-        EXPECT_TRUE(RecordsEqual(settings[13], edit));
+        EXPECT_TRUE(RecordsEqual(settings.Record(13), edit));
         controller.Disconnect();
     }
     TvMIDISysShutdown();

@@ -12,7 +12,6 @@
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityDeviceConnectionAdapter.h"
-#include "support/TvCriticalSectionLock.h"
 
 namespace {
 
@@ -75,11 +74,11 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     shell.SetSleepFunction([](std::uint32_t) {});
     ViewWindow window;
     shell.SetMainWindow(&window);
-    QSTUtilityMIDIController controller(FakeUSBFactory(usb));
+    QSTUtilityMIDIController controller(shell.Settings(), FakeUSBFactory(usb));
     controller.SetTiming(FastTiming());
-    QSTUtilityDeviceConnectionAdapter adapter(controller, shell.GetSettingsLock());
+    QSTUtilityDeviceConnectionAdapter adapter(controller);
     shell.SetDeviceConnection(&adapter);
-    ASSERT_EQ(adapter.Init(&shell, &shell.GetSettings()), kTvOK);
+    ASSERT_EQ(adapter.Init(&shell), kTvOK);
     ASSERT_EQ(adapter.ScanPorts(), kTvOK);
 
     const std::array<Bytes, 2> dumps = {DumpWithChannel(4), DumpWithChannel(9)};
@@ -97,11 +96,7 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     std::atomic<int> tornReads{0};
     std::thread reader([&] {
         while (!stop.load()) {
-            ControllerSettings copy;
-            {
-                TvCriticalSectionLock lock(shell.GetSettingsLock());
-                copy = shell.GetSettings();
-            }
+            const ControllerSettings copy = shell.Settings().Snapshot();
             for (const ControlRecord& r : copy.records)
                 tornReads += r.channel != copy.records[0].channel;
             std::this_thread::yield();

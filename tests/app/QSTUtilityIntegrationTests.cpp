@@ -12,7 +12,6 @@
 #include "QSTUtilityControllerRig.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityDeviceConnectionAdapter.h"
-#include "support/TvCriticalSectionLock.h"
 
 namespace {
 
@@ -26,9 +25,10 @@ protected:
         m_controller.reset();
         m_rig.reset(); // one registry system at a time
         m_rig = std::make_unique<ControllerRig>(model);
-        m_controller = std::make_unique<QSTUtilityMIDIController>(FakeUSBFactory(m_usb));
+        m_controller =
+            std::make_unique<QSTUtilityMIDIController>(m_settings, FakeUSBFactory(m_usb));
         m_controller->SetTiming(FastTiming());
-        ASSERT_EQ(m_controller->Init(&m_sink, &m_settings), kTvOK);
+        ASSERT_EQ(m_controller->Init(&m_sink), kTvOK);
     }
     void TearDown() override {
         m_controller.reset();
@@ -43,7 +43,7 @@ protected:
 
     std::shared_ptr<FakeUSBNotify::Shared> m_usb = std::make_shared<FakeUSBNotify::Shared>();
     RecordingSink m_sink;
-    ControllerSettings m_settings;
+    ControllerSettingsModel m_settings;
     std::unique_ptr<ControllerRig> m_rig;
     std::unique_ptr<QSTUtilityMIDIController> m_controller;
 };
@@ -112,7 +112,7 @@ TEST_F(ControllerRoads, DumpIsAnsweredStoredAndAnnounced) {
     for (ControllerModel model : {kModelDravik, kModelPellor}) {
         SCOPED_TRACE(model == kModelPellor ? "Pellor" : "Dravik");
         Make(model);
-        m_settings = ControllerSettings{};
+        m_settings.Clear();
         m_sink.Clear();
         ConnectToSimulator();
         EXPECT_EQ(m_controller->GetModel(), model);
@@ -120,11 +120,12 @@ TEST_F(ControllerRoads, DumpIsAnsweredStoredAndAnnounced) {
         EXPECT_EQ(m_sink.Count(kTvAppEventSettingsReceived), 1u);
         EXPECT_EQ(m_rig->Simulator().LastEditorStatus(), kStatusAccepted);
         const ControllerSettings device = m_rig->Simulator().Records();
-        // A Pellor dumps its own 7 controls; the other slots keep their zeros.
+        // A Pellor dumps its own 7 controls; the other slots stay Unassigned.
         for (const ControlDescriptor& c : ControlsOfModel(model))
-            EXPECT_TRUE(RecordsEqual(m_settings[c.control], device[c.control])) << +c.control;
+            EXPECT_TRUE(RecordsEqual(m_settings.Record(c.control), device[c.control]))
+                << +c.control;
         if (model == kModelPellor) {
-            EXPECT_TRUE(RecordsEqual(m_settings[11], ControlRecord{}));
+            EXPECT_TRUE(RecordsEqual(m_settings.Record(11), ControllerSettings{}[11]));
         }
     }
 }
@@ -137,7 +138,7 @@ TEST_F(ControllerRoads, DumpWithABadChecksumIsRefusedAndNothingIsStored) {
     EXPECT_EQ(m_rig->Simulator().LastEditorStatus(), kStatusChecksumError);
     EXPECT_EQ(m_sink.Count(kTvAppEventSettingsReceived), 0u);
     for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
-        EXPECT_TRUE(RecordsEqual(m_settings[i], ControlRecord{}));
+        EXPECT_TRUE(RecordsEqual(m_settings.Record(i), ControllerSettings{}[i]));
 }
 
 TEST_F(ControllerRoads, MessagesFromAPellorFollowTheLengthRule) {
@@ -163,7 +164,7 @@ TEST_F(ControllerRoads, MessagesFromAPellorFollowTheLengthRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_settings = ControllerSettings{};
+        m_settings.Clear();
         m_sink.Clear();
         m_rig->Simulator().ClearLog();
         ASSERT_EQ(m_rig->Loopback().Inject(m_rig->PortName().CStr(), c.message.data(),
@@ -174,12 +175,12 @@ TEST_F(ControllerRoads, MessagesFromAPellorFollowTheLengthRule) {
         EXPECT_EQ(m_sink.Count(kTvAppEventSettingsReceived), c.answered ? 1u : 0u);
         if (!c.answered) {
             EXPECT_TRUE(replies.empty());
-            EXPECT_TRUE(RecordsEqual(m_settings[2], ControlRecord{}));
+            EXPECT_TRUE(RecordsEqual(m_settings.Record(2), ControllerSettings{}[2]));
             continue;
         }
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0], (Bytes{0xF0, 0x00, 0x01, 0x0C, 0x11, 0x01, 0x07, 0x00, 0xF7}));
-        EXPECT_TRUE(RecordsEqual(m_settings[2], a));
+        EXPECT_TRUE(RecordsEqual(m_settings.Record(2), a));
     }
 }
 
@@ -242,13 +243,15 @@ TEST_F(ControllerRoads, AFailedWriteSendDropsTheDevice) {
             ASSERT_EQ(m_rig->Link().SetDisappeared(true), kTvOK);
         else
             ASSERT_EQ(m_rig->Loopback().SetBusy(m_rig->PortName().CStr(), true), kTvOK);
-        m_settings[3].type = kMsgMMC;
-        m_controller->SendControl(m_settings[3]);
+        ControlRecord edit = m_settings.Record(3);
+        edit.type = kMsgMMC;
+        m_settings.Store(edit);
+        m_controller->SendControl(edit);
         EXPECT_EQ(m_controller->GetDevice(), nullptr);
         EXPECT_FALSE(m_controller->IsDevicePresent());
-        EXPECT_EQ(m_settings[3].type, kMsgMMC); // the editor keeps its settings
+        EXPECT_EQ(m_settings.Record(3).type, kMsgMMC); // the editor keeps its settings
         EXPECT_EQ(m_controller->RequestSettings(), -1);
-        m_controller->SendControl(m_settings[3]); // nothing to send to, nothing happens
+        m_controller->SendControl(edit); // nothing to send to, nothing happens
     }
 }
 
@@ -303,11 +306,11 @@ TEST(ControllerHotPlug, UnplugDisconnectsAndReplugReconnectsAndReadsTheSettings)
     auto usb = std::make_shared<FakeUSBNotify::Shared>();
     QSTUtilityAppShell shell;
     shell.SetSleepFunction([](std::uint32_t) {});
-    QSTUtilityMIDIController controller(FakeUSBFactory(usb));
+    QSTUtilityMIDIController controller(shell.Settings(), FakeUSBFactory(usb));
     controller.SetTiming(FastTiming());
-    QSTUtilityDeviceConnectionAdapter adapter(controller, shell.GetSettingsLock());
+    QSTUtilityDeviceConnectionAdapter adapter(controller);
     shell.SetDeviceConnection(&adapter);
-    ASSERT_EQ(adapter.Init(&shell, &shell.GetSettings()), kTvOK);
+    ASSERT_EQ(adapter.Init(&shell), kTvOK);
     ASSERT_EQ(adapter.ScanPorts(), kTvOK);
     ASSERT_EQ(adapter.RequestSettings(), kTvOK);
     shell.DrainEvents(); // the settings-received event
@@ -330,9 +333,8 @@ TEST(ControllerHotPlug, UnplugDisconnectsAndReplugReconnectsAndReadsTheSettings)
     ASSERT_TRUE(rig.Settle());
     EXPECT_EQ(rig.Received(kFnSettingsRequest).size(), 1u);
     EXPECT_EQ(shell.GetWaitingEventCount(), 1u); // the new dump's event 3
-    TvCriticalSectionLock lock(shell.GetSettingsLock());
     for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
-        EXPECT_TRUE(RecordsEqual(shell.GetSettings()[i], changed[i])) << i;
+        EXPECT_TRUE(RecordsEqual(shell.Settings().Record(i), changed[i])) << i;
 }
 
 } // namespace

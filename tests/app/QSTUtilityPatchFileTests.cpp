@@ -160,13 +160,14 @@ protected:
         bool modified;
     };
     Document Snapshot() {
-        return {m_shell.GetSettings(), m_shell.GetCurrentPatchPath().CStr(), m_shell.IsModified()};
+        return {m_shell.Settings().Snapshot(), m_shell.GetCurrentPatchPath().CStr(),
+                m_shell.IsModified()};
     }
     void ExpectUnchanged(const Document& before, std::uint32_t entry) {
         ASSERT_EQ(m_view.errors.size(), 1u);
         EXPECT_EQ(m_view.errors[0].group, TvFourCC("DIAL"));
         EXPECT_EQ(m_view.errors[0].entry, entry);
-        EXPECT_TRUE(SameSettings(m_shell.GetSettings(), before.settings));
+        EXPECT_TRUE(SameSettings(m_shell.Settings().Snapshot(), before.settings));
         EXPECT_EQ(m_shell.GetCurrentPatchPath().CStr(), before.path);
         EXPECT_EQ(m_shell.IsModified(), before.modified);
         EXPECT_TRUE(m_view.recent.empty());
@@ -183,7 +184,7 @@ protected:
 };
 
 TEST_F(PatchFileTest, SaveWithoutControllerWritesTheLayoutAndCleansTheDocument) {
-    m_shell.GetSettings() = VariedSettings();
+    m_shell.Settings().Assign(VariedSettings());
     m_shell.SetModified(true);
     m_patch.SetProgramVersion(0x01030061);
     const fs::path path = PathOf("set.qst");
@@ -220,17 +221,17 @@ TEST_F(PatchFileTest, SaveRecordsTheConnectedControllersIdentityAndVersion) {
 
 TEST_F(PatchFileTest, SaveThenLoadRoundTripsAndSendsTheBulkWrite) {
     const ControllerSettings saved = VariedSettings();
-    m_shell.GetSettings() = saved;
+    m_shell.Settings().Assign(saved);
     const fs::path path = PathOf("round.qst");
     ASSERT_EQ(Save(path), kTvOK);
 
-    ClearSettings(m_shell.GetSettings());
+    m_shell.Settings().Clear();
     m_shell.SetCurrentPatchPath("elsewhere.qst");
     m_shell.SetModified(true);
     m_view = RecordingView();
     ASSERT_EQ(Load(path), kTvOK);
 
-    EXPECT_TRUE(SameSettings(m_shell.GetSettings(), saved));
+    EXPECT_TRUE(SameSettings(m_shell.Settings().Snapshot(), saved));
     ASSERT_EQ(m_device.sent.size(), 1u);
     EXPECT_TRUE(SameSettings(m_device.sent[0], saved));
     EXPECT_EQ(m_view.refreshed.size(), 17u);
@@ -241,7 +242,7 @@ TEST_F(PatchFileTest, SaveThenLoadRoundTripsAndSendsTheBulkWrite) {
 }
 
 TEST_F(PatchFileTest, LoadingTheCurrentSettingsStillSendsAndCleans) {
-    m_shell.GetSettings() = VariedSettings();
+    m_shell.Settings().Assign(VariedSettings());
     const fs::path path = PathOf("same.qst");
     ASSERT_EQ(Save(path), kTvOK);
     m_shell.SetModified(true);
@@ -258,7 +259,7 @@ TEST_F(PatchFileTest, HeaderFieldsAfterTheMagicAreNotRead) {
     const fs::path path = PathOf("garbage.qst");
     WriteFile(path, bytes);
     ASSERT_EQ(Load(path), kTvOK);
-    EXPECT_TRUE(SameSettings(m_shell.GetSettings(), VariedSettings()));
+    EXPECT_TRUE(SameSettings(m_shell.Settings().Snapshot(), VariedSettings()));
 }
 
 TEST_F(PatchFileTest, RecordsOfUnknownControlsAreSkippedAndTheRestLoad) {
@@ -267,12 +268,12 @@ TEST_F(PatchFileTest, RecordsOfUnknownControlsAreSkippedAndTheRestLoad) {
     records[4] = Record(200, 1, 0x66);
     const fs::path path = PathOf("stray.qst");
     WriteFile(path, PatchBytes(records));
-    const ControlRecord before3 = m_shell.GetSettings()[3];
+    const ControllerSettings before = m_shell.Settings().Snapshot();
     ASSERT_EQ(Load(path), kTvOK);
     for (std::size_t i = 0; i < 17; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(RecordsEqual(m_shell.GetSettings()[i],
-                                 i == 3 || i == 4 ? before3 : VariedSettings()[i]));
+        EXPECT_TRUE(RecordsEqual(m_shell.Settings().Record(i),
+                                 i == 3 || i == 4 ? before[i] : VariedSettings()[i]));
     }
     for (const ControlRecord& r : m_view.refreshed)
         EXPECT_LT(r.control, 17); // no row shows the strays
@@ -309,18 +310,18 @@ TEST_F(PatchFileTest, ShortFilesLoadWhatTheyHold) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_shell.GetSettings() = VariedSettings();
+        m_shell.Settings().Assign(VariedSettings());
         m_view = RecordingView();
         const fs::path path = PathOf("short.qst");
         WriteFile(path, Bytes(full.begin(), full.begin() + c.length));
         ASSERT_EQ(Load(path), kTvOK);
         for (const ControlRecord& r : c.stored)
-            EXPECT_TRUE(RecordsEqual(m_shell.GetSettings()[r.control], r)) << int(r.control);
+            EXPECT_TRUE(RecordsEqual(m_shell.Settings().Record(r.control), r)) << int(r.control);
         // The loop ran 17 times, repeating the last buffer contents.
         EXPECT_EQ(m_view.refreshed.size(), 17u);
         for (std::size_t i = 0; i < 17; ++i)
             if (i != 0 && i != 5 && i != 9) {
-                EXPECT_TRUE(RecordsEqual(m_shell.GetSettings()[i], VariedSettings()[i])) << i;
+                EXPECT_TRUE(RecordsEqual(m_shell.Settings().Record(i), VariedSettings()[i])) << i;
             }
     }
 }
@@ -332,7 +333,7 @@ TEST_F(PatchFileTest, SavingOverALongerFileKeepsItsTail) {
         old[i] = static_cast<std::uint8_t>(i * 7);
     WriteFile(path, old);
     chmod(path.c_str(), 0640);
-    m_shell.GetSettings() = VariedSettings();
+    m_shell.Settings().Assign(VariedSettings());
     ASSERT_EQ(Save(path), kTvOK);
 
     const Bytes now = ReadFile(path);
@@ -344,9 +345,9 @@ TEST_F(PatchFileTest, SavingOverALongerFileKeepsItsTail) {
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     // And the tail is never read back.
-    ClearSettings(m_shell.GetSettings());
+    m_shell.Settings().Clear();
     ASSERT_EQ(Load(path), kTvOK);
-    EXPECT_TRUE(SameSettings(m_shell.GetSettings(), VariedSettings()));
+    EXPECT_TRUE(SameSettings(m_shell.Settings().Snapshot(), VariedSettings()));
 }
 
 // Each failure shows its message and changes neither the document nor the lists.
@@ -381,7 +382,7 @@ TEST_F(PatchFileTest, LoadFailuresShowTheirMessageAndChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_shell.GetSettings() = VariedSettings();
+        m_shell.Settings().Assign(VariedSettings());
         m_shell.SetCurrentPatchPath("current.qst");
         m_shell.SetModified(true);
         m_view = RecordingView();
@@ -420,7 +421,7 @@ TEST_F(PatchFileTest, SaveFailuresKeepTheOldFileAndTheDocument) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_shell.GetSettings() = VariedSettings();
+        m_shell.Settings().Assign(VariedSettings());
         m_shell.SetModified(true);
         m_shell.SetCurrentPatchPath(Str(c.path));
         m_view = RecordingView();
@@ -445,7 +446,7 @@ TEST_F(PatchFileTest, AWriteTheSystemRefusesLeavesTheOldFile) {
     const fs::path path = PathOf("full.qst");
     const Bytes old = PatchBytes({Record(7, 1, 3)});
     WriteFile(path, old);
-    m_shell.GetSettings() = VariedSettings();
+    m_shell.Settings().Assign(VariedSettings());
     m_shell.SetCurrentPatchPath(Str(path));
     m_shell.SetModified(true);
 
@@ -483,7 +484,7 @@ public:
         timing.replyWaitMs = 100;
         timing.sendTimeoutMs = 300;
         connection.SetTiming(timing);
-        EXPECT_EQ(connection.Init(&shell, &shell.GetSettings(), &shell.GetSettingsLock()), kTvOK);
+        EXPECT_EQ(connection.Init(&shell), kTvOK);
         EXPECT_EQ(connection.ScanPorts(), kTvOK);
     }
     ~ControllerRig() {
@@ -504,7 +505,7 @@ public:
 
     QSTUtilityDeviceSimulator simulator;
     QSTUtilityAppShell shell;
-    QSTUtilityMIDIController connection;
+    QSTUtilityMIDIController connection{shell.Settings()};
     QSTUtilityPatchDeviceLink link{connection};
 
 private:
@@ -527,7 +528,7 @@ TEST_F(PatchFileTest, ADravikPatchLoadsOnAPellorAndIsSentWhole) {
     Patch patch(rig.shell, view, &rig.link);
     ASSERT_EQ(patch.LoadPatch(Str(path)), kTvOK);
 
-    EXPECT_TRUE(SameSettings(rig.shell.GetSettings(), VariedSettings()));
+    EXPECT_TRUE(SameSettings(rig.shell.Settings().Snapshot(), VariedSettings()));
     std::vector<int> rows;
     for (const ControlRecord& r : view.refreshed)
         rows.push_back(r.control);

@@ -92,9 +92,16 @@ TEST(ControlRecord, StoreRecordChangesOnlyValidDifferingRecords) {
     EXPECT_TRUE(RecordsEqual(s[16], odd));
     EXPECT_EQ(refreshed.size(), 3u);
 
+    // Cleared (and new) settings are Unassigned, each slot with its own control number, so a
+    // slot nothing filled never writes over control 0.
     ClearSettings(s);
-    for (const auto& r : s.records)
-        EXPECT_TRUE(RecordsEqual(r, ControlRecord{}));
+    const ControllerSettings fresh;
+    for (std::uint8_t i = 0; i < kControllerSettingsCount; ++i) {
+        ControlRecord unassigned;
+        unassigned.control = i;
+        EXPECT_TRUE(RecordsEqual(s[i], unassigned)) << +i;
+        EXPECT_TRUE(RecordsEqual(fresh[i], unassigned)) << +i;
+    }
 }
 
 TEST(ControlRecord, RecordsEqualComparesEveryByte) {

@@ -189,7 +189,7 @@ TEST(QSTSysEx, DumpRecordForControl17IsSkippedAndLaterOnesStored) {
     ControllerSettings s;
     ClearSettings(s);
     EXPECT_EQ(StoreDumpRecords(s, action.records), 16u);
-    EXPECT_TRUE(RecordsEqual(s[3], ControlRecord{}));
+    EXPECT_TRUE(RecordsEqual(s[3], ControllerSettings{}[3]));
     for (std::size_t i = 4; i < 17; ++i)
         EXPECT_TRUE(RecordsEqual(s[i], records[i])) << i;
 }

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         TvMIDISysStartup();
         TvMIDISysSetPreferredKind(kTvMIDISysLoopback);
-        ASSERT_EQ(m_controller.Init(&m_sink, &m_settings), kTvOK);
+        ASSERT_EQ(m_controller.Init(&m_sink), kTvOK);
     }
     void TearDown() override {
         m_controller.ReleaseMIDISystem();
@@ -34,20 +34,20 @@ protected:
     }
 
     Sink m_sink;
-    ControllerSettings m_settings;
-    QSTUtilityMIDIController m_controller;
+    ControllerSettingsModel m_settings;
+    QSTUtilityMIDIController m_controller{m_settings};
 };
 
 TEST(QSTUtilityMIDIControllerInit, RefusesAMissingAppAndAMissingMIDISystem) {
-    ControllerSettings settings;
+    ControllerSettingsModel settings;
     Sink sink;
-    QSTUtilityMIDIController controller;
-    EXPECT_EQ(controller.Init(nullptr, &settings), -1);
+    QSTUtilityMIDIController controller(settings);
+    EXPECT_EQ(controller.Init(nullptr), -1);
 
     TvMIDISysStartup();
     TvMIDISysSetPreferredKind(kTvMIDISysJACK);
     TvMIDISysSetFactory(kTvMIDISysJACK, {}); // no such system on this machine
-    EXPECT_EQ(controller.Init(&sink, &settings), kTvMIDIErrGeneral);
+    EXPECT_EQ(controller.Init(&sink), kTvMIDIErrGeneral);
     EXPECT_EQ(controller.GetMIDISystem(), nullptr);
     TvMIDISysSetPreferredKind(kTvMIDISysALSA);
     TvMIDISysShutdown();
@@ -70,7 +70,7 @@ TEST_F(NoDevice, EveryOperationReportsOrKeepsTheMissingDevice) {
     EXPECT_EQ(record.version, 0u);
 
     m_controller.SendControl(ControlRecord{});
-    m_controller.SendAllControls(m_settings);
+    m_controller.SendAllControls(m_settings.Snapshot());
     m_controller.Disconnect();
     EXPECT_FALSE(m_controller.HasWriteError());
 }
@@ -80,7 +80,7 @@ TEST_F(NoDevice, ADumpWithoutADeviceObjectIsIgnored) {
     const auto dump = BuildSettingsDump(kModelDravik, {0, 0}, records);
     m_controller.OnDeviceMessage(dump.data(), dump.size());
     EXPECT_TRUE(m_sink.types.empty());
-    EXPECT_EQ(m_settings[3].type, kMsgUnassigned);
+    EXPECT_EQ(m_settings.Record(3).type, kMsgUnassigned);
 }
 
 TEST_F(NoDevice, AScanOfNoPortsFindsNothing) {

@@ -59,7 +59,7 @@ bool QstctlSession::Open(std::string& error) {
     }
     if (m_options.simulate && !StartSimulator(error))
         return false;
-    if (TvFailed(m_connection.Init(&m_shell, &m_shell.GetSettings(), &m_shell.GetSettingsLock()))) {
+    if (TvFailed(m_connection.Init(&m_shell))) {
         error = "the device connection found no MIDI system";
         return false;
     }

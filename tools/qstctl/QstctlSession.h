@@ -35,7 +35,7 @@ public:
     ITvMIDISys* System() const { return m_system; }
     // Scans every port pair for a controller.
     bool FindController(std::string& error);
-    // Asks the controller for its settings; they land in Shell().GetSettings().
+    // Asks the controller for its settings; they land in Shell().Settings().
     bool ReadSettings(std::string& error);
     // True while the controller is still connected (a failed write drops it).
     bool StillConnected(std::string& error);
@@ -55,7 +55,7 @@ private:
 
     QstctlMidiOptions m_options;
     QSTUtilityAppShell m_shell;
-    QSTUtilityMIDIController m_connection;
+    QSTUtilityMIDIController m_connection{m_shell.Settings()};
     QSTUtilityPatchDeviceLink m_link{m_connection};
     ITvMIDISys* m_system = nullptr;
     bool m_started = false;

@@ -11,7 +11,6 @@
 #include "device/ControllerModel.h"
 #include "midi/ITvMIDISys.h"
 #include "support/TvArray.h"
-#include "support/TvCriticalSectionLock.h"
 #include "support/TvFile.h"
 #include "support/TvVersion.h"
 #include "tools/qstctl/QstctlEdit.h"
@@ -141,7 +140,7 @@ bool ReadPatch(const std::string& path, ControllerSettings& settings) {
     QSTUtilityPatchFile patch(scratch, view, nullptr);
     if (TvFailed(patch.LoadPatch(TvStringEx(path.c_str()))))
         return false;
-    settings = scratch.GetSettings();
+    settings = scratch.Settings().Snapshot();
     return true;
 }
 
@@ -264,19 +263,11 @@ int Set(QstctlSession& session, const Command& c) {
         return Fail("the " + ModelName(model) + " has no control \"" + c.args[0] + "\"");
     if (!session.ReadSettings(error))
         return Fail(error);
-    ControlRecord current;
-    {
-        TvCriticalSectionLock lock(session.Shell().GetSettingsLock());
-        current = session.Shell().GetSettings()[*control];
-    }
+    const ControlRecord current = session.Shell().Settings().Record(*control);
     const auto record = ApplyEdit(*control, current, edit, error);
     if (!record)
         return Fail(error);
-    bool changed = false;
-    {
-        TvCriticalSectionLock lock(session.Shell().GetSettingsLock());
-        changed = StoreRecord(session.Shell().GetSettings(), *record);
-    }
+    const bool changed = session.Shell().Settings().Store(*record);
     const std::string line = ControlLine(ControlName(model, *control), *control, *record);
     if (!changed) {
         std::printf("%s (unchanged, nothing sent)\n", line.c_str());
