@@ -58,6 +58,11 @@ std::uint32_t TextSize(const char* text) {
     return text ? ByteSize(std::strlen(text)) : 0;
 }
 
+// Up to the first zero byte; an empty view may carry no pointer at all.
+std::uint32_t ViewSize(std::string_view text) {
+    return text.data() ? ByteSize(::strnlen(text.data(), text.size())) : 0;
+}
+
 bool IsHexDigit(TvChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
@@ -172,7 +177,7 @@ void TvStringEx::Assign(const char16_t* wide) {
 }
 
 void TvStringEx::Assign(std::string_view text) {
-    AssignBytes(text.data(), ByteSize(::strnlen(text.data(), text.size())));
+    AssignBytes(text.data() ? text.data() : "", ViewSize(text));
 }
 
 void TvStringEx::AssignChars(const char* text, std::uint32_t n) {
@@ -504,7 +509,7 @@ TvStringEx& TvStringEx::Append(bool flag) {
 }
 
 TvStringEx& TvStringEx::Append(std::string_view text) {
-    AppendBytes(text.data(), ByteSize(::strnlen(text.data(), text.size())));
+    AppendBytes(text.data() ? text.data() : "", ViewSize(text));
     return *this;
 }
 

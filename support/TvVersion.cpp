@@ -39,13 +39,15 @@ bool ScanInt(const char*& p, int width, int& out) {
     }
     if (left == 0 || !IsDigit(*q))
         return false;
+    // Out of range numbers stop at INT_MAX or INT_MIN.
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
     long long value = 0;
     for (; left > 0 && IsDigit(*q); ++q, --left) {
-        if (value < INT_MAX)
+        if (value < limit)
             value = value * 10 + (*q - '0');
     }
-    if (value > INT_MAX)
-        value = INT_MAX;
+    if (value > limit)
+        value = limit;
     out = static_cast<int>(negative ? -value : value);
     p = q;
     return true;
@@ -96,7 +98,9 @@ std::uint32_t ParseVersion(const char* text) {
     VersionFields f = Scan(text, "d.d.d.d");
     if (f.count == 4) {
         const std::uint8_t second = Byte(f.value[1]);
-        const std::uint8_t letter = f.value[3] != 0 ? Byte(0x60 + f.value[3]) : 0;
+        // Unsigned, so a fourth number near INT_MAX wraps instead of overflowing.
+        const std::uint8_t letter =
+            f.value[3] != 0 ? Byte(static_cast<int>(0x60u + static_cast<unsigned>(f.value[3]))) : 0;
         return PackVersion(Byte(f.value[0]), second / 10, second % 10, Byte(f.value[2]), letter);
     }
     f = Scan(text, "d.1.1c");

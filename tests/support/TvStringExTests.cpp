@@ -47,6 +47,12 @@ TEST(TvStringEx, EmptyStringsWithAndWithoutBuffer) {
     EXPECT_EQ(allocated.GetCapacity(), 0u);
     TvStringEx fromNull(static_cast<const char*>(nullptr));
     EXPECT_TRUE(fromNull.IsEmpty());
+    // A default string_view has no pointer at all (the settings-less MIDI choice passes one).
+    TvStringEx fromEmptyView{std::string_view{}};
+    EXPECT_TRUE(fromEmptyView.IsEmpty());
+    fromEmptyView.Append(std::string_view{});
+    EXPECT_TRUE(fromEmptyView.IsEmpty());
+    EXPECT_EQ(TvStringEx("ab").Append(std::string_view{}).View(), "ab");
 }
 
 TEST(TvStringEx, AppendGrowthSteps) {
