@@ -2,7 +2,7 @@
 JOBS  ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all run test deps build build-asan tsan fuzz bench format clean
+.PHONY: all run test deps build build-asan tsan fuzz fuzz-seeds fuzz-run bench format clean
 
 all: build
 
@@ -37,6 +37,16 @@ fuzz: deps
 	@$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQST_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@$(CMAKE) --build build-fuzz -j $(JOBS)
+
+# The committed seed corpus, made again from the program's own builders.
+fuzz-seeds: fuzz
+	@rm -rf fuzz/corpus && build-fuzz/fuzz/make-fuzz-seeds fuzz/corpus
+
+# Each fuzz target for FUZZ_SECONDS on its corpus, FUZZ_PARALLEL at once.
+FUZZ_SECONDS  ?= 60
+FUZZ_PARALLEL ?= 1
+fuzz-run: fuzz
+	@bash fuzz/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 bench: build
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

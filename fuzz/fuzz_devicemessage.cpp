@@ -11,5 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     FuzzConnectedController& target = FuzzControllerRig::Get().Pick(data[0]);
     target.controller.OnDeviceMessage(data + 1, size - 1);
+    target.simulator.ClearLog(); // growth would make every run a leak check
     return 0;
 }

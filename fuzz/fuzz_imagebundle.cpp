@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "xg/XGImage.h"
 #include "xg/XGImageBundle.h"
 #include "xg/XGImageDB.h"
@@ -15,7 +16,7 @@
 namespace {
 
 std::string BundlePath() {
-    static const std::string path = "/tmp/fuzz_imagebundle-" + std::to_string(getpid()) + ".imb";
+    static const std::string path = FuzzScratchPath("fuzz_imagebundle") + ".imb";
     return path;
 }
 

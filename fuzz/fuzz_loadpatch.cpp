@@ -11,6 +11,7 @@
 #include "app/IQSTUtilityPatchView.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityPatchFile.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TvStatus WriteWithoutSync(const TvStringEx& path, const void* bytes, std::size_t
 }
 
 std::string TempPath(const char* tag) {
-    return "/tmp/fuzz_loadpatch-" + std::to_string(getpid()) + "-" + tag + ".qst";
+    return FuzzScratchPath("fuzz_loadpatch") + "-" + tag + ".qst";
 }
 
 } // namespace

@@ -18,5 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static QSTUtilityDeviceSimulator dravik(kModelDravik);
     (void)pellor.OnMessage(data, size);
     (void)dravik.OnMessage(data, size);
+    // The received log would grow with every run, and the fuzzer's leak check would then scan
+    // the whole heap after each one.
+    pellor.ClearLog();
+    dravik.ClearLog();
     return 0;
 }

@@ -18,5 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each input is handled before the next, so a crash points at its own input.
     if (!rig.loopback->WaitIdle(5000))
         __builtin_trap();
+    target.simulator.ClearLog(); // growth would make every run a leak check
     return 0;
 }
