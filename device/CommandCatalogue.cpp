@@ -244,6 +244,15 @@ std::optional<std::size_t> MatchCatalogueEntry(const ControlRecord& record) {
         if (EntryMatches(list[i], record))
             return i;
     }
+    // A row stores MMC in Single without its second byte, so a Fast Forward or Rewind set to
+    // Single carries only the first: find the entry by that byte among those the user may set
+    // to Single. The stored bytes stay as they are.
+    if (record.type == kMsgMMC && record.switchMode == kModeSingle) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].modeSelectable && list[i].data[0] == record.data[0])
+                return i;
+        }
+    }
     return std::nullopt;
 }
 

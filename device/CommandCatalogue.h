@@ -59,7 +59,8 @@ std::string ControllerName(std::uint8_t number);
 const CommandCatalogue& CatalogueFor(std::uint8_t type, std::uint8_t control);
 
 // The first entry whose bytes match the record's data (only data[0] and data[1] in the mode
-// Single), or nothing.
+// Single), else for MMC in Single the first mode-selectable entry with the record's data[0]
+// (Single clears MMC's data[1]), or nothing.
 std::optional<std::size_t> MatchCatalogueEntry(const ControlRecord& record);
 
 // The entry a row selects for the record: the match, else entry 0.

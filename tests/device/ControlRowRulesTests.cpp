@@ -181,9 +181,10 @@ TEST(ControlRowRules, RecordOfAnotherControlIsNotShown) {
     EXPECT_FALSE(ShowRecordInRow(4, Record(5, kMsgMidiCC, 0, 2, {7, 0x7F, 7, 0})));
 }
 
-// Every catalogue entry, built in a row with its default mode, is shown as that same entry
-// and the same mode.
-TEST(ControlRowRules, BuildThenShowRoundTripsEveryEntry) {
+// Every catalogue entry, built in a row with every mode the row lets the user pick for it, is
+// shown as that same entry and that same mode (MMC Fast Forward in Single once came back as
+// "Play", since Single clears its second byte).
+TEST(ControlRowRules, BuildThenShowRoundTripsEveryEntryInEveryMode) {
     const std::uint8_t kTypes[] = {kMsgMidiCC, kMsgProgramChange, kMsgMMC, kMsgMackie,
                                    kMsgBankChange};
     for (std::uint8_t control : {std::uint8_t{5}, std::uint8_t{14}}) {
@@ -192,16 +193,53 @@ TEST(ControlRowRules, BuildThenShowRoundTripsEveryEntry) {
                 continue;
             const CommandCatalogue& list = CatalogueFor(type, control);
             for (std::size_t i = 0; i < list.size(); ++i) {
-                SCOPED_TRACE(list[i].name + " type " + std::to_string(type));
-                const RowChoices choices = Choose(type, i, list[i].defaultMode, list[i].data);
-                const auto shown =
-                    ShowRecordInRow(control, BuildRecordFromChoices(control, choices));
-                ASSERT_TRUE(shown && shown->valid);
-                EXPECT_EQ(shown->command, i);
-                if (!IsPedalControl(control)) {
-                    EXPECT_EQ(shown->mode, list[i].defaultMode);
+                std::vector<std::uint8_t> modes = {list[i].defaultMode};
+                if (list[i].modeSelectable && !IsPedalControl(control))
+                    modes = {1, 2, 3}; // Single/Toggle/Momentary or Increment/Decrement/Fixed
+                for (std::uint8_t mode : modes) {
+                    SCOPED_TRACE(list[i].name + " type " + std::to_string(type) + " mode " +
+                                 std::to_string(mode));
+                    const RowChoices choices = Choose(type, i, mode, list[i].data);
+                    const ControlRecord built = BuildRecordFromChoices(control, choices);
+                    const auto shown = ShowRecordInRow(control, built);
+                    ASSERT_TRUE(shown && shown->valid);
+                    EXPECT_EQ(shown->command, i);
+                    if (!IsPedalControl(control)) {
+                        EXPECT_EQ(shown->mode, mode);
+                    }
                 }
             }
         }
+    }
+}
+
+// A transport command in Single shows the entry whose command it carries, with the mode list
+// as for any match.
+TEST(ControlRowRules, SingleModeTransportRecordsShowTheirCommand) {
+    struct Case {
+        const char* name;
+        std::uint8_t type;
+        Bytes4 data;
+        std::size_t command;
+        bool modeEnabled;
+    };
+    const Case kCases[] = {
+        {"MMC Fast Forward", kMsgMMC, {0x04, 0x00, 0x00, 0x00}, 6, true},
+        {"MMC Rewind", kMsgMMC, {0x05, 0x00, 0x00, 0x00}, 7, true},
+        // An exact match still wins over the shorter comparison.
+        {"MMC Record Punch(Pro Tools)", kMsgMMC, {0x06, 0x00, 0x00, 0x00}, 4, false},
+        {"MMC Play", kMsgMMC, {0x02, 0x00, 0x00, 0x00}, 0, false},
+        {"Mackie Fast Forward", kMsgMackie, {0x5C, 0x7F, 0x5C, 0x00}, 4, true},
+        {"Mackie Rewind", kMsgMackie, {0x5B, 0x7F, 0x5B, 0x00}, 5, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ControlRecord record = Record(2, c.type, 0, kModeSingle, c.data);
+        const auto shown = ShowRecordInRow(2, record);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->command, c.command);
+        EXPECT_EQ(shown->mode, kModeSingle);
+        EXPECT_EQ(shown->modeEnabled, c.modeEnabled);
+        EXPECT_EQ(shown->numberFields, std::nullopt);
     }
 }
