@@ -1,127 +1,327 @@
 #include "device/CommandCatalogue.h"
-#include "support/TvFourCC.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <set>
+#include <cstdio>
+#include <span>
 #include <string>
+#include <vector>
 
 using Bytes4 = std::array<std::uint8_t, 4>;
 
-TEST(CommandCatalogue, Counts) {
-    EXPECT_EQ(SwitchCCCatalogue().size(), 129u);
-    EXPECT_EQ(PedalCCCatalogue().size(), 128u);
-    EXPECT_EQ(MMCCatalogue().size(), 8u);
-    EXPECT_EQ(MackieCatalogue().size(), 6u);
-    EXPECT_EQ(ProgramChangeCatalogue().size(), 128u);
-    EXPECT_EQ(BankChangeCatalogue().size(), 128u);
-    EXPECT_EQ(MessageTypeChoices().size(), 6u);
-    EXPECT_EQ(PedalMessageTypeChoices().size(), 2u);
-    EXPECT_EQ(SelectorChoices().size(), 5u);
+// Golden tables: every name, code, mode and data byte of the catalogues and choice lists, as the
+// controller and the string files know them. Codes are compared as text, so a failure names them.
+
+namespace {
+
+// The controller names of both MIDI CC catalogues, by controller number.
+const char* const kControllerNames[128] = {"Bank Select",
+                                           "Modulation Wheel",
+                                           "Breath Control",
+                                           "CC 3",
+                                           "Foot Control",
+                                           "Portamento Time",
+                                           "Data Entry",
+                                           "Channel Volume",
+                                           "Balance",
+                                           "CC 9",
+                                           "Pan",
+                                           "Expression",
+                                           "Effect Control 1",
+                                           "Effect Control 2",
+                                           "CC 14",
+                                           "CC 15",
+                                           "General Control 1",
+                                           "General Control 2",
+                                           "General Control 3",
+                                           "General Control 4",
+                                           "CC 20",
+                                           "CC 21",
+                                           "CC 22",
+                                           "CC 23",
+                                           "CC 24",
+                                           "CC 25",
+                                           "CC 26",
+                                           "CC 27",
+                                           "CC 28",
+                                           "CC 29",
+                                           "CC 30",
+                                           "CC 31",
+                                           "CC 32",
+                                           "CC 33",
+                                           "CC 34",
+                                           "CC 35",
+                                           "CC 36",
+                                           "CC 37",
+                                           "CC 38",
+                                           "CC 39",
+                                           "CC 40",
+                                           "CC 41",
+                                           "CC 42",
+                                           "CC 43",
+                                           "CC 44",
+                                           "CC 45",
+                                           "CC 46",
+                                           "CC 47",
+                                           "CC 48",
+                                           "CC 49",
+                                           "CC 50",
+                                           "CC 51",
+                                           "CC 52",
+                                           "CC 53",
+                                           "CC 54",
+                                           "CC 55",
+                                           "CC 56",
+                                           "CC 57",
+                                           "CC 58",
+                                           "CC 59",
+                                           "CC 60",
+                                           "CC 61",
+                                           "CC 62",
+                                           "CC 63",
+                                           "Sustain Pedal On/Off",
+                                           "Portamento On/Off",
+                                           "Sustenuto On/Off",
+                                           "Soft Pedal On/Off",
+                                           "Legato Foot On/Off",
+                                           "Hold2",
+                                           "Snd Ctrl 1 Variation",
+                                           "Snd Ctrl 2 Timbre",
+                                           "Snd Ctrl 3 Release",
+                                           "Snd Ctrl 4 Attack",
+                                           "Snd Ctrl 5 Brightness",
+                                           "Snd Ctrl 6",
+                                           "Snd Ctrl 7",
+                                           "Snd Ctrl 8",
+                                           "Snd Ctrl 9",
+                                           "Snd Ctrl 10",
+                                           "General Control 5",
+                                           "General Control 6",
+                                           "General Control 7",
+                                           "General Control 8",
+                                           "Portamento Control",
+                                           "CC 85",
+                                           "CC 86",
+                                           "CC 87",
+                                           "CC 88",
+                                           "CC 89",
+                                           "CC 90",
+                                           "Efx 1 Reverb",
+                                           "Efx 2 Tremolo",
+                                           "Efx 3 Chorus",
+                                           "Efx 4 Depth",
+                                           "Efx 5 Phaser",
+                                           "Data Increment",
+                                           "Data Decrement",
+                                           "NRPN LSB",
+                                           "NRPN MSB",
+                                           "RPN LSB",
+                                           "RPN MSB",
+                                           "CC 102",
+                                           "CC 103",
+                                           "CC 104",
+                                           "CC 105",
+                                           "CC 106",
+                                           "CC 107",
+                                           "CC 108",
+                                           "CC 109",
+                                           "CC 110",
+                                           "CC 111",
+                                           "CC 112",
+                                           "CC 113",
+                                           "CC 114",
+                                           "CC 115",
+                                           "CC 116",
+                                           "CC 117",
+                                           "CC 118",
+                                           "CC 119",
+                                           "All Sound Off",
+                                           "Reset All Controllers",
+                                           "Local Control On Off",
+                                           "All Notes Off",
+                                           "Omni Off",
+                                           "Omni On",
+                                           "Mono Mode On",
+                                           "Poly Mode On"};
+
+struct GoldenEntry {
+    const char* name;
+    const char* group; // "" for none
+    const char* id;    // "" for none
+    std::uint8_t mode;
+    bool selectable;
+    Bytes4 data;
+};
+
+std::string CodeText(std::uint32_t code) {
+    if (code == 0)
+        return "";
+    return {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
 }
 
-TEST(CommandCatalogue, SwitchCCEntries) {
-    struct Case {
-        std::size_t index;
-        const char* name;
-        const char* id;
-        std::uint8_t mode;
-        bool selectable;
-        Bytes4 data;
-    };
-    const Case kCases[] = {
-        {0, "Custom", "CSTM", 2, true, {0, 0, 0, 0}},
-        {1, "000 - Bank Select", "_000", 2, true, {0, 0x7F, 0, 0}},
-        {4, "003 - CC 3", "_003", 2, true, {3, 0x7F, 3, 0}},
-        {8, "007 - Channel Volume", "_007", 2, true, {7, 0x7F, 7, 0}},
-        {20, "019 - General Control 4", "_019", 2, true, {19, 0x7F, 19, 0}},
-        {64, "063 - CC 63", "_063", 2, true, {63, 0x7F, 63, 0}},
-        {65, "064 - Sustain Pedal On/Off", "_064", 3, true, {64, 0x7F, 64, 0}},
-        {70, "069 - Hold2", "_069", 3, true, {69, 0x7F, 69, 0}},
-        {71, "070 - Snd Ctrl 1 Variation", "_070", 2, true, {70, 0x7F, 70, 0}},
-        {80, "079 - Snd Ctrl 10", "_079", 2, true, {79, 0x7F, 79, 0}},
-        {84, "083 - General Control 8", "_083", 2, true, {83, 0x7F, 83, 0}},
-        {86, "085 - CC 85", "_085", 2, true, {85, 0x7F, 85, 0}},
-        {92, "091 - Efx 1 Reverb", "_091", 2, true, {91, 0x7F, 91, 0}},
-        {102, "101 - RPN MSB", "_101", 2, true, {101, 0x7F, 101, 0}},
-        {120, "119 - CC 119", "_119", 2, true, {119, 0x7F, 119, 0}},
-        {121, "120 - All Sound Off", "_120", 1, false, {120, 0x7F, 0, 0}},
-        {128, "127 - Poly Mode On", "_127", 1, false, {127, 0x7F, 0, 0}},
-    };
-    const auto& list = SwitchCCCatalogue();
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const CommandEntry& e = list.at(c.index);
-        EXPECT_EQ(e.name, c.name);
-        EXPECT_EQ(e.group, TvFourCC("MIDI"));
-        EXPECT_EQ(e.id, (std::uint32_t{std::uint8_t(c.id[0])} << 24 |
-                         std::uint32_t{std::uint8_t(c.id[1])} << 16 |
-                         std::uint32_t{std::uint8_t(c.id[2])} << 8 | std::uint8_t(c.id[3])));
-        EXPECT_EQ(e.defaultMode, c.mode);
-        EXPECT_EQ(e.modeSelectable, c.selectable);
-        EXPECT_EQ(e.data, c.data);
+void ExpectCatalogue(const CommandCatalogue& list, const std::vector<GoldenEntry>& golden) {
+    ASSERT_EQ(list.size(), golden.size());
+    for (std::size_t i = 0; i < golden.size(); ++i) {
+        const GoldenEntry& g = golden[i];
+        SCOPED_TRACE(std::to_string(i) + " " + g.name);
+        EXPECT_EQ(list[i].name, g.name);
+        EXPECT_EQ(CodeText(list[i].group), g.group);
+        EXPECT_EQ(CodeText(list[i].id), g.id);
+        EXPECT_EQ(list[i].defaultMode, g.mode);
+        EXPECT_EQ(list[i].modeSelectable, g.selectable);
+        EXPECT_EQ(list[i].data, g.data);
     }
 }
 
-TEST(CommandCatalogue, EveryCCNameIsNumberedAndGenericNamesCarryTheirNumber) {
-    std::set<std::string> names;
+std::string ControllerLabel(unsigned n) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%03u", n);
+    return std::string(digits) + " - " + kControllerNames[n];
+}
+
+std::string ControllerId(unsigned n) {
+    char id[5];
+    std::snprintf(id, sizeof id, "_%03u", n);
+    return id;
+}
+
+} // namespace
+
+TEST(CommandCatalogueGolden, MMC) {
+    ExpectCatalogue(
+        MMCCatalogue(),
+        {
+            {"Play", "MMC_", "PLAY", 1, false, {0x02, 0x00, 0x00, 0x00}},
+            {"Stop", "MMC_", "STOP", 1, false, {0x01, 0x00, 0x00, 0x00}},
+            {"Play/Stop", "MMC_", "PLST", 2, false, {0x02, 0x01, 0x00, 0x00}},
+            {"Record Punch", "MMC_", "REC_", 2, false, {0x06, 0x07, 0x00, 0x00}},
+            {"Record Punch(Pro Tools)", "MMC_", "RCPT", 1, false, {0x06, 0x00, 0x00, 0x00}},
+            {"Pause", "MMC_", "PAUS", 1, false, {0x09, 0x00, 0x00, 0x00}},
+            {"Fast Forward", "MMC_", "FFWD", 2, true, {0x04, 0x01, 0x00, 0x00}},
+            {"Rewind", "MMC_", "RWND", 2, true, {0x05, 0x01, 0x00, 0x00}},
+        });
+}
+
+TEST(CommandCatalogueGolden, Mackie) {
+    ExpectCatalogue(MackieCatalogue(),
+                    {
+                        {"Play", "MMC_", "PLAY", 1, false, {0x5E, 0x7F, 0x00, 0x00}},
+                        {"Stop", "MMC_", "STOP", 1, false, {0x5D, 0x7F, 0x00, 0x00}},
+                        {"Play/Stop", "MMC_", "PLST", 2, false, {0x5E, 0x7F, 0x5D, 0x7F}},
+                        {"Record Punch", "MMC_", "REC_", 2, false, {0x5F, 0x7F, 0x5F, 0x00}},
+                        {"Fast Forward", "MMC_", "FFWD", 2, true, {0x5C, 0x7F, 0x5C, 0x00}},
+                        {"Rewind", "MMC_", "RWND", 2, true, {0x5B, 0x7F, 0x5B, 0x00}},
+                    });
+}
+
+// Entries "0" to "127" without string ids; entry 0 defaults to mode 3, the others to mode 1;
+// the number sits in data[0] for Program Change and in data[1] for Bank Change.
+TEST(CommandCatalogueGolden, ProgramAndBankChange) {
+    std::vector<GoldenEntry> program, bank;
+    std::vector<std::string> names;
+    for (unsigned n = 0; n < 128; ++n)
+        names.push_back(std::to_string(n));
     for (unsigned n = 0; n < 128; ++n) {
-        const CommandEntry& pedal = PedalCCCatalogue()[n];
-        const CommandEntry& sw = SwitchCCCatalogue()[n + 1];
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, "%03u - ", n);
-        EXPECT_EQ(pedal.name.rfind(prefix, 0), 0u) << pedal.name;
-        EXPECT_EQ(pedal.name, sw.name);
-        EXPECT_EQ(pedal.id, sw.id);
-        const std::string name = ControllerName(static_cast<std::uint8_t>(n));
-        if (name.rfind("CC ", 0) == 0) {
-            EXPECT_EQ(name, "CC " + std::to_string(n));
-        }
-        names.insert(name);
-        EXPECT_EQ(pedal.data, (Bytes4{std::uint8_t(n), 0x7F, 0, 0}));
-        EXPECT_EQ(pedal.defaultMode, 4);
-        EXPECT_FALSE(pedal.modeSelectable);
+        const auto b = static_cast<std::uint8_t>(n);
+        const std::uint8_t mode = n == 0 ? 3 : 1;
+        program.push_back({names[n].c_str(), "", "", mode, true, {b, 0, 0, 0}});
+        bank.push_back({names[n].c_str(), "", "", mode, true, {0, b, 0, 0}});
     }
-    EXPECT_EQ(names.size(), 128u);
+    ExpectCatalogue(ProgramChangeCatalogue(), program);
+    ExpectCatalogue(BankChangeCatalogue(), bank);
 }
 
-TEST(CommandCatalogue, TransportAndNumberedCatalogues) {
-    const auto& mmc = MMCCatalogue();
-    EXPECT_EQ(mmc[4].name, "Record Punch(Pro Tools)");
-    EXPECT_EQ(mmc[4].id, TvFourCC("RCPT"));
-    EXPECT_EQ(mmc[3].data, (Bytes4{6, 7, 0, 0}));
-    EXPECT_TRUE(mmc[6].modeSelectable);
-    EXPECT_FALSE(mmc[5].modeSelectable);
-    const auto& mackie = MackieCatalogue();
-    EXPECT_EQ(mackie[2].data, (Bytes4{0x5E, 0x7F, 0x5D, 0x7F}));
-    EXPECT_EQ(mackie[5].name, "Rewind");
-    EXPECT_EQ(mackie[5].group, TvFourCC("MMC_"));
-
-    const auto& pc = ProgramChangeCatalogue();
-    const auto& bc = BankChangeCatalogue();
-    EXPECT_EQ(pc[0].defaultMode, 3);
-    EXPECT_EQ(pc[1].defaultMode, 1);
-    EXPECT_EQ(pc[127].name, "127");
-    EXPECT_EQ(pc[42].data, (Bytes4{42, 0, 0, 0}));
-    EXPECT_EQ(bc[42].data, (Bytes4{0, 42, 0, 0}));
-    EXPECT_EQ(bc[0].defaultMode, 3);
-    EXPECT_EQ(pc[0].id, 0u);
-    for (const auto& e : pc)
-        EXPECT_TRUE(e.modeSelectable);
+// "Custom", then controllers 0 to 119 (n 7F n 00, selectable, mode 2 but 3 for 64 to 69) and
+// 120 to 127 (n 7F 00 00, mode 1, fixed).
+TEST(CommandCatalogueGolden, SwitchMIDICC) {
+    std::vector<std::string> labels, ids;
+    for (unsigned n = 0; n < 128; ++n) {
+        labels.push_back(ControllerLabel(n));
+        ids.push_back(ControllerId(n));
+    }
+    std::vector<GoldenEntry> golden = {{"Custom", "MIDI", "CSTM", 2, true, {0, 0, 0, 0}}};
+    for (unsigned n = 0; n < 128; ++n) {
+        const auto b = static_cast<std::uint8_t>(n);
+        if (n < 120) {
+            const std::uint8_t mode = (n >= 64 && n <= 69) ? 3 : 2;
+            golden.push_back(
+                {labels[n].c_str(), "MIDI", ids[n].c_str(), mode, true, {b, 0x7F, b, 0}});
+        } else {
+            golden.push_back(
+                {labels[n].c_str(), "MIDI", ids[n].c_str(), 1, false, {b, 0x7F, 0, 0}});
+        }
+    }
+    ExpectCatalogue(SwitchCCCatalogue(), golden);
 }
 
-TEST(CommandCatalogue, ChoiceListsInEditorOrder) {
-    std::string types;
-    for (const auto& t : MessageTypeChoices())
-        types += std::to_string(t.value);
-    EXPECT_EQ(types, "052134");
-    EXPECT_EQ(MessageTypeChoices()[2].defaultName, "Program Change");
-    EXPECT_EQ(PedalMessageTypeChoices()[1].value, kMsgMidiCC);
-    EXPECT_EQ(StepModeChoices()[2].id, TvFourCC("FIXD"));
-    EXPECT_EQ(SwitchModeChoices()[2].defaultName, "Momentary");
-    EXPECT_EQ(PedalModeChoices()[0].value, kModePedal);
-    EXPECT_EQ(SelectorChoices()[0].defaultName, "All");
+// Controllers 0 to 127, no "Custom": n 7F 00 00, mode Pedal, fixed.
+TEST(CommandCatalogueGolden, PedalMIDICC) {
+    std::vector<std::string> labels, ids;
+    for (unsigned n = 0; n < 128; ++n) {
+        labels.push_back(ControllerLabel(n));
+        ids.push_back(ControllerId(n));
+    }
+    std::vector<GoldenEntry> golden;
+    for (unsigned n = 0; n < 128; ++n) {
+        const auto b = static_cast<std::uint8_t>(n);
+        golden.push_back({labels[n].c_str(), "MIDI", ids[n].c_str(), 4, false, {b, 0x7F, 0, 0}});
+    }
+    ExpectCatalogue(PedalCCCatalogue(), golden);
+    for (unsigned n = 0; n < 128; ++n)
+        EXPECT_EQ(ControllerName(static_cast<std::uint8_t>(n)), kControllerNames[n]) << n;
+}
+
+TEST(CommandCatalogueGolden, ChoiceLists) {
+    struct GoldenChoice {
+        std::uint8_t value;
+        const char* name;
+        const char* group;
+        const char* id;
+    };
+    const auto expect = [](std::span<const ChoiceItem> list, std::vector<GoldenChoice> golden) {
+        ASSERT_EQ(list.size(), golden.size());
+        for (std::size_t i = 0; i < golden.size(); ++i) {
+            SCOPED_TRACE(golden[i].name);
+            EXPECT_EQ(list[i].value, golden[i].value);
+            EXPECT_EQ(list[i].defaultName, golden[i].name);
+            EXPECT_EQ(CodeText(list[i].group), golden[i].group);
+            EXPECT_EQ(CodeText(list[i].id), golden[i].id);
+        }
+    };
+    expect(MessageTypeChoices(), {{0, "Unassigned", "MSGT", "UNAS"},
+                                  {5, "Bank Change", "MSGT", "BNKC"},
+                                  {2, "Program Change", "MSGT", "PGMC"},
+                                  {1, "MIDI CC", "MSGT", "MIDI"},
+                                  {3, "MMC", "MSGT", "MMC_"},
+                                  {4, "Mackie", "MSGT", "MACK"}});
+    expect(PedalMessageTypeChoices(),
+           {{0, "Unassigned", "MSGT", "UNAS"}, {1, "MIDI CC", "MSGT", "MIDI"}});
+    expect(SwitchModeChoices(), {{1, "Single", "SWTC", "SNGL"},
+                                 {2, "Toggle", "SWTC", "TOGL"},
+                                 {3, "Momentary", "SWTC", "MNTR"}});
+    expect(StepModeChoices(), {{1, "Increment", "SWTC", "INC_"},
+                               {2, "Decrement", "SWTC", "DEC_"},
+                               {3, "Fixed", "SWTC", "FIXD"}});
+    expect(PedalModeChoices(), {{4, "Pedal", "SWTC", "PEDL"}});
+    expect(SelectorChoices(), {{0, "All", "", ""},
+                               {1, "1", "", ""},
+                               {2, "2", "", ""},
+                               {3, "3", "", ""},
+                               {4, "4", "", ""}});
+}
+
+TEST(CommandCatalogue, CatalogueOfEachTypeAndControl) {
+    EXPECT_EQ(&CatalogueFor(kMsgMidiCC, 5), &SwitchCCCatalogue());
+    EXPECT_EQ(&CatalogueFor(kMsgMidiCC, 16), &SwitchCCCatalogue());
+    for (std::uint8_t pedal : {13, 14, 15})
+        EXPECT_EQ(&CatalogueFor(kMsgMidiCC, pedal), &PedalCCCatalogue());
+    EXPECT_EQ(&CatalogueFor(kMsgProgramChange, 2), &ProgramChangeCatalogue());
+    EXPECT_EQ(&CatalogueFor(kMsgMMC, 2), &MMCCatalogue());
+    EXPECT_EQ(&CatalogueFor(kMsgMackie, 2), &MackieCatalogue());
+    EXPECT_EQ(&CatalogueFor(kMsgBankChange, 2), &BankChangeCatalogue());
+    EXPECT_TRUE(CatalogueFor(kMsgUnassigned, 2).empty());
+    EXPECT_TRUE(CatalogueFor(6, 2).empty());
 }
 
 TEST(CommandCatalogue, LookupByRecord) {
@@ -141,6 +341,9 @@ TEST(CommandCatalogue, LookupByRecord) {
         {"toggle compares second pair", 5, kMsgMidiCC, 2, {7, 0x7F, 9, 9}, std::nullopt},
         {"MMC Play/Stop", 2, kMsgMMC, 2, {2, 1, 0, 0}, 2},
         {"MMC single Play first", 2, kMsgMMC, 1, {2, 0, 5, 5}, 0},
+        {"MMC single fast forward", 2, kMsgMMC, 1, {4, 0, 0, 0}, 6},
+        {"MMC single rewind", 2, kMsgMMC, 1, {5, 0, 0, 0}, 7},
+        {"MMC single unknown command", 2, kMsgMMC, 1, {0x44, 0, 0, 0}, std::nullopt},
         {"Mackie rewind", 2, kMsgMackie, 2, {0x5B, 0x7F, 0x5B, 0}, 5},
         {"program 9", 2, kMsgProgramChange, 1, {9, 0, 0, 0}, 9},
         {"bank 9", 2, kMsgBankChange, 1, {0, 9, 0, 0}, 9},

@@ -21,22 +21,53 @@ TEST(ControllerModel, ModelFromIdentity) {
     }
 }
 
-TEST(ControllerModel, ControlTablesInRowOrder) {
-    std::vector<int> dravik, pellor;
-    for (const auto& d : ControlsOfModel(kModelDravik))
-        dravik.push_back(d.control);
-    for (const auto& d : ControlsOfModel(kModelPellor))
-        pellor.push_back(d.control);
-    EXPECT_EQ(dravik, (std::vector<int>{11, 12, 1, 0, 2, 3, 4, 5, 9, 10, 7, 8, 6, 16, 13, 14, 15}));
-    EXPECT_EQ(pellor, (std::vector<int>{2, 3, 4, 5, 13, 14, 16}));
-
-    const auto first = ControlsOfModel(kModelDravik).front();
-    EXPECT_EQ(first.defaultName, "Function 1");
-    EXPECT_EQ(first.group, 0x42544E53u); // 'BTNS'
-    EXPECT_EQ(first.id, TvFourCC("FNC1"));
-    const auto toe = ControlsOfModel(kModelPellor).back();
-    EXPECT_EQ(toe.defaultName, "Toe Switch");
-    EXPECT_EQ(toe.id, TvFourCC("TOE_"));
+// Golden control tables in row order: control number, default name, string group and id.
+TEST(ControllerModel, ControlTablesGolden) {
+    struct Row {
+        int control;
+        const char* name;
+        const char* id;
+    };
+    const auto expect = [](ControllerModel model, std::vector<Row> golden) {
+        const auto controls = ControlsOfModel(model);
+        ASSERT_EQ(controls.size(), golden.size());
+        for (std::size_t i = 0; i < golden.size(); ++i) {
+            SCOPED_TRACE(golden[i].name);
+            const ControlDescriptor& d = controls[i];
+            EXPECT_EQ(d.control, golden[i].control);
+            EXPECT_EQ(d.defaultName, golden[i].name);
+            EXPECT_EQ(d.group, TvFourCC("BTNS"));
+            const char id[5] = {char(d.id >> 24), char(d.id >> 16), char(d.id >> 8), char(d.id), 0};
+            EXPECT_STREQ(id, golden[i].id);
+        }
+    };
+    expect(kModelDravik, {{11, "Function 1", "FNC1"},
+                          {12, "Function 2", "FNC2"},
+                          {1, "Bank Up", "BNKU"},
+                          {0, "Bank Down", "BNKD"},
+                          {2, "A", "BTNA"},
+                          {3, "B", "BTNB"},
+                          {4, "C", "BTNC"},
+                          {5, "D", "BTND"},
+                          {9, "Tap", "TAP_"},
+                          {10, "Stomp", "STMP"},
+                          {7, "Modulation", "MOD_"},
+                          {8, "Delay", "DLAY"},
+                          {6, "Reverb", "RVRB"},
+                          {16, "Toe Switch", "TOE_"},
+                          {13, "Pedal Wah", "PWAH"},
+                          {14, "Pedal Vol", "PVOL"},
+                          {15, "Pedal 2", "PDL2"}});
+    expect(kModelPellor, {{2, "A", "BTNA"},
+                          {3, "B", "BTNB"},
+                          {4, "C", "BTNC"},
+                          {5, "D", "BTND"},
+                          {13, "Pedal Wah", "PWAH"},
+                          {14, "Pedal Vol", "PVOL"},
+                          {16, "Toe Switch", "TOE_"}});
+    // Any other model code is a Dravik.
+    EXPECT_EQ(ControlsOfModel(static_cast<ControllerModel>(0)).data(),
+              ControlsOfModel(kModelDravik).data());
 }
 
 TEST(ControllerModel, PedalsAreThirteenToFifteen) {
