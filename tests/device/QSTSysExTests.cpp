@@ -253,21 +253,76 @@ TEST(QSTSysEx, IsQSTMessageChecksHeaderAndModel) {
     EXPECT_FALSE(IsQSTMessage(msg.data(), 6));
 }
 
-// Garbage of every length never reads out of bounds (run under ASan).
+// Garbage of every length, bare and behind a valid family header, never reads out of bounds
+// (run under ASan), and each parser accepts only what its rules allow.
 TEST(QSTSysEx, ParsersSurviveArbitraryBytes) {
+    const Bytes header = {0xF0, 0x00, 0x01, 0x0C, 0x11, 0x01};
     std::uint32_t seed = 12345;
+    std::size_t dumps = 0, statuses = 0;
     for (std::size_t len = 0; len < 1100; len += 7) {
-        Bytes msg(len);
-        for (auto& b : msg) {
-            seed = seed * 1103515245u + 12345u;
-            b = static_cast<std::uint8_t>(seed >> 16);
+        for (bool framed : {false, true}) {
+            SCOPED_TRACE(std::to_string(len) + (framed ? " framed" : " bare"));
+            Bytes msg(len);
+            for (auto& b : msg) {
+                seed = seed * 1103515245u + 12345u;
+                b = static_cast<std::uint8_t>(seed >> 16);
+            }
+            if (len > 6)
+                msg[6] = static_cast<std::uint8_t>(len % 8);
+            if (framed && len > header.size()) {
+                std::copy(header.begin(), header.end(), msg.begin());
+                msg.back() = 0xF7;
+            }
+            const std::uint8_t* p = msg.empty() ? nullptr : msg.data();
+
+            const DeviceMessageAction action = ParseDeviceMessage(p, len, kIdentityPellor, 1);
+            const bool inLengthRule = len >= 81 && len <= 1024;
+            using Kind = DeviceMessageAction::Kind;
+            if (!inLengthRule || (msg[6] != 0x01 && msg[6] != 0x07)) {
+                EXPECT_EQ(action.kind, Kind::kIgnore);
+            } else if (msg[6] == 0x07) {
+                ++statuses;
+                EXPECT_EQ(action.kind, Kind::kControllerStatus);
+                EXPECT_EQ(action.writeError, msg[7] != 0);
+            } else {
+                ++dumps;
+                const bool sumOk = QSTChecksum(p + 7, len - 9) == msg[len - 2];
+                EXPECT_EQ(action.kind, sumOk ? Kind::kDumpAccepted : Kind::kDumpBadChecksum);
+                EXPECT_EQ(action.reply[7], sumOk ? 0x00 : 0x01);
+                EXPECT_EQ(action.records.size(), sumOk ? (len - 11) / 10 : 0u);
+                for (std::size_t i = 0; i < action.records.size(); ++i)
+                    EXPECT_TRUE(RecordsEqual(action.records[i], RecordFromBytes(p + 9 + 10 * i)));
+            }
+
+            // Random bytes never form a write or an identity message.
+            EXPECT_FALSE(ParseWriteMessage(p, len));
+            EXPECT_FALSE(ParseIdentityReply(p, len));
+            EXPECT_FALSE(ParseIdentityRequest(p, len));
         }
-        if (len > 6)
-            msg[6] = static_cast<std::uint8_t>(len % 8);
-        const std::uint8_t* p = msg.empty() ? nullptr : msg.data();
-        (void)ParseDeviceMessage(p, len, kIdentityPellor, 1);
-        (void)ParseWriteMessage(p, len);
-        (void)ParseIdentityReply(p, len);
-        (void)ParseIdentityRequest(p, len);
+    }
+    // The framed garbage really reached both branches of the handler.
+    EXPECT_GT(dumps, 0u);
+    EXPECT_GT(statuses, 0u);
+}
+
+// Every shortened form of a valid message is refused by its parser.
+TEST(QSTSysEx, ParsersRefuseEveryTruncation) {
+    const auto one = ToBytes(BuildWriteControl(kModelDravik, MakeRecord(3, 9)));
+    ControllerSettings s;
+    ClearSettings(s);
+    const auto all = ToBytes(BuildWriteAllControls(kModelDravik, s));
+    const auto reply = ToBytes(BuildIdentityReply(0, 2, {0, 1, 0, 0}));
+    const auto request = ToBytes(BuildIdentityRequest());
+    const Bytes dump = Dump(kModelDravik, Records(17));
+    for (const Bytes* m : {&one, &all, &reply, &request, &dump}) {
+        for (std::size_t len = 0; len < m->size(); ++len) {
+            SCOPED_TRACE(std::to_string(m->size()) + " cut to " + std::to_string(len));
+            const std::uint8_t* p = len ? m->data() : nullptr;
+            EXPECT_FALSE(ParseWriteMessage(p, len));
+            EXPECT_FALSE(ParseIdentityReply(p, len));
+            EXPECT_FALSE(ParseIdentityRequest(p, len));
+            EXPECT_EQ(ParseDeviceMessage(p, len, kIdentityDravik, 2).kind,
+                      DeviceMessageAction::kIgnore);
+        }
     }
 }
