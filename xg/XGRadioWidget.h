@@ -1,0 +1,36 @@
+#pragma once
+// XGRadioWidget: a group of radio buttons whose value is the index of the one that is on. The
+// buttons' own value notifications stay inside the group; the group reports a user's choice
+// with notification 3.
+#include <cstdint>
+#include <vector>
+
+#include "xg/XGPanelWidget.h"
+
+class XGRadioButtonWidget;
+
+class XGRadioWidget : public XGPanelWidget {
+public:
+    // Button ids are 'RAD0' + index.
+    static constexpr std::uint32_t kFirstButtonID = 0x52414430;
+
+    // Focusable.
+    XGRadioWidget(std::uint32_t id, const XGRect& frame, XGColor background, XGImage* image);
+
+    // A value outside [0, button count - 1] is ignored. The button that is on moves to the top
+    // of the group's children.
+    void SetValue(std::int32_t value, std::uint32_t notifyCode, bool redraw) override;
+    void OnChildNotify(std::uint32_t code, XGWidget* sender, std::int32_t argument) override;
+    void OnKeyDown(std::uint32_t key, std::uint8_t modifiers, bool repeat) override;
+
+    // A button of the image's frame size at topLeft (group coordinates); the range becomes
+    // [0, button count - 1].
+    XGRadioButtonWidget* AddButton(const XGPoint& topLeft, XGImage* image, bool redraw);
+    std::int32_t GetButtonCount() const { return static_cast<std::int32_t>(m_buttons.size()); }
+    XGRadioButtonWidget* GetButton(std::int32_t index) const;
+
+private:
+    std::int32_t IndexOfButton(const XGWidget* widget) const;
+
+    std::vector<XGRadioButtonWidget*> m_buttons; // children, in the order they were added
+};
