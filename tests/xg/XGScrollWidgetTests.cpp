@@ -37,9 +37,9 @@ protected:
         return bar;
     }
 
+    XGNotifyLog notes; // outlives the port, which may notify while it closes
     XGWindowPortTest port{300, 300};
     XGRootWidget* root = nullptr;
-    XGNotifyLog notes;
 };
 
 } // namespace

@@ -42,9 +42,9 @@ protected:
         return ops.empty() ? -1 : ops.back().frameIndex;
     }
 
+    XGNotifyLog notes; // outlives the port, which may notify while it closes
     XGWindowPortTest port{200, 100};
     XGRootWidget* root = nullptr;
-    XGNotifyLog notes;
     std::vector<XGImageRef> images;
 };
 
