@@ -172,6 +172,36 @@ Seeds TextSeeds() {
             {"utf8", FromText("Pedal W\xC3\xA4h \xE2\x82\xAC \xF0\x9F\x8E\xB8")}};
 }
 
+Bytes ReadSource(const std::string& relativePath) {
+    Bytes bytes;
+    if (std::FILE* f =
+            std::fopen((std::string(QST_SOURCE_DIR) + "/" + relativePath).c_str(), "rb")) {
+        std::uint8_t chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// The program's own string files, and a short piece of the English one that runs faster.
+Seeds StringFileSeeds() {
+    const Bytes english = ReadSource("resources/strings/qst-control.eng.lang");
+    const std::string text(english.begin(), english.end());
+    const std::size_t groupEnd = text.find("</TvStringGroup>");
+    const std::string piece = groupEnd == std::string::npos
+                                  ? std::string()
+                                  : text.substr(0, groupEnd) + "</TvStringGroup></TvStringBox>\n";
+    return {
+        {"eng.lang", english},
+        {"deu.lang", ReadSource("resources/strings/qst-control.deu.lang")},
+        {"dialogs.lang", FromText(piece)},
+        {"encoded.lang", FromText("<TvStringBox Version='1.10'><TvStringGroup ID='0x10'>"
+                                  "<TvStringEntry ID='1234' Encoded='T' eng='d1e4d0e3a5' fra='x'/>"
+                                  "<TvStringEntry ID='SAVe' deu='[1] [[2]] a]b [3'/>"
+                                  "</TvStringGroup></TvStringBox>")}};
+}
+
 struct Target {
     const char* name;
     std::function<Seeds()> seeds;
@@ -187,6 +217,7 @@ const Target kTargets[] = {
     {"fuzz_ini", IniSeeds},
     {"fuzz_imagebundle", ImageSeeds},
     {"fuzz_text", TextSeeds},
+    {"fuzz_stringfile", StringFileSeeds},
 };
 
 bool WriteSeed(const std::string& path, const Bytes& bytes) {

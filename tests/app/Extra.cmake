@@ -11,3 +11,7 @@ endif()
 if(TARGET app_QSTUtilityControllerJackTests AND TARGET qst-sim)
   add_dependencies(app_QSTUtilityControllerJackTests qst-sim)
 endif()
+# The string-file test loads the files through the XML back end, and needs them staged.
+if(TARGET app_QSTUtilityStringFilesTests)
+  target_link_libraries(app_QSTUtilityStringFilesTests PRIVATE support_expat)
+endif()

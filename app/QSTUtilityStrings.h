@@ -1,0 +1,25 @@
+#pragma once
+// The program's string tables at start-up: the language (the "General"/"Language" setting, else
+// the user's locale, else English) and every string file below the resource folder.
+#include <memory>
+
+#include "support/TvStringEx.h"
+#include "support/TvStringManager.h"
+
+class TvPrefStorage;
+
+// A three-letter code such as "deu", or a locale name such as "de_DE"; empty or missing
+// follows the user's locale.
+inline constexpr const char* kQSTLanguageSection = "General";
+inline constexpr const char* kQSTLanguageKey = "Language";
+
+// <all users' data>/Tavrin/QST/res: where the string files and the image bundle live.
+TvStringEx QSTUtilityResourceFolder();
+
+TvStringEx QSTUtilityChooseLanguage(TvPrefStorage& settings);
+
+// A manager for the chosen language with every *.lang file below resourceFolder loaded, made
+// the process-wide manager (destroying it returns the process to the built-in texts). Needs
+// the XML back end installed.
+std::unique_ptr<TvStringManager> QSTUtilityLoadStrings(TvPrefStorage& settings,
+                                                       const TvStringEx& resourceFolder);

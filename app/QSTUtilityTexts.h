@@ -1,0 +1,140 @@
+#pragma once
+// Every text of the program's own windows, menus and messages, with its string-table codes and
+// its built-in English text: the one list that resources/strings/qst-control.eng.lang must match
+// (a test compares them). The texts of the controls and command catalogues live with their
+// tables in device/ and are checked the same way.
+//
+// Look a text up by its codes; a code that is not in the list does not compile:
+//   QSTGetText(QSTText("DIAL", "SAVe"))
+//   QSTGetFormattedText(QSTText("DIAL", "LNCH"), {TvStringEx("\n")})
+// A new text gets a line here and an entry in the English and the German string file.
+//
+// Conventions of the texts: "[1]" is the argument of GetFormattedString (a line feed in the
+// paragraphs of 'DIAL'/'LNCH' and 'DIAL'/'ANOT'); "%s" in the 'ABUT' texts is the value shown;
+// "&" in menu and button texts marks the access key ("&&" is an ampersand).
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "support/TvFourCC.h"
+#include "support/TvStringEx.h"
+
+struct QSTUtilityText {
+    std::uint32_t group;
+    std::uint32_t entry;
+    const char* text; // the built-in English text
+};
+
+inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
+    {TvFourCC("DIAL"), TvFourCC("NODV"), "There was an error communicating with the QST."},
+    {TvFourCC("DIAL"), TvFourCC("NEWP"), "Would you like to save your patch?"},
+    {TvFourCC("DIAL"), TvFourCC("RCSV"),
+     "Device has been connected.  You have unsaved changes, would you like to save your patch?  "
+     "Selecting 'No' will discard your changes."},
+    {TvFourCC("DIAL"), TvFourCC("RCNC"),
+     "Device has been connected.  The internal settings of the QST will now be displayed."},
+    {TvFourCC("DIAL"), TvFourCC("SAVE"), "Save Patch As..."},
+    {TvFourCC("DIAL"), TvFourCC("OPEN"), "Select an QST Patch to Load"},
+    {TvFourCC("DIAL"), TvFourCC("HLPe"), "Could not open help file."},
+    {TvFourCC("DIAL"), TvFourCC("SAVe"), "There was an error saving the patch file."},
+    {TvFourCC("DIAL"), TvFourCC("NOFL"),
+     "The path file you are attempting to open does not exist."},
+    {TvFourCC("DIAL"), TvFourCC("BADP"),
+     "The file you are attempting to open does not appear to be a valid patch."},
+    {TvFourCC("DIAL"), TvFourCC("OPNe"), "There was an error opening the patch file."},
+    {TvFourCC("DIAL"), TvFourCC("LNCH"),
+     "IMPORTANT: This QST Control Software provides continuous communication with your QST "
+     "device.[1][1]Changes made to QST control properties in this software have instant effect on "
+     "the connected device.[1][1]When connected, the internal settings of the QST are displayed in "
+     "this software."},
+    {TvFourCC("DIAL"), TvFourCC("LNDS"), "Don't show me this again."},
+    {TvFourCC("DIAL"), TvFourCC("ANOT"),
+     "Another instance of Tavrin QST Control is currently running.[1][1]If you cannot see Tavrin "
+     "QST Control running, it may be running on another display or in another session of your user "
+     "account.[1][1]Otherwise, end the other copy in your system monitor (its process is called "
+     "qst-control) and start Tavrin QST Control again."},
+    {TvFourCC("DIAL"), TvFourCC("INIe"), "Tavrin QST Control failed to initialize."},
+    {TvFourCC("DIAL"), TvFourCC("FLTR"), "QST MK.II Patch files (*.qst)"},
+    {TvFourCC("DIAL"), TvFourCC("NOMS"),
+     "No MIDI system could be started: [1]. Patch files can still be opened, edited and saved."},
+    {TvFourCC("DIAL"), TvFourCC("NOAL"), "the ALSA sequencer cannot be opened"},
+    {TvFourCC("DIAL"), TvFourCC("NOJK"), "no JACK server is running"},
+    {TvFourCC("\0ETC"), TvFourCC("rFAL"),
+     "The connection to the MIDI system could not be restored after the computer woke up."},
+    {TvFourCC("ABUT"), TvFourCC("VERS"), "Version: %s"},
+    {TvFourCC("ABUT"), TvFourCC("COND"), "Connected Device: %s"},
+    {TvFourCC("ABUT"), TvFourCC("DEVV"), "Device Firmware Version: %s"},
+    {TvFourCC("ABUT"), TvFourCC("COPY"), "Copyright [1] Tavrin. All rights reserved."},
+    {TvFourCC("BASE"), TvFourCC("NONE"), "None"},
+    {TvFourCC("BASE"), TvFourCC("OK__"), "OK"},
+    {TvFourCC("BASE"), TvFourCC("CNCL"), "Cancel"},
+    {TvFourCC("BASE"), TvFourCC("YES_"), "&Yes"},
+    {TvFourCC("BASE"), TvFourCC("NO__"), "&No"},
+    {TvFourCC("BASE"), TvFourCC("OPEN"), "&Open"},
+    {TvFourCC("BASE"), TvFourCC("SAVE"), "&Save"},
+    {TvFourCC("CTHR"), TvFourCC("CTRL"), "Control"},
+    {TvFourCC("CTHR"), TvFourCC("MCMD"), "MIDI Command"},
+    {TvFourCC("CTHR"), TvFourCC("VALU"), "Value"},
+    {TvFourCC("CTHR"), TvFourCC("PORT"), "Port"},
+    {TvFourCC("CTHR"), TvFourCC("CHNL"), "Channel"},
+    {TvFourCC("CTHR"), TvFourCC("SWTC"), "Mode"},
+    {TvFourCC("CTHR"), TvFourCC("CC__"), "CC"},
+    {TvFourCC("CTHR"), TvFourCC("VAL_"), "Val"},
+    {TvFourCC("GUI_"), TvFourCC("NODV"), "No Tavrin device connected."},
+    {TvFourCC("APP_"), TvFourCC("TITL"), "Tavrin QST Control"},
+    {TvFourCC("APP_"), TvFourCC("UNTI"), "Untitled.qst"},
+    {TvFourCC("SPLS"), TvFourCC("VERS"), "Version: [1]"},
+    {TvFourCC("SPLS"), TvFourCC("LOAD"), "Loading..."},
+    // The selector menu's first item (the device table keeps it without codes).
+    {TvFourCC("SELC"), TvFourCC("ALL_"), "All"},
+    {TvFourCC("MENU"), TvFourCC("FILE"), "&File"},
+    {TvFourCC("MENU"), TvFourCC("NEW_"), "&New"},
+    {TvFourCC("MENU"), TvFourCC("OPEN"), "&Open..."},
+    {TvFourCC("MENU"), TvFourCC("RCNT"), "Open Recent"},
+    {TvFourCC("MENU"), TvFourCC("NONE"), "(None)"},
+    {TvFourCC("MENU"), TvFourCC("SAVE"), "&Save"},
+    {TvFourCC("MENU"), TvFourCC("SVAS"), "Save &As..."},
+    {TvFourCC("MENU"), TvFourCC("PREF"), "Preferences..."},
+    {TvFourCC("MENU"), TvFourCC("EXIT"), "E&xit"},
+    {TvFourCC("MENU"), TvFourCC("HELP"), "&Help"},
+    {TvFourCC("MENU"), TvFourCC("OHLP"), "Open Help"},
+    {TvFourCC("MENU"), TvFourCC("SUPP"), "Online Support"},
+    {TvFourCC("MENU"), TvFourCC("ABUT"), "&About Tavrin QST Control"},
+    {TvFourCC("NOHW"), TvFourCC("CAPT"), "No Tavrin QST Device Detected"},
+    {TvFourCC("NOHW"), TvFourCC("TEXT"), "When no Tavrin QST device is detected at startup:"},
+    {TvFourCC("NOHW"), TvFourCC("DRAV"), "Use QST Dravik MkII"},
+    {TvFourCC("NOHW"), TvFourCC("PELL"), "Use QST Pellor MkII"},
+    {TvFourCC("NOHW"), TvFourCC("EVRY"), "Do this every time"},
+    {TvFourCC("PREF"), TvFourCC("CAPT"), "Tavrin QST Control Preferences"},
+    {TvFourCC("PREF"), TvFourCC("TEXT"), "When no Tavrin QST device is detected at startup:"},
+    {TvFourCC("PREF"), TvFourCC("PRMT"), "Prompt me at startup"},
+    {TvFourCC("PREF"), TvFourCC("DRAV"), "Use QST Dravik MkII"},
+    {TvFourCC("PREF"), TvFourCC("PELL"), "Use QST Pellor MkII"},
+    {TvFourCC("PREF"), TvFourCC("SMSG"), "Show warning dialog at startup."},
+};
+
+// The text of the codes, found at compile time.
+consteval QSTUtilityText QSTText(const char (&group)[5], const char (&entry)[5]) {
+    for (const QSTUtilityText& t : kQSTUtilityTexts) {
+        if (t.group == TvFourCC(group) && t.entry == TvFourCC(entry))
+            return t;
+    }
+    throw "no such text in kQSTUtilityTexts"; // not a constant expression: a compile error
+}
+
+// The localized text through the process-wide string manager, or the built-in one.
+TvStringEx QSTGetText(const QSTUtilityText& text);
+TvStringEx QSTGetFormattedText(const QSTUtilityText& text,
+                               std::initializer_list<TvStringEx> arguments);
+
+// One text the program shows, with an owned default (catalogue names are built at run time).
+struct QSTUtilityTextEntry {
+    std::uint32_t group;
+    std::uint32_t entry;
+    std::string text;
+};
+
+// Every text the program looks up by codes: kQSTUtilityTexts, then the names of the controls,
+// message types, modes, selector and command catalogues, each pair of codes once.
+std::vector<QSTUtilityTextEntry> QSTUtilityAllTexts();
