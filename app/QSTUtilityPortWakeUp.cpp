@@ -1,9 +1,13 @@
 #include "app/QSTUtilityPortWakeUp.h"
 
 #include "app/QSTUtilityAppShell.h"
+#include "xg/XGPostLink.h"
 #include "xg/XGWindowPort.h"
+
+QSTUtilityPortWakeUp::QSTUtilityPortWakeUp(const XGWindowPort& port) : m_link(port.GetPostLink()) {}
 
 void QSTUtilityPortWakeUp::WakeUp() {
     // A window that is already gone has nobody left to drain: nothing to do.
-    (void)m_port->PostMessageToHandler(QSTUtilityAppShell::kMsgEventsWaiting, 0);
+    if (m_link)
+        (void)m_link->Post(QSTUtilityAppShell::kMsgEventsWaiting, 0);
 }

@@ -52,11 +52,14 @@ public:
     XGImage* CaptureImage(const XGRect&) override { return nullptr; }
     bool ShowNativeMenu(XGNativeMenu*, const XGPoint&) override { return false; }
     void BeginTextEdit(XGTextEditWidget*) override {}
+    XGTextEditWidget* GetTextEditWidget() const override { return nullptr; }
+    void CancelTextEdit() override {}
     std::uint8_t StartDrag(XGDragData*, std::uint8_t, XGImage*, const XGPoint&) override {
         return 0;
     }
     void SetDropEnabled(bool) override {}
     bool PostMessageToHandler(std::uint32_t, std::uint32_t) override { return false; }
+    std::shared_ptr<XGPostLink> GetPostLink() const override { return nullptr; }
     void SetMessageHandler(IMsgHandler*, std::uint32_t) override {}
     void SetMessageCallback(MessageCallback, std::uint32_t) override {}
     void SetCursor(std::uint32_t) override {}

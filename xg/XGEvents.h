@@ -119,4 +119,5 @@ constexpr std::uint32_t kXGKeyPadSubtract = 77;
 constexpr std::uint32_t kXGKeyPadAdd = 78;
 constexpr std::uint32_t kXGKeyPadDecimal = 79;
 constexpr std::uint32_t kXGKeyF1 = 80; // F1..F24 are 80..103
+constexpr std::uint32_t kXGKeyF2 = 81;
 constexpr std::uint32_t kXGKeyF24 = 103;

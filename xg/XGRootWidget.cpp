@@ -2,6 +2,7 @@
 
 #include "xg/XGDrawContext.h"
 #include "xg/XGModalLayer.h"
+#include "xg/XGTextEditWidget.h"
 #include "xg/XGWindowPort.h"
 
 namespace {
@@ -435,6 +436,10 @@ void XGRootWidget::RegisterSubtree(XGWidget* subtree) {
 
 void XGRootWidget::ForgetSubtree(XGWidget* subtree) {
     ForEachInSubtree(subtree, [this](XGWidget* w) { UnregisterTick(w); });
+    // An edit control left open over a widget outside the tree would later call into it, and
+    // the widget may be deleted by then.
+    if (m_port && InSubtree(m_port->GetTextEditWidget(), subtree))
+        m_port->CancelTextEdit();
     DropFocusWithin(subtree, true);
     if (InSubtree(m_capture, subtree))
         m_capture = nullptr;
@@ -446,6 +451,8 @@ void XGRootWidget::ForgetSubtree(XGWidget* subtree) {
 
 void XGRootWidget::ForgetDestroyedWidget(XGWidget* widget) {
     UnregisterTick(widget);
+    if (m_port && m_port->GetTextEditWidget() == widget)
+        m_port->CancelTextEdit();
     for (XGWidget** record : {&m_focus, &m_capture, &m_hover, &m_dropTarget}) {
         if (*record == widget)
             *record = nullptr;

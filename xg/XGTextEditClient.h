@@ -1,12 +1,11 @@
 #pragma once
 // What a window port needs from the widget whose text it edits in a native single-line edit
-// control: where and how to show it, and where the typed text goes.
+// control: where and how to show it, and where the typed text goes. XGTextEditWidget is the
+// client; the port is handed the widget itself.
 #include <cstdint>
 
 #include "xg/XGFontDesc.h"
 #include "xg/XGTypes.h"
-
-class XGTextEditWidget;
 
 class XGTextEditClient {
 public:
@@ -23,23 +22,11 @@ public:
     // Low four bits: 0 left, 1 centre, 2 right.
     virtual std::uint8_t GetEditAlignment() const = 0;
 
+    // Return, or Tab/Escape/focus loss when CommitsOnFocusLoss: the control's whole text.
     virtual void CommitText(const char* text) = 0;
+    // After every change of the control's text.
     virtual void OnEditTextChanged(const char* text) = 0;
+    // Last call of every edit, committed or not.
     virtual void OnEditEnded() = 0;
     virtual bool CommitsOnFocusLoss() const = 0;
-
-    // The text widgets register how a text-edit widget is reached as a client, so that ports
-    // can serve BeginTextEdit without depending on the widget class.
-    using WidgetAdapter = XGTextEditClient* (*)(XGTextEditWidget* widget);
-    static void SetWidgetAdapter(WidgetAdapter adapter) { Adapter() = adapter; }
-    // Null when no adapter is registered or the widget is null.
-    static XGTextEditClient* FromWidget(XGTextEditWidget* widget) {
-        return widget && Adapter() ? Adapter()(widget) : nullptr;
-    }
-
-private:
-    static WidgetAdapter& Adapter() {
-        static WidgetAdapter adapter = nullptr;
-        return adapter;
-    }
 };

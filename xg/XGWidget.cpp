@@ -77,13 +77,8 @@ void XGWidget::DestroyChildren() {
 // ---- Default virtual operations ----------------------------------------------------------------
 
 void XGWidget::SetValue(std::int32_t value, std::uint32_t notifyCode, bool redraw) {
-    if (value < m_minimum)
-        value = m_minimum;
-    else if (value > m_maximum)
-        value = m_maximum;
     Watch self(this);
-    if (value != m_value) {
-        m_value = value;
+    if (StoreValue(value)) {
         if (notifyCode != 0)
             Notify(notifyCode == kXGNotifyLinkedValue ? kXGNotifyValueChanged : notifyCode, 0);
         if (!self.IsAlive())
@@ -91,6 +86,21 @@ void XGWidget::SetValue(std::int32_t value, std::uint32_t notifyCode, bool redra
         if (redraw)
             Redraw();
     }
+    MirrorValue(notifyCode);
+}
+
+bool XGWidget::StoreValue(std::int32_t value) {
+    if (value < m_minimum)
+        value = m_minimum;
+    else if (value > m_maximum)
+        value = m_maximum;
+    if (value == m_value)
+        return false;
+    m_value = value;
+    return true;
+}
+
+void XGWidget::MirrorValue(std::uint32_t notifyCode) {
     // Code 5 stops the echo: the partner does not forward back.
     if (m_linked && notifyCode != kXGNotifyLinkedValue)
         m_linked->SetValue(m_value, kXGNotifyLinkedValue, true);

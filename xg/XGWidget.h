@@ -202,6 +202,11 @@ public:
     void DrawBehind(XGDrawContext& context, const XGWidget* child);
 
 protected:
+    // The two halves of the value logic, for widgets that notify in their own way: clamp into
+    // the range and store (true when the value changed), and push the stored value to the linked
+    // partner unless notifyCode is the partner's own echo (5).
+    bool StoreValue(std::int32_t value);
+    void MirrorValue(std::uint32_t notifyCode);
     // Destroys every child now; used by destructors that must do it before their own members go.
     void DestroyChildren();
     // For widgets that draw an opaque image with reduced opacity: their redraw must repaint what

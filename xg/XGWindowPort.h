@@ -5,6 +5,7 @@
 // carries messages from other threads back to the window's thread. XGWindowPortGtk is the real
 // one; XGWindowPortTest stands in for it in tests.
 #include <cstdint>
+#include <memory>
 
 #include "xg/XGTypes.h"
 
@@ -12,6 +13,7 @@ class XGDragData;
 class XGDrawContext;
 class XGImage;
 class XGNativeMenu;
+class XGPostLink;
 class XGRootWidget;
 class XGTextEditWidget;
 
@@ -53,15 +55,24 @@ public:
     virtual bool ShowNativeMenu(XGNativeMenu* menu, const XGPoint& point) = 0;
     // Opens the native single-line edit control over widget; ignored while one is open.
     virtual void BeginTextEdit(XGTextEditWidget* widget) = 0;
+    // The widget whose text the open edit control edits, or null.
+    virtual XGTextEditWidget* GetTextEditWidget() const = 0;
+    // Closes the open edit control without committing and without calling its widget, which
+    // may be on its way out of the tree; nothing when none is open.
+    virtual void CancelTextEdit() = 0;
     // Runs a drag with dragData as source; allowedOperations bit 0x01 move, 0x02 copy. Returns the
     // operation the drop target chose (0 none).
     virtual std::uint8_t StartDrag(XGDragData* dragData, std::uint8_t allowedOperations,
                                    XGImage* image, const XGPoint& hotSpot) = 0;
     // Registers or revokes the window as a drop target.
     virtual void SetDropEnabled(bool enabled) = 0;
-    // Safe from any thread: runs the message callback, then the message handler, with these
-    // values on the window's thread. False when the window is gone or posting failed.
+    // Safe from any thread that knows the port still exists: runs the message callback, then
+    // the message handler, with these values on the window's thread. False when the window is
+    // gone or posting failed.
     virtual bool PostMessageToHandler(std::uint32_t wParam, std::uint32_t lParam) = 0;
+    // What other threads keep instead of the port: it outlives the port, and posting through it
+    // after the window has gone returns false.
+    virtual std::shared_ptr<XGPostLink> GetPostLink() const = 0;
     virtual void SetMessageHandler(IMsgHandler* handler, std::uint32_t userValue) = 0;
     virtual void SetMessageCallback(MessageCallback callback, std::uint32_t userValue) = 0;
     // Shows the root's current cursor kind (the argument is not used).

@@ -1,13 +1,19 @@
 #include "xg/XGWindowPortTest.h"
 
+#include "xg/XGPostLink.h"
 #include "xg/XGRootWidget.h"
+#include "xg/XGTextEditWidget.h"
 
 XGWindowPortTest::XGWindowPortTest(std::int32_t width, std::int32_t height)
-    : m_width(width), m_height(height) {
+    : m_width(width), m_height(height),
+      m_postLink(std::make_shared<XGPostLink>(
+          [this](std::uint32_t wParam, std::uint32_t lParam) { return Enqueue(wParam, lParam); })) {
     m_root = new XGRootWidget(this, width, height);
 }
 
 XGWindowPortTest::~XGWindowPortTest() {
+    m_postLink->Close();
+    CancelTextEdit();
     delete m_root;
 }
 
@@ -45,8 +51,47 @@ bool XGWindowPortTest::ShowNativeMenu(XGNativeMenu*, const XGPoint&) {
 }
 
 void XGWindowPortTest::BeginTextEdit(XGTextEditWidget* widget) {
+    if (m_textEditWidget || !widget)
+        return;
+    m_textEditWidget = widget;
+    const char* text = widget->GetCurrentText();
+    m_editText = text ? text : "";
+}
+
+void XGWindowPortTest::CancelTextEdit() {
     if (!m_textEditWidget)
-        m_textEditWidget = widget;
+        return;
+    m_textEditWidget = nullptr;
+    ++m_cancelledEdits;
+}
+
+void XGWindowPortTest::TypeInEdit(const char* text) {
+    if (!m_textEditWidget)
+        return;
+    m_editText = text ? text : "";
+    m_textEditWidget->OnEditTextChanged(m_editText.c_str());
+}
+
+void XGWindowPortTest::EndEditWithKey(std::uint32_t key) {
+    if (key == kXGKeyReturn || key == kXGKeyTab || key == kXGKeyEscape)
+        EndEdit(key == kXGKeyReturn);
+}
+
+void XGWindowPortTest::EndEditByFocusLoss() {
+    EndEdit(false);
+}
+
+void XGWindowPortTest::EndEdit(bool commit) {
+    XGTextEditWidget* widget = std::exchange(m_textEditWidget, nullptr);
+    if (!widget)
+        return;
+    const std::string text = m_editText;
+    XGWidget::Watch watch(widget);
+    if (commit || widget->CommitsOnFocusLoss())
+        widget->CommitText(text.c_str());
+    // The commit's receivers may have removed the widget.
+    if (watch.IsAlive())
+        widget->OnEditEnded();
 }
 
 std::uint8_t XGWindowPortTest::StartDrag(XGDragData*, std::uint8_t, XGImage*, const XGPoint&) {
@@ -55,6 +100,10 @@ std::uint8_t XGWindowPortTest::StartDrag(XGDragData*, std::uint8_t, XGImage*, co
 }
 
 bool XGWindowPortTest::PostMessageToHandler(std::uint32_t wParam, std::uint32_t lParam) {
+    return m_postLink->Post(wParam, lParam);
+}
+
+bool XGWindowPortTest::Enqueue(std::uint32_t wParam, std::uint32_t lParam) {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     if (m_gone)
         return false;

@@ -2,9 +2,13 @@
 // A window port without a window, for tests: it owns a root widget, injects mouse, key, text,
 // tick and drag events into it, lends out one XGDrawContextRecording that keeps every drawing op
 // across redraws, and counts draws, presented rectangles and cursor changes. Posted messages are
-// queued (from any thread) and delivered by DeliverPostedMessages on the test's thread.
+// queued (from any thread) and delivered by DeliverPostedMessages on the test's thread. The
+// native edit control is simulated: text is typed into it and it is ended by a key or by focus
+// loss, with the commit rules of a real port.
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,10 +33,13 @@ public:
     XGImage* CaptureImage(const XGRect& rect) override;
     bool ShowNativeMenu(XGNativeMenu* menu, const XGPoint& point) override;
     void BeginTextEdit(XGTextEditWidget* widget) override;
+    XGTextEditWidget* GetTextEditWidget() const override { return m_textEditWidget; }
+    void CancelTextEdit() override;
     std::uint8_t StartDrag(XGDragData* dragData, std::uint8_t allowedOperations, XGImage* image,
                            const XGPoint& hotSpot) override;
     void SetDropEnabled(bool enabled) override { m_dropEnabled = enabled; }
     bool PostMessageToHandler(std::uint32_t wParam, std::uint32_t lParam) override;
+    std::shared_ptr<XGPostLink> GetPostLink() const override { return m_postLink; }
     void SetMessageHandler(IMsgHandler* handler, std::uint32_t userValue) override;
     void SetMessageCallback(MessageCallback callback, std::uint32_t userValue) override;
     void SetCursor(std::uint32_t kind) override;
@@ -61,6 +68,17 @@ public:
     // Without drawing, BeginDraw gives no context (as a port without a buffer).
     void SetDrawingAvailable(bool available) { m_drawingAvailable = available; }
 
+    // ---- The simulated edit control ------------------------------------------------------------
+    // Replaces the control's text, as typing does; the widget hears OnEditTextChanged.
+    void TypeInEdit(const char* text);
+    // Return commits; Tab and Escape commit only when the widget commits on focus loss. Either
+    // way the widget then hears OnEditEnded and the control closes.
+    void EndEditWithKey(std::uint32_t key);
+    // A click elsewhere: commits only when the widget commits on focus loss.
+    void EndEditByFocusLoss();
+    const std::string& GetEditControlText() const { return m_editText; }
+    std::int32_t GetCancelledEditCount() const { return m_cancelledEdits; }
+
     // ---- Inspection ----------------------------------------------------------------------------
     XGDrawContextRecording& GetRecording() { return m_recording; }
     std::int32_t GetBeginDrawCount() const { return m_beginDrawCount; }
@@ -76,7 +94,6 @@ public:
     std::uint32_t GetShownCursor() const { return m_shownCursor; }
     std::pair<std::int32_t, std::int32_t> GetClientSize() const { return {m_width, m_height}; }
     bool IsDropEnabled() const { return m_dropEnabled; }
-    XGTextEditWidget* GetTextEditWidget() const { return m_textEditWidget; }
     std::int32_t GetStartDragCount() const { return m_startDragCount; }
 
 private:
@@ -84,6 +101,9 @@ private:
         std::uint32_t wParam;
         std::uint32_t lParam;
     };
+
+    bool Enqueue(std::uint32_t wParam, std::uint32_t lParam);
+    void EndEdit(bool commit);
 
     XGRootWidget* m_root = nullptr; // owned
     XGDrawContextRecording m_recording;
@@ -99,6 +119,8 @@ private:
     std::uint32_t m_shownCursor = 0;
     bool m_dropEnabled = false;
     XGTextEditWidget* m_textEditWidget = nullptr;
+    std::string m_editText;
+    std::int32_t m_cancelledEdits = 0;
     std::int32_t m_startDragCount = 0;
 
     IMsgHandler* m_handler = nullptr;
@@ -108,4 +130,5 @@ private:
     std::mutex m_queueMutex;
     std::vector<Message> m_queue;
     bool m_gone = false;
+    std::shared_ptr<XGPostLink> m_postLink;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/QSTUtilityEventQueue.h"
 #include "app/QSTUtilityPortWakeUp.h"
 #include "support/TvSleep.h"
+#include "xg/XGPostLink.h"
 #include "xg/XGWindowPortTest.h"
 
 namespace {
@@ -178,7 +180,7 @@ TEST(QSTUtilityAppShellQueue, PostingFromThreadsWhileTheInterfaceThreadDrains) {
 TEST(QSTUtilityAppShellQueue, WakeUpThroughTheWindowPort) {
     XGWindowPortTest port(100, 100);
     QSTUtilityAppShell shell;
-    QSTUtilityPortWakeUp wakeUp(&port);
+    QSTUtilityPortWakeUp wakeUp(port);
     RecordingView view;
     ViewOnlyWindow window(&view);
     port.SetMessageHandler(&shell, 0);
@@ -195,6 +197,22 @@ TEST(QSTUtilityAppShellQueue, WakeUpThroughTheWindowPort) {
     ASSERT_EQ(view.seen.size(), 50u);
     EXPECT_EQ(view.seen.front(), 0);
     EXPECT_EQ(view.seen.back(), 49);
+}
+
+// A MIDI or USB thread may post after the window and its port are gone: the wake-up holds only
+// the port's post link, which then refuses.
+TEST(QSTUtilityAppShellQueue, WakeUpAfterThePortHasGoneTouchesNothing) {
+    auto port = std::make_unique<XGWindowPortTest>(100, 100);
+    QSTUtilityAppShell shell;
+    QSTUtilityPortWakeUp wakeUp(*port);
+    std::shared_ptr<XGPostLink> link = port->GetPostLink();
+    port->SetMessageHandler(&shell, 0);
+    shell.SetWakeUp(&wakeUp);
+    port.reset();
+    EXPECT_FALSE(link->Post(QSTUtilityAppShell::kMsgEventsWaiting, 0));
+    std::thread poster([&] { shell.PostEvent(TvAppEvent(300, 1)); });
+    poster.join();
+    EXPECT_EQ(shell.GetWaitingEventCount(), 1u) << "the event stays queued for nobody";
 }
 
 } // namespace

@@ -21,8 +21,9 @@
 #include "xg/XGImage.h"
 #include "xg/XGImageRef.h"
 #include "xg/XGPanelWidget.h"
+#include "xg/XGPostLink.h"
 #include "xg/XGRootWidget.h"
-#include "xg/XGTextEditClient.h"
+#include "xg/XGTextEditWidget.h"
 #include "xg/XGToolkit.h"
 #include "xg/gtk/XGKeyTranslatorGtk.h"
 #include "xg/gtk/XGWindowPortGtk.h"
@@ -162,27 +163,24 @@ private:
     std::vector<std::string>& m_log;
 };
 
-class FakeEditClient : public XGTextEditClient {
+// A text-edit widget that logs what the port's edit control tells it.
+class LoggingEdit : public XGTextEditWidget {
 public:
-    XGRect GetEditFrame() const override { return {20, 30, 120, 52}; }
-    const char* GetCurrentText() const override { return "initial"; }
-    const XGFontDesc& GetEditFont() const override { return m_font; }
-    std::int32_t GetEditFontSize() const override { return 13; }
-    XGColor GetEditBackgroundColor() const override { return {255, 255, 255, 255}; }
-    XGColor GetEditTextColor() const override { return {0, 0, 0, 255}; }
-    std::uint8_t GetEditAlignment() const override { return 2; }
-    void CommitText(const char* text) override { log.push_back(std::string("commit ") + text); }
-    void OnEditTextChanged(const char* text) override {
-        log.push_back(std::string("changed ") + text);
+    LoggingEdit(std::vector<std::string>& log, bool commitsOnFocusLoss,
+                const XGRect& frame = {20, 30, 120, 52})
+        : XGTextEditWidget(7, frame, "initial", XGMakeFontDesc("Verdana", kXGFontFamilySans, 0), 13,
+                           {0, 0, 0, 255}, {255, 255, 255, 255}, nullptr, commitsOnFocusLoss),
+          m_log(log) {
+        SetAlignment(kXGAlignRight, false);
     }
-    void OnEditEnded() override { log.push_back("ended"); }
-    bool CommitsOnFocusLoss() const override { return commitsOnFocusLoss; }
-
-    bool commitsOnFocusLoss = false;
-    std::vector<std::string> log;
+    void CommitText(const char* text) override { m_log.push_back(std::string("commit ") + text); }
+    void OnEditTextChanged(const char* text) override {
+        m_log.push_back(std::string("changed ") + text);
+    }
+    void OnEditEnded() override { m_log.push_back("ended"); }
 
 private:
-    XGFontDesc m_font = XGMakeFontDesc("Verdana", kXGFontFamilySans, 0);
+    std::vector<std::string>& m_log;
 };
 
 class XGWindowPortGtkTest : public testing::Test {
@@ -219,8 +217,6 @@ protected:
         m_root->SetVisible(true, true);
     }
     void TearDown() override {
-        if (m_port && m_window)
-            m_port->CancelTextEdit();
         if (m_window)
             gtk_widget_destroy(m_window);
         Pump();
@@ -373,6 +369,31 @@ TEST(XGKeyTranslatorGtk, KeyTable) {
                                                      GDK_MOD1_MASK | GDK_SUPER_MASK),
               0x0F);
     EXPECT_EQ(XGKeyTranslatorGtk::TranslateModifiers(GDK_LOCK_MASK | GDK_BUTTON1_MASK), 0);
+}
+
+TEST(XGKeyTranslatorGtk, ControlCharactersOnlyWithoutCtrlOrAlt) {
+    struct Case {
+        guint keyval;
+        guint state;
+        char text;
+    };
+    const Case cases[] = {
+        {GDK_KEY_Return, 0, '\r'},
+        {GDK_KEY_KP_Enter, GDK_SHIFT_MASK, '\r'},
+        {GDK_KEY_Tab, 0, '\t'},
+        {GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, '\t'},
+        {GDK_KEY_BackSpace, GDK_LOCK_MASK, '\b'},
+        {GDK_KEY_Escape, 0, '\x1b'},
+        {GDK_KEY_Return, GDK_CONTROL_MASK, 0},
+        {GDK_KEY_Tab, GDK_MOD1_MASK, 0},
+        {GDK_KEY_BackSpace, GDK_CONTROL_MASK | GDK_SHIFT_MASK, 0},
+        {GDK_KEY_Escape, GDK_MOD1_MASK, 0},
+        {GDK_KEY_a, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(gdk_keyval_name(c.keyval)) + " state " + std::to_string(c.state));
+        EXPECT_EQ(XGKeyTranslatorGtk::ControlCharacter(c.keyval, c.state), c.text);
+    }
 }
 
 TEST_F(XGWindowPortGtkTest, AttachesBelowTheMenuBarAndSizesRootAndBuffer) {
@@ -534,12 +555,17 @@ TEST_F(XGWindowPortGtkTest, PostedMessagesRunCallbackThenHandlerOnTheWindowThrea
         EXPECT_EQ(g_deliveries[i].lParam, i < 2 ? 6u : 8u);
         EXPECT_EQ(g_deliveries[i].thread, main);
     }
-    // A message still queued when the window goes is dropped, not delivered to a dead port.
-    EXPECT_TRUE(m_port->PostMessageToHandler(9, 9));
+    // A message still queued when the window goes is dropped, not delivered to a dead port;
+    // threads holding the post link are refused from then on.
+    std::shared_ptr<XGPostLink> link = m_port->GetPostLink();
+    EXPECT_TRUE(link->Post(9, 9));
     gtk_widget_destroy(m_window);
     m_window = nullptr;
     Pump();
     EXPECT_EQ(g_deliveries.size(), 4u);
+    std::thread late([&] { posted = link->Post(10, 10); });
+    late.join();
+    EXPECT_FALSE(posted);
 }
 
 TEST_F(XGWindowPortGtkTest, CursorFollowsTheRootsCursorKind) {
@@ -561,16 +587,20 @@ TEST_F(XGWindowPortGtkTest, CursorFollowsTheRootsCursorKind) {
 }
 
 TEST_F(XGWindowPortGtkTest, TextEditReturnCommitsEvenWithoutFocusLossCommit) {
-    FakeEditClient client;
-    m_port->BeginTextEditFor(&client);
+    std::vector<std::string> editLog;
+    auto* edit = new LoggingEdit(editLog, false);
+    m_root->AddChild(edit, false);
+    m_port->BeginTextEdit(edit);
     GtkWidget* entry = m_port->GetEditEntry();
     ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(m_port->GetTextEditWidget(), edit);
     Pump();
     EXPECT_TRUE(gtk_widget_is_focus(entry));
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "initial");
     int start = 0, end = 0;
     EXPECT_TRUE(gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end));
     EXPECT_EQ(end - start, 7);
+    EXPECT_FLOAT_EQ(gtk_entry_get_alignment(GTK_ENTRY(entry)), 1.0f);
     // Over the widget's frame {20,30,120,52}, one pixel inside.
     int x = 0, y = 0;
     ASSERT_TRUE(gtk_widget_translate_coordinates(entry, m_port->GetDrawingArea(), 0, 0, &x, &y));
@@ -579,16 +609,19 @@ TEST_F(XGWindowPortGtkTest, TextEditReturnCommitsEvenWithoutFocusLossCommit) {
     EXPECT_EQ(gtk_widget_get_allocated_width(entry), 98);
     EXPECT_EQ(gtk_widget_get_allocated_height(entry), 20);
 
-    FakeEditClient second;
-    m_port->BeginTextEditFor(&second); // ignored while one is open
+    std::vector<std::string> secondLog;
+    auto* second = new LoggingEdit(secondLog, false, {20, 60, 120, 82});
+    m_root->AddChild(second, false);
+    m_port->BeginTextEdit(second); // ignored while one is open
     EXPECT_EQ(m_port->GetEditEntry(), entry);
 
     gtk_entry_set_text(GTK_ENTRY(entry), "typed");
     Key(GDK_KEY_PRESS, GDK_KEY_Return, 0, entry);
-    EXPECT_EQ(client.log, (std::vector<std::string>{"changed typed", "commit typed", "ended"}));
+    EXPECT_EQ(editLog, (std::vector<std::string>{"changed typed", "commit typed", "ended"}));
     EXPECT_EQ(m_port->GetEditEntry(), nullptr);
+    EXPECT_EQ(m_port->GetTextEditWidget(), nullptr);
     EXPECT_TRUE(gtk_widget_is_focus(m_port->GetDrawingArea()));
-    EXPECT_TRUE(second.log.empty());
+    EXPECT_TRUE(secondLog.empty());
 }
 
 TEST_F(XGWindowPortGtkTest, TextEditEscapeTabAndClicksCommitOnlyWhenAsked) {
@@ -609,14 +642,15 @@ TEST_F(XGWindowPortGtkTest, TextEditEscapeTabAndClicksCommitOnlyWhenAsked) {
     guint32 time = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeEditClient client;
-        client.commitsOnFocusLoss = c.commitsOnFocusLoss;
-        m_port->BeginTextEditFor(&client);
+        std::vector<std::string> editLog;
+        auto* edit = new LoggingEdit(editLog, c.commitsOnFocusLoss);
+        m_root->AddChild(edit, false);
+        m_port->BeginTextEdit(edit);
         GtkWidget* entry = m_port->GetEditEntry();
         ASSERT_NE(entry, nullptr);
         Pump();
         gtk_entry_set_text(GTK_ENTRY(entry), "x");
-        client.log.clear();
+        editLog.clear();
         if (c.key)
             Key(GDK_KEY_PRESS, c.key, 0, entry);
         else
@@ -625,10 +659,60 @@ TEST_F(XGWindowPortGtkTest, TextEditEscapeTabAndClicksCommitOnlyWhenAsked) {
         if (c.commits)
             expected.push_back("commit x");
         expected.push_back("ended");
-        EXPECT_EQ(client.log, expected);
+        EXPECT_EQ(editLog, expected);
         EXPECT_EQ(m_port->GetEditEntry(), nullptr);
         Pump();
+        m_root->RemoveChild(edit, false);
+        delete edit;
     }
+}
+
+// A widget that leaves the tree while its edit is open takes the edit with it: a Return
+// afterwards reaches nobody (it used to call the deleted widget).
+TEST_F(XGWindowPortGtkTest, RemovingTheEditedWidgetCancelsTheEdit) {
+    struct Case {
+        const char* name;
+        bool removeParent; // the widget's parent panel leaves, not the widget itself
+    };
+    for (const Case& c : {Case{"widget", false}, Case{"subtree", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> editLog;
+        auto* panel = new XGPanelWidget(8, XGRect{0, 0, 200, 100}, {0, 0, 0, 0}, nullptr);
+        m_root->AddChild(panel, false);
+        auto* edit = new LoggingEdit(editLog, true);
+        panel->AddChild(edit, false);
+        edit->BeginEdit();
+        GtkWidget* entry = m_port->GetEditEntry();
+        ASSERT_NE(entry, nullptr);
+        g_object_ref(entry);
+        Pump();
+        XGWidget* leaving = c.removeParent ? static_cast<XGWidget*>(panel) : edit;
+        leaving->GetParent()->RemoveChild(leaving, true);
+        delete leaving;
+        if (!c.removeParent)
+            delete panel;
+        EXPECT_EQ(m_port->GetEditEntry(), nullptr);
+        EXPECT_EQ(m_port->GetTextEditWidget(), nullptr);
+        EXPECT_TRUE(gtk_widget_is_focus(m_port->GetDrawingArea()));
+        Key(GDK_KEY_PRESS, GDK_KEY_Return, 0, entry);
+        Pump();
+        EXPECT_TRUE(editLog.empty());
+        g_object_unref(entry);
+    }
+}
+
+// Ctrl and Alt make Return, Tab, Backspace and Escape commands, not text.
+TEST_F(XGWindowPortGtkTest, ControlKeysAreTextOnlyWithoutCtrlOrAlt) {
+    m_probe->SetFlags(kXGFlagFocusable, true);
+    Button(GDK_BUTTON_PRESS, 20, 15, 1, 1000);
+    Button(GDK_BUTTON_RELEASE, 20, 15, 1, 1010);
+    m_log.clear();
+    Key(GDK_KEY_PRESS, GDK_KEY_Return, GDK_CONTROL_MASK);
+    Key(GDK_KEY_PRESS, GDK_KEY_BackSpace, GDK_MOD1_MASK);
+    Key(GDK_KEY_PRESS, GDK_KEY_Escape, GDK_SHIFT_MASK);
+    const std::vector<std::string> expected = {"key 52 mod 2", "key 51 mod 4", "key 50 mod 1",
+                                               "text \x1b"};
+    EXPECT_EQ(m_log, expected);
 }
 
 TEST_F(XGWindowPortGtkTest, DeactivationAndFrameClicksEndTheModalState) {

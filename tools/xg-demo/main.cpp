@@ -15,7 +15,7 @@
 #include "xg/XGImageDB.h"
 #include "xg/XGPanelWidget.h"
 #include "xg/XGRootWidget.h"
-#include "xg/XGTextEditClient.h"
+#include "xg/XGTextEditWidget.h"
 #include "xg/XGToolkit.h"
 #include "xg/gtk/XGWindowPortGtk.h"
 
@@ -133,48 +133,29 @@ public:
 };
 
 // A text field edited in the port's entry on a double-click.
-class EditField : public XGPanelWidget, public XGTextEditClient {
+class EditField : public XGTextEditWidget {
 public:
-    EditField(std::uint32_t id, const XGRect& frame, std::string text)
-        : XGPanelWidget(id, frame, XGColor{250, 250, 240, 255}, nullptr), m_text(std::move(text)) {
-        SetFlags(kXGFlagFocusable, true);
+    EditField(std::uint32_t id, const XGRect& frame, const char* text)
+        : XGTextEditWidget(id, frame, text, kFont, 13, XGColor{0, 0, 0, 255},
+                           XGColor{250, 250, 240, 255}, nullptr, false) {
+        SetAlignment(kXGAlignLeft | kXGAlignMiddle, false);
+        SetTextOffset(4, 0, false);
         SetCursor(false, kXGCursorIBeam);
     }
-    std::uint32_t GetType() const override { return XGFourCC("tedt"); }
-    void Draw(XGDrawContext& context) override {
-        XGPanelWidget::Draw(context);
+    void DrawOverlay(XGDrawContext& context) override {
         const XGRect bounds = GetLocalBounds();
-        DrawLabel(context, bounds, m_text, kFont, 13, XGColor{0, 0, 0, 255}, false);
         context.FrameRect({0, 0, bounds.right - 1, bounds.bottom - 1},
                           HasFocus() ? XGColor{255, 160, 0, 255} : XGColor{90, 90, 90, 255}, 1);
     }
     void OnFocusChanged(bool) override { Redraw(); }
-    void OnDoubleClick(const XGPoint&, std::int32_t button, std::uint8_t) override {
-        if (button != kXGButtonLeft)
-            return;
-        auto* port = dynamic_cast<XGWindowPortGtk*>(GetRoot()->GetWindowPort());
-        if (port)
-            port->BeginTextEditFor(this);
-    }
-
-    XGRect GetEditFrame() const override { return GetScreenFrame(); }
-    const char* GetCurrentText() const override { return m_text.c_str(); }
-    const XGFontDesc& GetEditFont() const override { return kFont; }
-    std::int32_t GetEditFontSize() const override { return 13; }
-    XGColor GetEditBackgroundColor() const override { return {255, 255, 255, 255}; }
-    XGColor GetEditTextColor() const override { return {0, 0, 0, 255}; }
-    std::uint8_t GetEditAlignment() const override { return 0; }
     void CommitText(const char* text) override {
-        m_text = text;
-        Log("commit widget=" + std::to_string(GetID()) + " text=" + m_text);
-        Redraw();
+        XGTextEditWidget::CommitText(text);
+        Log("commit widget=" + std::to_string(GetID()) + " text=" + text);
     }
-    void OnEditTextChanged(const char*) override {}
-    void OnEditEnded() override { Log("edit-ended widget=" + std::to_string(GetID())); }
-    bool CommitsOnFocusLoss() const override { return false; }
-
-private:
-    std::string m_text;
+    void OnEditEnded() override {
+        XGTextEditWidget::OnEditEnded();
+        Log("edit-ended widget=" + std::to_string(GetID()));
+    }
 };
 
 void LogWidget(XGWidget* widget, const char* name, GtkWidget* area, GtkWidget* window) {

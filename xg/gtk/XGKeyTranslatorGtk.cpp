@@ -111,7 +111,9 @@ std::uint8_t XGKeyTranslatorGtk::TranslateModifiers(guint state) {
     return modifiers;
 }
 
-char XGKeyTranslatorGtk::ControlCharacter(guint keyval) {
+char XGKeyTranslatorGtk::ControlCharacter(guint keyval, guint state) {
+    if (state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
+        return 0;
     switch (keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:

@@ -13,6 +13,6 @@ public:
     static std::uint32_t TranslateKeyEvent(const GdkEventKey& event);
     static std::uint8_t TranslateModifiers(guint state);
     // The control character a key types that the input method does not commit (Return, Tab,
-    // Backspace, Escape), or 0.
-    static char ControlCharacter(guint keyval);
+    // Backspace, Escape), or 0. With Control or Alt held the key is a command, not text: 0.
+    static char ControlCharacter(guint keyval, guint state);
 };

@@ -8,10 +8,9 @@
 #include <cstring>
 
 #include "xg/XGEvents.h"
-#include "xg/XGFontDesc.h"
 #include "xg/XGImage.h"
+#include "xg/XGPostLink.h"
 #include "xg/XGRootWidget.h"
-#include "xg/XGTextEditClient.h"
 #include "xg/XGToolkit.h"
 #include "xg/cairo/XGDrawContextCairo.h"
 #include "xg/cairo/XGImageCairo.h"
@@ -41,55 +40,13 @@ XGPoint EventPoint(double x, double y) {
     return {static_cast<std::int32_t>(std::floor(x)), static_cast<std::int32_t>(std::floor(y))};
 }
 
-// Font names go into a CSS string literal: keep only characters that cannot end it.
-std::string CssFamily(const XGFontDesc& font) {
-    std::string face;
-    for (const char* p = font.faceName; *p; ++p) {
-        if (*p != '"' && *p != '\\' && *p != ';' && *p != '{' && *p != '}' && *p != '\n')
-            face += *p;
-    }
-    const char* generic =
-        font.familyKind == kXGFontFamilyModernFixed || font.familyKind == kXGFontFamilyFixed
-            ? "monospace"
-        : font.familyKind == kXGFontFamilySerif ? "serif"
-                                                : "sans-serif";
-    return face.empty() ? generic : "\"" + face + "\", " + generic;
-}
-
-std::string CssColour(XGColor c) {
-    return "rgb(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
-           std::to_string(c.blue) + ")";
-}
-
-void StyleEntry(GtkWidget* entry, const XGTextEditClient& client) {
-    const XGFontDesc& font = client.GetEditFont();
-    const std::string css =
-        "entry { min-height: 0; min-width: 0; padding: 0 1px; margin: 0; border: none; "
-        "border-radius: 0; box-shadow: none; outline: none; background-image: none; "
-        "background-color: " +
-        CssColour(client.GetEditBackgroundColor()) +
-        "; color: " + CssColour(client.GetEditTextColor()) + "; font-family: " + CssFamily(font) +
-        "; font-size: " + std::to_string(std::max(1, client.GetEditFontSize())) +
-        "px; font-weight: " + ((font.style & kXGFontStyleBold) ? "bold" : "normal") +
-        "; font-style: " + ((font.style & kXGFontStyleItalic) ? "italic" : "normal") + "; }";
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(entry),
-                                   GTK_STYLE_PROVIDER(provider),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
-}
-
-gboolean DestroyWidgetLater(gpointer widget) {
-    gtk_widget_destroy(GTK_WIDGET(widget));
-    g_object_unref(widget);
-    return G_SOURCE_REMOVE;
-}
-
 } // namespace
 
+// Carries a posted message to the window's thread; the link says whether the port still exists
+// when it arrives.
 struct XGWindowPortGtk::PostedMessage {
-    std::shared_ptr<PostLink> link;
+    std::shared_ptr<XGPostLink> link;
+    XGWindowPortGtk* port;
     std::uint32_t wParam;
     std::uint32_t lParam;
 };
@@ -114,8 +71,10 @@ XGWindowPort* XGWindowPortGtk::Attach(void* window, std::uint32_t toolkitFlags) 
 }
 
 XGWindowPortGtk::XGWindowPortGtk(GtkWindow* window, std::uint32_t flags)
-    : m_window(window), m_flags(flags), m_postLink(std::make_shared<PostLink>()) {
-    m_postLink->port = this;
+    : m_window(window), m_flags(flags),
+      m_postLink(std::make_shared<XGPostLink>([this](std::uint32_t wParam, std::uint32_t lParam) {
+          return QueueMessage(wParam, lParam);
+      })) {
     m_startMs = XGGetMilliseconds();
 }
 
@@ -185,12 +144,10 @@ void XGWindowPortGtk::ConnectDrawingArea() {
 
 XGWindowPortGtk::~XGWindowPortGtk() {
     m_detaching = true;
-    {
-        std::lock_guard lock(m_postLink->mutex);
-        m_postLink->port = nullptr;
-    }
+    m_postLink->Close();
     SetTickTimer(false);
-    EndTextEdit();
+    // The tree goes with the port: nothing typed is committed into it any more.
+    CancelTextEdit();
     // The tree may still redraw or ask for the cursor while it is torn down; BeginDraw refuses.
     if (m_root)
         m_root->SetTickListListener(nullptr);
@@ -457,7 +414,7 @@ gboolean XGWindowPortGtk::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer se
     }
     // The typed character follows the key, as a character message follows its key message.
     if (!gtk_im_context_filter_keypress(port->m_im, event)) {
-        if (const char c = XGKeyTranslatorGtk::ControlCharacter(event->keyval)) {
+        if (const char c = XGKeyTranslatorGtk::ControlCharacter(event->keyval, event->state)) {
             const char text[2] = {c, '\0'};
             port->DispatchText(text);
         }
@@ -545,24 +502,22 @@ void XGWindowPortGtk::ApplyCursor() {
 }
 
 bool XGWindowPortGtk::PostMessageToHandler(std::uint32_t wParam, std::uint32_t lParam) {
-    std::lock_guard lock(m_postLink->mutex);
-    if (!m_postLink->port)
-        return false;
+    return m_postLink->Post(wParam, lParam);
+}
+
+// Runs under the link's lock, so the port cannot go meanwhile.
+bool XGWindowPortGtk::QueueMessage(std::uint32_t wParam, std::uint32_t lParam) {
     // Always queued, also from the window's own thread: posting never runs the handler inline.
     g_idle_add_full(G_PRIORITY_DEFAULT, OnDeliverPosted,
-                    new PostedMessage{m_postLink, wParam, lParam}, nullptr);
+                    new PostedMessage{m_postLink, this, wParam, lParam}, nullptr);
     return true;
 }
 
 gboolean XGWindowPortGtk::OnDeliverPosted(gpointer data) {
     std::unique_ptr<PostedMessage> message(static_cast<PostedMessage*>(data));
-    XGWindowPortGtk* port = nullptr;
-    {
-        std::lock_guard lock(message->link->mutex);
-        port = message->link->port;
-    }
-    if (port)
-        port->DeliverMessage(message->wParam, message->lParam);
+    // The port closes the link on this thread before it goes.
+    if (message->link->IsOpen())
+        message->port->DeliverMessage(message->wParam, message->lParam);
     return G_SOURCE_REMOVE;
 }
 
@@ -583,136 +538,11 @@ void XGWindowPortGtk::SetMessageCallback(MessageCallback callback, std::uint32_t
     m_callbackValue = userValue;
 }
 
-// ---- Not yet on this platform ------------------------------------------------------------------
-
-bool XGWindowPortGtk::ShowNativeMenu(XGNativeMenu*, const XGPoint&) {
-    // Native pop-up menus are not used by the editor's views yet; nothing is shown.
-    return false;
-}
-
-std::uint8_t XGWindowPortGtk::StartDrag(XGDragData*, std::uint8_t, XGImage*, const XGPoint&) {
-    // Drag and drop is not wired to GTK yet: no drag starts and no operation is chosen.
-    return 0;
-}
-
-void XGWindowPortGtk::SetDropEnabled(bool) {
-    // Drag and drop is not wired to GTK yet: the window accepts no drops.
-}
-
-// ---- Text editing ------------------------------------------------------------------------------
-
-void XGWindowPortGtk::BeginTextEdit(XGTextEditWidget* widget) {
-    BeginTextEditFor(XGTextEditClient::FromWidget(widget));
-}
-
-void XGWindowPortGtk::BeginTextEditFor(XGTextEditClient* client) {
-    if (!client || m_entry || !m_overlay || m_detaching)
-        return;
-    m_editClient = client;
-    m_editCommit = false;
-    const XGRect frame = client->GetEditFrame();
-    m_editRect = {frame.left + 1, frame.top + 1, std::max(1, XGRectWidth(frame) - 2),
-                  std::max(1, XGRectHeight(frame) - 2)};
-
-    GtkWidget* entry = gtk_entry_new();
-    gtk_entry_set_has_frame(GTK_ENTRY(entry), FALSE);
-    gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
-    StyleEntry(entry, *client);
-    const std::uint8_t alignment = client->GetEditAlignment() & 0x0F;
-    gtk_entry_set_alignment(GTK_ENTRY(entry), alignment == 1 ? 0.5f : alignment == 2 ? 1.0f : 0.0f);
-    const char* text = client->GetCurrentText();
-    gtk_entry_set_text(GTK_ENTRY(entry), text ? text : "");
-    m_entry = entry;
-    g_signal_connect(entry, "key-press-event", G_CALLBACK(OnEntryKeyPress), this);
-    g_signal_connect(entry, "changed", G_CALLBACK(OnEntryChanged), this);
-    g_signal_connect(entry, "focus-out-event", G_CALLBACK(OnEntryFocusOut), this);
-    gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), entry);
-    gtk_widget_show(entry);
-    gtk_widget_grab_focus(entry);
-    gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
-}
-
-gboolean XGWindowPortGtk::OnOverlayChildPosition(GtkOverlay*, GtkWidget* widget,
-                                                 GdkRectangle* allocation, gpointer self) {
-    auto* port = static_cast<XGWindowPortGtk*>(self);
-    if (widget != port->m_entry)
-        return FALSE;
-    *allocation = port->m_editRect;
-    return TRUE;
-}
-
-gboolean XGWindowPortGtk::OnEntryKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
-    auto* port = static_cast<XGWindowPortGtk*>(self);
-    switch (event->keyval) {
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-        port->m_editCommit = true;
-        break;
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-    case GDK_KEY_KP_Tab:
-    case GDK_KEY_Escape:
-        port->m_editCommit = false;
-        break;
-    default:
-        return FALSE;
-    }
-    // Focus back to the window ends the edit (focus-out decides about the text). A window
-    // without the input focus sends no focus-out: end it here then.
-    gtk_widget_grab_focus(port->m_drawingArea);
-    port->EndTextEdit();
-    return TRUE;
-}
-
-void XGWindowPortGtk::OnEntryChanged(GtkEditable* editable, gpointer self) {
-    auto* port = static_cast<XGWindowPortGtk*>(self);
-    if (port->m_editClient && GTK_WIDGET(editable) == port->m_entry)
-        port->m_editClient->OnEditTextChanged(gtk_entry_get_text(GTK_ENTRY(editable)));
-}
-
-gboolean XGWindowPortGtk::OnEntryFocusOut(GtkWidget*, GdkEventFocus*, gpointer self) {
-    static_cast<XGWindowPortGtk*>(self)->EndTextEdit();
-    return FALSE;
-}
-
-void XGWindowPortGtk::CancelTextEdit() {
-    if (!m_entry)
-        return;
-    GtkWidget* entry = m_entry;
-    m_entry = nullptr;
-    m_editClient = nullptr;
-    g_signal_handlers_disconnect_by_data(entry, this);
-    gtk_widget_destroy(entry);
-}
-
-void XGWindowPortGtk::EndTextEdit() {
-    if (!m_entry)
-        return;
-    GtkWidget* entry = m_entry;
-    XGTextEditClient* client = m_editClient;
-    const std::string text = gtk_entry_get_text(GTK_ENTRY(entry));
-    const bool commit = m_editCommit || client->CommitsOnFocusLoss();
-    // Cleared first: the client's handlers may start another edit.
-    m_entry = nullptr;
-    m_editClient = nullptr;
-    g_signal_handlers_disconnect_by_data(entry, this);
-    if (commit)
-        client->CommitText(text.c_str());
-    client->OnEditEnded();
-    // The entry is inside its own focus-out handler: destroy it once that has returned.
-    gtk_widget_hide(entry);
-    g_idle_add(DestroyWidgetLater, g_object_ref(entry));
-}
-
 void XGWindowPortGtk::OnWindowDestroy(GtkWidget*, gpointer self) {
     auto* port = static_cast<XGWindowPortGtk*>(self);
     port->m_windowDestroyed = true;
-    {
-        // Other threads may be posting right now: from here on they are refused.
-        std::lock_guard lock(port->m_postLink->mutex);
-        port->m_postLink->port = nullptr;
-    }
+    // Other threads may be posting right now: from here on they are refused.
+    port->m_postLink->Close();
     g_signal_handlers_disconnect_by_data(port->m_window, port);
     if (port->m_overlay) {
         g_signal_handlers_disconnect_by_data(port->m_overlay, port);

@@ -2,12 +2,13 @@
 // Window port over a GtkWindow the application created: a drawing area below the window's menu
 // bar, a Cairo off-screen buffer at the window's scale factor, GDK events turned into the root
 // widget's events, a GtkEntry over a widget for text editing, and a GLib timeout for ticks that
-// exists only while some widget wants ticks.
+// exists only while some widget wants ticks. The class is split by concern: XGWindowPortGtk.cpp
+// (window, buffer, events, ticks, messages), XGWindowPortGtkTextEdit.cpp (the edit control) and
+// XGWindowPortGtkDragDrop.cpp (native menus, drag and drop).
 #include <gtk/gtk.h>
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 
@@ -15,7 +16,7 @@
 #include "xg/XGWindowPort.h"
 
 class XGDrawContextCairo;
-class XGTextEditClient;
+class XGPostLink;
 
 class XGWindowPortGtk : public XGWindowPort {
 public:
@@ -44,18 +45,16 @@ public:
     XGImage* CaptureImage(const XGRect& rect) override;
     bool ShowNativeMenu(XGNativeMenu* menu, const XGPoint& point) override;
     void BeginTextEdit(XGTextEditWidget* widget) override;
+    XGTextEditWidget* GetTextEditWidget() const override { return m_editWidget; }
+    void CancelTextEdit() override;
     std::uint8_t StartDrag(XGDragData* dragData, std::uint8_t allowedOperations, XGImage* image,
                            const XGPoint& hotSpot) override;
     void SetDropEnabled(bool enabled) override;
     bool PostMessageToHandler(std::uint32_t wParam, std::uint32_t lParam) override;
+    std::shared_ptr<XGPostLink> GetPostLink() const override { return m_postLink; }
     void SetMessageHandler(IMsgHandler* handler, std::uint32_t userValue) override;
     void SetMessageCallback(MessageCallback callback, std::uint32_t userValue) override;
     void SetCursor(std::uint32_t kind) override;
-
-    // Opens the edit control for client (what BeginTextEdit does once the widget is a client).
-    void BeginTextEditFor(XGTextEditClient* client);
-    // Closes the edit control without telling its client (for a client that is going away).
-    void CancelTextEdit();
 
     GtkWidget* GetDrawingArea() const { return m_drawingArea; }
     GtkWidget* GetEditEntry() const { return m_entry; }
@@ -65,11 +64,6 @@ public:
     const char* GetShownCursorName() const { return m_cursorName; }
 
 private:
-    // Lets messages posted from other threads find out whether the port still exists.
-    struct PostLink {
-        std::mutex mutex;
-        XGWindowPortGtk* port = nullptr;
-    };
     struct PostedMessage;
 
     XGWindowPortGtk(GtkWindow* window, std::uint32_t flags);
@@ -80,6 +74,7 @@ private:
     void ApplyCursor();
     void SetTickTimer(bool running);
     void EndTextEdit();
+    bool QueueMessage(std::uint32_t wParam, std::uint32_t lParam);
     void DeliverMessage(std::uint32_t wParam, std::uint32_t lParam);
     bool IsDoubleClick(const GdkEventButton& event);
     void DispatchText(const char* utf8);
@@ -126,12 +121,12 @@ private:
 
     XGRootWidget* m_root = nullptr; // owned
 
-    XGTextEditClient* m_editClient = nullptr;
+    XGTextEditWidget* m_editWidget = nullptr;
     GtkWidget* m_entry = nullptr;
     GdkRectangle m_editRect{};
     bool m_editCommit = false;
 
-    std::shared_ptr<PostLink> m_postLink;
+    std::shared_ptr<XGPostLink> m_postLink;
     MessageCallback m_callback = nullptr;
     std::uint32_t m_callbackValue = 0;
     IMsgHandler* m_handler = nullptr;
