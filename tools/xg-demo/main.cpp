@@ -1,6 +1,7 @@
 // xg-demo: a GTK window drawn by the XG toolkit, with pictures from an image bundle, text, a
-// ticking lamp and an editable field. Every click, key, text and edit that reaches a widget is
-// logged on stdout, one line each, so that scripts can drive it under a bare X server.
+// ticking lamp, an editable field, a wrapping text block and two number fields. Every click,
+// key, text, edit and number that reaches a widget is logged on stdout, one line each, so that
+// scripts can drive it under a bare X server.
 //
 //   xg-demo [--still] [bundle.imb]
 //
@@ -10,9 +11,12 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "app/editor/SpecialNumberTextWidget.h"
 #include "xg/XGDrawContext.h"
 #include "xg/XGImageDB.h"
+#include "xg/XGNumberTextEditWidget.h"
 #include "xg/XGPanelWidget.h"
 #include "xg/XGRootWidget.h"
 #include "xg/XGTextEditWidget.h"
@@ -185,6 +189,80 @@ void BuildView(XGRootWidget* root, bool still) {
     glass->AddChild(new Label(12, {8, 8, 170, 40}, "Translucent panel", 13), false);
 }
 
+// ---- Text widgets: a wrapping text block, a number field and the rows' special number field --
+
+constexpr std::uint32_t kTextBlockID = 20;
+constexpr std::uint32_t kNumberFieldID = 21;
+constexpr std::uint32_t kSpecialFieldID = 22;
+
+void FormatInteger(float value, bool, char* buffer) {
+    std::snprintf(buffer, kXGFormatBufferSize, "%d", static_cast<int>(value));
+}
+
+// Logs the values the number fields show (4) and commit (3), with the tick-clock time, so that
+// scripts can check when a commit came.
+class FieldLogger : public XGWidget::INotifyReceiver {
+public:
+    void OnNotify(std::uint32_t code, XGWidget* sender, std::int32_t,
+                  std::uint32_t userValue) override {
+        if (code != kXGNotifyCommitted && code != kXGNotifyValueChanged)
+            return;
+        const char* name = userValue == kSpecialFieldID ? "special-number-field" : "number-field";
+        Log(std::string(code == kXGNotifyCommitted ? "commit" : "show") +
+            " widget=" + std::to_string(sender->GetID()) + " name=" + name +
+            " value=" + std::to_string(sender->GetValue()) +
+            " ms=" + std::to_string(XGGetMilliseconds()));
+    }
+};
+FieldLogger g_fieldLogger;
+
+XGNumberTextEditWidget* AddNumberField(XGWidget* parent, XGNumberTextEditWidget* field,
+                                       std::uint32_t id) {
+    field->SetFormatter(FormatInteger);
+    field->SetAlignment(kXGAlignCentre | kXGAlignMiddle, false);
+    field->SetForegroundColor({255, 160, 0, 255}, false);
+    field->SetRange(0, 127, false);
+    field->SetValue(64, 0, false);
+    field->SetReceiver(&g_fieldLogger, id);
+    parent->AddChild(field, false);
+    return field;
+}
+
+void BuildTextWidgets(XGWidget* root) {
+    auto* panel =
+        new XGPanelWidget(19, XGRect{0, 300, 480, 380}, XGColor{28, 34, 60, 255}, nullptr);
+    root->AddChild(panel, false);
+    auto* block = new XGTextWidget(kTextBlockID, {16, 8, 240, 72},
+                                   "A text block that wraps its words onto the next line,\nand "
+                                   "breaks where the text has a newline.",
+                                   kFont, 12, XGColor{230, 230, 240, 255}, XGColor{0, 0, 0, 0},
+                                   nullptr);
+    block->SetAlignment(kXGAlignWordWrap | kXGAlignMiddle, false);
+    block->SetFlags(kXGFlagMouseTransparent, true);
+    panel->AddChild(block, false);
+    panel->AddChild(new Label(23, {256, 6, 470, 26}, "Number   Typed digits", 12), false);
+    AddNumberField(panel,
+                   new XGNumberTextEditWidget(kNumberFieldID, {264, 30, 336, 54}, "64", kFont,
+                                              14, XGColor{0, 0, 0, 255},
+                                              XGColor{250, 250, 240, 255}, nullptr, false),
+                   kNumberFieldID);
+    AddNumberField(panel,
+                   new SpecialNumberTextWidget(kSpecialFieldID, {352, 30, 424, 54},
+                                               XGColor{250, 250, 240, 255}, kFont,
+                                               XGColor{0, 0, 0, 255}),
+                   kSpecialFieldID);
+}
+
+void ReportTextWidgets(XGRootWidget* root, GtkWidget* area, GtkWidget* window) {
+    const std::pair<std::uint32_t, const char*> widgets[] = {
+        {kTextBlockID, "text-block"},
+        {kNumberFieldID, "number-field"},
+        {kSpecialFieldID, "special-number-field"},
+    };
+    for (const auto& [id, name] : widgets)
+        LogWidget(root->FindChildByID(id, true), name, area, window);
+}
+
 gboolean ReportReady(gpointer data) {
     auto* root = static_cast<XGRootWidget*>(data);
     auto* port = static_cast<XGWindowPortGtk*>(root->GetWindowPort());
@@ -192,6 +270,7 @@ gboolean ReportReady(gpointer data) {
     const char* names[] = {"", "", "button-a", "button-b", "lamp", "edit"};
     for (std::uint32_t id = 2; id <= 5; ++id)
         LogWidget(root->FindChildByID(id, true), names[id], port->GetDrawingArea(), window);
+    ReportTextWidgets(root, port->GetDrawingArea(), window);
     Log("ready");
     return G_SOURCE_REMOVE;
 }
@@ -243,6 +322,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     BuildView(root, still);
+    BuildTextWidgets(root);
     root->SetVisible(true, false);
     root->SizeToContent(0, 0);
     gtk_widget_show_all(window);
