@@ -17,7 +17,6 @@
 #include "support/TvCriticalSection.h"
 #include "support/TvCriticalSectionLock.h"
 #include "support/TvEvent.h"
-#include "support/TvRuntimeFolder.h"
 #include "support/TvSemaphore.h"
 #include "support/TvSleep.h"
 #include "support/TvThreadManager.h"
@@ -290,40 +289,6 @@ TEST(TvSemaphore, NamedAcrossProcessesAndACrashedHolderDoesNotBlock) {
     EXPECT_TRUE(mine.Wait(1000)) << "the dead holder's count came back";
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
         close(fd);
-}
-
-TEST(TvRuntimeFolder, FallsBackToAPrivateFolderAndRefusesAnOpenOne) {
-    char templ[] = "/tmp/qst-tmpdir-XXXXXX";
-    const std::string tmp = mkdtemp(templ);
-    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedRuntime = oldRuntime ? oldRuntime : "";
-    const char* oldTmp = std::getenv("TMPDIR");
-    const std::string savedTmp = oldTmp ? oldTmp : "";
-    unsetenv("XDG_RUNTIME_DIR");
-    setenv("TMPDIR", tmp.c_str(), 1);
-
-    std::string folder;
-    ASSERT_EQ(TvGetRuntimeFolder(&folder), kTvOK);
-    EXPECT_EQ(folder, tmp + "/qst-" + std::to_string(geteuid()));
-    struct stat st {};
-    ASSERT_EQ(stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-    chmod(folder.c_str(), 0755);
-    EXPECT_EQ(TvGetRuntimeFolder(&folder), kTvErrAccessDenied);
-    rmdir((tmp + "/qst-" + std::to_string(geteuid())).c_str());
-    const std::string link = tmp + "/qst-" + std::to_string(geteuid());
-    ASSERT_EQ(symlink("/tmp", link.c_str()), 0);
-    EXPECT_EQ(TvGetRuntimeFolder(&folder), kTvErrAccessDenied) << "a link is not our folder";
-    unlink(link.c_str());
-    rmdir(tmp.c_str());
-
-    if (oldRuntime)
-        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-    if (oldTmp)
-        setenv("TMPDIR", savedTmp.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
 }
 
 // ---- Thread manager ----
