@@ -40,7 +40,7 @@ constexpr ErrnoStatus kErrnoStatus[] = {
     {EIO, kTvFileErrReadFault, kTvFolderErrReadFault},
     {ENOSPC, kTvFileErrDiskFull, kTvFolderErrDiskFull},
     {EDQUOT, kTvFileErrDiskFull, kTvFolderErrDiskFull},
-    {EFBIG, kTvFileErrDiskFull, kTvFolderErrDiskFull},
+    {EFBIG, kTvFileErrTooLarge, kTvFolderErrDiskFull},
     {EEXIST, kTvFileErrExists, kTvFolderErrExists},
     {ENOTEMPTY, kTvErrGeneral, kTvFolderErrNotEmpty},
 };

@@ -21,6 +21,9 @@ constexpr TvStatus kTvFileErrCorrupt = TvCode(0x80001012u);
 constexpr TvStatus kTvFileErrNotReady = TvCode(0x80001013u);
 constexpr TvStatus kTvFileErrBadName = TvCode(0x80001017u); // bad name or path, not a file
 constexpr TvStatus kTvFileErrNotWellFormed = TvCode(0x80001019u);
+// Causes the system's table folds into others, kept apart so that a message can name them.
+constexpr TvStatus kTvFileErrTooLarge = TvCode(0x8000101Au); // over a size limit of the file
+constexpr TvStatus kTvFileErrIsFolder = TvCode(0x8000101Bu); // a file was wanted
 
 constexpr TvStatus kTvFolderErrNotFound = TvCode(0x80006000u);
 constexpr TvStatus kTvFolderErrBadName = TvCode(0x80006001u);

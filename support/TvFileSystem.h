@@ -62,10 +62,14 @@ public:
     // it is larger than maxBytes.
     [[nodiscard]] TvStatus ReadWholeFile(const TvStringEx& path, std::string& bytes,
                                          std::size_t maxBytes) const;
-    // Writes the bytes to a new file beside the target, flushes it to disk and renames it over
-    // the target, so the old contents survive any failure. The target keeps its permissions;
-    // a symbolic link is followed. kTvFileErrBadName when the target exists and is not a
-    // regular file.
+    // Saves the bytes as the file's new contents without changing anything else about it. A
+    // symbolic link is followed (a dangling one too: its file is made) and stays a link. The
+    // bytes go to a new file beside the target and are flushed to disk first, so a failure
+    // leaves the old contents; that file then replaces the target, taking on its owner, group
+    // and mode. A target with other hard links, or whose owner or group this process cannot
+    // give back, is written in place instead, after its new size is reserved. An existing
+    // target must open for writing. kTvFileErrIsFolder for a folder, kTvFileErrBadName for
+    // anything else that is not a regular file, kTvFileErrNotFound when the folder is missing.
     [[nodiscard]] TvStatus WriteFileAtomically(const TvStringEx& path, const void* data,
                                                std::size_t size) const;
 

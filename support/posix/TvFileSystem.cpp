@@ -1,7 +1,6 @@
 #include "support/TvFileSystem.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -190,63 +189,6 @@ TvStatus Walk(const std::string& folder, bool recurse, TvFileSystem::WalkCallbac
     return result;
 }
 
-std::string ParentFolder(const std::string& path) {
-    std::size_t slash = path.rfind(kSeparator);
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// Where an atomic write must rename to: the file a symbolic link points at.
-std::string ResolveTarget(const std::string& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return path;
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real)
-        return path;
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
-}
-
-int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
-    static std::atomic<unsigned> counter{0};
-    std::string folder = ParentFolder(target);
-    std::string name = target.substr(target.rfind(kSeparator) + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = Join(folder, "." + name + ".tmp" + std::to_string(getpid()) + "_" +
-                                    std::to_string(counter.fetch_add(1)));
-        // Mode 0666 lets the umask decide, as for any new file of the user's.
-        int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-TvStatus WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t put = write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return put < 0 && errno != EIO ? TvFileStatusFromErrno(errno) : kTvFileErrWriteFault;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return kTvOK;
-}
-
-void SyncFolder(const std::string& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 } // namespace
 
 TvFileSystem& TvFileSystem::Get() {
@@ -424,32 +366,4 @@ TvStatus TvFileSystem::ReadWholeFile(const TvStringEx& path, std::string& bytes,
     if (TvFailed(status))
         bytes.clear();
     return status;
-}
-
-TvStatus TvFileSystem::WriteFileAtomically(const TvStringEx& path, const void* data,
-                                           std::size_t size) const {
-    std::string target = ResolveTarget(ToStd(path));
-    struct stat old {};
-    bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode))
-        return kTvFileErrBadName;
-    std::string tempPath;
-    int fd = CreateTemporaryBeside(target, tempPath);
-    if (fd < 0)
-        return TvFileStatusFromErrno(errno);
-    TvStatus status = WriteAll(fd, static_cast<const char*>(data), size);
-    if (TvSucceeded(status) && exists && fchmod(fd, old.st_mode & 07777) != 0)
-        status = TvFileStatusFromErrno(errno);
-    if (TvSucceeded(status) && fsync(fd) != 0)
-        status = errno == EIO ? kTvFileErrWriteFault : TvFileStatusFromErrno(errno);
-    if (close(fd) != 0 && TvSucceeded(status))
-        status = kTvFileErrWriteFault;
-    if (TvSucceeded(status) && rename(tempPath.c_str(), target.c_str()) != 0)
-        status = TvFileStatusFromErrno(errno);
-    if (TvFailed(status)) {
-        unlink(tempPath.c_str());
-        return status;
-    }
-    SyncFolder(ParentFolder(target));
-    return kTvOK;
 }
