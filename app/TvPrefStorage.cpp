@@ -1,5 +1,10 @@
 #include "app/TvPrefStorage.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -7,6 +12,7 @@
 #include "support/TvCriticalSectionLock.h"
 #include "support/TvFileStatus.h"
 #include "support/TvFileSystem.h"
+#include "support/TvStringManager.h"
 
 namespace {
 
@@ -21,10 +27,14 @@ std::size_t CharacterPrefix(std::string_view text, std::size_t maxCharacters) {
     return text.size();
 }
 
+void WriteNoticeToStandardError(const TvStringEx& text) {
+    std::fprintf(stderr, "Tavrin QST Control: %s\n", text.CStr());
+}
+
 } // namespace
 
 TvPrefStorage::TvPrefStorage(const TvStringEx& path)
-    : m_path(path.View().empty() ? DefaultPath() : path) {}
+    : m_path(path.View().empty() ? DefaultPath() : path), m_notice(&WriteNoticeToStandardError) {}
 
 TvPrefStorage::~TvPrefStorage() = default;
 
@@ -54,12 +64,39 @@ TvStatus TvPrefStorage::GetProgramSettingsPath(TvStringEx& path) {
     return kTvOK;
 }
 
+void TvPrefStorage::NoticeOnce(bool& said, std::uint32_t entry, const char* defaultText) {
+    if (said)
+        return;
+    said = true;
+    if (m_notice)
+        m_notice(TvGetFormattedString(kNoticeGroup, entry, {m_path}, defaultText));
+}
+
+TvStatus TvPrefStorage::ReadFile(std::string& bytes) {
+    const TvStatus status = TvFileSystem::Get().ReadWholeFile(m_path, bytes, kMaxFileBytes);
+    if (status == kTvFileErrOutOfMemory)
+        NoticeOnce(m_saidTooLarge, kNoticeTooLarge, kTooLargeText);
+    return status;
+}
+
+// A file without any write permission says "do not change me", also to root, who could
+// write it anyway; otherwise the system decides (a read-only file system, another owner).
+bool TvPrefStorage::IsWriteProtected() const {
+    struct stat info {};
+    const std::string path(m_path.View());
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
 bool TvPrefStorage::ReadString(const TvStringEx& section, const TvStringEx& key,
                                const TvStringEx& defaultValue, TvStringEx& value) {
     TvCriticalSectionLock lock(m_lock);
     std::string bytes;
     std::optional<std::string> found;
-    if (TvSucceeded(TvFileSystem::Get().ReadWholeFile(m_path, bytes, kMaxFileBytes)))
+    if (TvSucceeded(ReadFile(bytes)))
         found = TvIniDocument::Parse(bytes).Find(section.View(), key.View());
     if (!found || found->empty()) {
         value = defaultValue;
@@ -75,7 +112,11 @@ bool TvPrefStorage::WriteString(const TvStringEx& section, const TvStringEx& key
     TvCriticalSectionLock lock(m_lock);
     TvFileSystem& fs = TvFileSystem::Get();
     std::string bytes;
-    TvStatus status = fs.ReadWholeFile(m_path, bytes, kMaxFileBytes);
+    TvStatus status = ReadFile(bytes);
+    if (TvSucceeded(status) && IsWriteProtected()) {
+        NoticeOnce(m_saidReadOnly, kNoticeReadOnly, kReadOnlyText);
+        return false;
+    }
     if (status == kTvFileErrNotFound) {
         std::string path(m_path.View());
         std::size_t slash = path.rfind('/');

@@ -3,8 +3,11 @@
 // goes to the file and every write rewrites it at once, atomically, so a crash in the middle of
 // a write leaves the previous file. One lock serialises every operation of a store.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
 #include "support/TvCriticalSection.h"
+#include "support/TvFourCC.h"
 #include "support/TvStatus.h"
 #include "support/TvStringEx.h"
 
@@ -13,6 +16,20 @@ public:
     static constexpr std::size_t kMaxValueCharacters = 1023;
     // Larger files are not settings of ours: they read as empty and are never overwritten.
     static constexpr std::size_t kMaxFileBytes = 4u << 20;
+
+    // What the store tells the user, once per store and kind: a settings file that is ignored
+    // for its size, and one that is read-only (the user's wish: it is read, never written).
+    static constexpr std::uint32_t kNoticeGroup = TvFourCC("DIAL");
+    static constexpr std::uint32_t kNoticeTooLarge = TvFourCC("PRbg");
+    static constexpr std::uint32_t kNoticeReadOnly = TvFourCC("PRro");
+    static constexpr const char* kTooLargeText =
+        "The settings file \"[1]\" is larger than any settings file of this program, so it is "
+        "ignored and left as it is: the default settings are used.";
+    static constexpr const char* kReadOnlyText =
+        "The settings file \"[1]\" is read-only: the settings are read from it, but changes "
+        "are not saved.";
+    // Receives each notice's text; the default writes it to standard error.
+    using NoticeHandler = std::function<void(const TvStringEx& text)>;
 
     // An empty path means the application data folder, "Tavrin", then the program's file name
     // without its extension (one of at most six characters) and ".ini".
@@ -30,15 +47,25 @@ public:
     bool ReadString(const TvStringEx& section, const TvStringEx& key,
                     const TvStringEx& defaultValue, TvStringEx& value);
     // Sets the key, creating the file and its folder when missing. False when the write fails,
-    // when the existing file cannot be read (it is left as it is), or when a name or value
-    // cannot be stored (a line break, see TvIniDocument::Set).
+    // when the existing file cannot be read (it is left as it is), when it is read-only (no
+    // write permission for anyone, or none for this process), or when a name or value cannot
+    // be stored (a line break, see TvIniDocument::Set).
     bool WriteString(const TvStringEx& section, const TvStringEx& key, const TvStringEx& value);
 
     const TvStringEx& GetPath() const { return m_path; }
 
+    void SetNoticeHandler(NoticeHandler handler) { m_notice = std::move(handler); }
+
 private:
     static TvStringEx DefaultPath();
+    // Reads the whole file; a file over the size limit is reported once.
+    TvStatus ReadFile(std::string& bytes);
+    bool IsWriteProtected() const;
+    void NoticeOnce(bool& said, std::uint32_t entry, const char* defaultText);
 
     TvStringEx m_path;
     TvCriticalSection m_lock;
+    NoticeHandler m_notice;
+    bool m_saidTooLarge = false;
+    bool m_saidReadOnly = false;
 };

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "app/TvPrefAccessors.h"
 #include "app/TvPrefStorage.h"
+#include "common/UnprivilegedChild.h"
 
 namespace {
 
@@ -211,6 +213,81 @@ TEST_F(TvPrefStorageTest, RefusesWhatWouldBreakTheFile) {
     EXPECT_FALSE(store.ReadString("Device", "Pref_InPort", "d", text));
     EXPECT_FALSE(store.WriteString("Device", "Pref_InPort", "ok")); // never overwritten
     EXPECT_EQ(fs::file_size(m_path), huge.size());
+}
+
+// Counts the store's notices and keeps the last one.
+struct NoticeLog {
+    void Attach(TvPrefStorage& store) {
+        store.SetNoticeHandler([this](const TvStringEx& text) {
+            ++count;
+            last = Str(text);
+        });
+    }
+    int count = 0;
+    std::string last;
+};
+
+TEST_F(TvPrefStorageTest, OversizedFileIsIgnoredAndSaidOnce) {
+    TvPrefStorage store(m_path.c_str());
+    NoticeLog notices;
+    notices.Attach(store);
+    WriteFile(std::string(TvPrefStorage::kMaxFileBytes + 1, '\n'));
+    TvStringEx text;
+    EXPECT_FALSE(store.ReadString("Device", "Pref_InPort", "d", text));
+    EXPECT_FALSE(store.ReadString("Device", "Pref_OutPort", "d", text));
+    EXPECT_FALSE(store.WriteString("Device", "Pref_InPort", "ok"));
+    EXPECT_EQ(notices.count, 1);
+    EXPECT_NE(notices.last.find(m_path), std::string::npos) << notices.last;
+    EXPECT_NE(notices.last.find("ignored"), std::string::npos) << notices.last;
+}
+
+// A read-only settings file is the user's wish: read it, never write it, and say so once.
+TEST_F(TvPrefStorageTest, ReadOnlyFileIsReadAndNeverWritten) {
+    WriteFile("[Device]\nPref_InPort=Mine\n");
+    chmod(m_path.c_str(), 0444);
+    const auto mode = fs::status(m_path).permissions();
+    TvPrefStorage store(m_path.c_str());
+    NoticeLog notices;
+    notices.Attach(store);
+    TvStringEx text;
+    EXPECT_TRUE(store.ReadString("Device", "Pref_InPort", "", text));
+    EXPECT_EQ(Str(text), "Mine");
+    EXPECT_FALSE(SetPrefString(store, "Device", "Pref_InPort", "Other"));
+    EXPECT_FALSE(SetPrefBool(store, "Dialogs", "StartMsg", false));
+    EXPECT_EQ(ReadText(m_path), "[Device]\nPref_InPort=Mine\n");
+    EXPECT_EQ(fs::status(m_path).permissions(), mode);
+    EXPECT_EQ(notices.count, 1);
+    EXPECT_NE(notices.last.find("read-only"), std::string::npos) << notices.last;
+}
+
+// Another user's settings file in a folder this user may write to: renaming over it would
+// work, but the file is not this user's to write.
+TEST_F(TvPrefStorageTest, FileThisUserMayNotWriteIsLeftAlone) {
+    const UnprivilegedUser user = UnprivilegedChildUser();
+    if (user.uid == geteuid())
+        GTEST_SKIP() << "needs root to make a file of another user";
+    WriteFile("[Device]\nPref_InPort=Root's\n");
+    for (const fs::path& dir : {fs::path(m_folder), fs::path(m_path).parent_path().parent_path(),
+                                fs::path(m_path).parent_path()})
+        fs::permissions(dir, fs::perms::all);
+    const int notices = RunUnprivileged([&] {
+        TvPrefStorage store(m_path.c_str());
+        int count = 0;
+        store.SetNoticeHandler([&count](const TvStringEx&) { ++count; });
+        TvStringEx text;
+        if (!store.ReadString("Device", "Pref_InPort", "", text) || Str(text) != "Root's")
+            return 100;
+        if (store.WriteString("Device", "Pref_InPort", "Nobody's") ||
+            store.WriteString("Device", "Pref_OutPort", "x"))
+            return 101;
+        return count;
+    });
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(ReadText(m_path), "[Device]\nPref_InPort=Root's\n");
+    EXPECT_EQ(fs::status(m_path).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+    struct stat info {};
+    ASSERT_EQ(stat(m_path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
 }
 
 TEST_F(TvPrefStorageTest, InterruptedWriteLeavesTheOldFile) {

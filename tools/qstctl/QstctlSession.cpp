@@ -1,5 +1,7 @@
 #include "tools/qstctl/QstctlSession.h"
 
+#include <cstdio>
+
 #include "app/QSTUtilityMIDIChoice.h"
 #include "app/TvPrefStorage.h"
 #include "device/QSTSysEx.h"
@@ -39,6 +41,8 @@ int QstctlSession::ChooseKind() const {
         TvFailed(TvPrefStorage::GetProgramSettingsPath(path)))
         return ChooseMIDISystemKind(m_options.midi, std::string_view{}, simulate);
     TvPrefStorage settings(path);
+    settings.SetNoticeHandler(
+        [](const TvStringEx& text) { std::fprintf(stderr, "qstctl: warning: %s\n", text.CStr()); });
     return ChooseMIDISystemKind(m_options.midi, settings, simulate);
 }
 
