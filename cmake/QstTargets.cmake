@@ -76,7 +76,16 @@ function(qst_add_layer_tests layer)
     if(uses_gtk)
       set(env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     endif()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    # Cases marked "// qst:alsa <filter>" need an ALSA sequencer: they run in a guest
+    # (cmake/QstGuestTests.cmake), not here.
+    set(host_filter)
+    file(STRINGS ${src} alsa_marker REGEX "^// qst:alsa " LIMIT_COUNT 1)
+    if(alsa_marker)
+      string(REGEX REPLACE "^// qst:alsa +" "" alsa_filter "${alsa_marker}")
+      set(host_filter TEST_FILTER "-${alsa_filter}")
+      qst_guest_register(${target} "${alsa_filter}")
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${host_filter}
                          PROPERTIES LABELS ${layer} TIMEOUT 300 ${lock} ${env})
   endforeach()
 endfunction()

@@ -1,3 +1,4 @@
+// qst:alsa */ALSA
 // The contract every MIDI system keeps, run over each back end against an echo device: a port
 // pair whose far end sends back whatever it receives.
 #include <gtest/gtest.h>

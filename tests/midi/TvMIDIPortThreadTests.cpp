@@ -1,4 +1,5 @@
 // qst:tsan
+// qst:alsa */ALSA
 // Ports used from several threads at once, over each MIDI system: senders on two threads
 // against the input thread, and an input port closed and reopened while input streams in.
 #include <gtest/gtest.h>

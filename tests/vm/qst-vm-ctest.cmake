@@ -1,0 +1,64 @@
+# Read by ctest when it loads the test list (see cmake/QstGuestTests.cmake): lists the guest's
+# cases of every built program and adds the guest run, one test per case and one per program.
+# Where no guest can be made, one test says why and skips.
+
+execute_process(COMMAND "${QST_VM_RUNNER}" --check OUTPUT_VARIABLE why
+                RESULT_VARIABLE possible OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT possible EQUAL 0)
+  add_test(alsa-guest "${QST_VM_RUNNER}" --check)
+  set_tests_properties(alsa-guest PROPERTIES SKIP_RETURN_CODE 77 LABELS alsa-guest)
+  return()
+endif()
+
+set(results "${QST_VM_DIR}/results")
+set(commands)
+set(index 0)
+file(STRINGS "${QST_VM_DIR}/programs.txt" programs)
+foreach(entry IN LISTS programs)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 target)
+  list(GET fields 1 program)
+  list(GET fields 2 filter)
+  if(NOT EXISTS "${program}")
+    continue() # not built; the build reports why
+  endif()
+  math(EXPR index "${index} + 1")
+  list(APPEND commands
+       "${program} '--gtest_filter=${filter}' --gtest_output=json:$QST_VM_OUT/result.json")
+
+  execute_process(COMMAND "${program}" --gtest_list_tests "--gtest_filter=${filter}"
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE listed TIMEOUT 60)
+  set(check "${QST_VM_CMAKE}" -DRESULTS=${results} -DINDEX=${index} -DPROGRAM=${target})
+  add_test("alsa:${target}" ${check} -P "${QST_VM_CASE}")
+  set_tests_properties("alsa:${target}" PROPERTIES FIXTURES_REQUIRED alsa_guest
+                       LABELS alsa-guest SKIP_REGULAR_EXPRESSION "^qst-vm: skipped")
+  if(NOT listed EQUAL 0)
+    continue() # the program's own test says so
+  endif()
+  # "Suite." lines, then "  Case" lines; parameterised ones end in "  # GetParam() = ...".
+  string(REPLACE ";" "\\;" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(suite "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "  +#.*" "" line "${line}")
+    if(line MATCHES "^([^ ].*\\.)$")
+      set(suite "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^  (.+)$" AND suite)
+      set(case "${suite}${CMAKE_MATCH_1}")
+      add_test("alsa:${case}" ${check} "-DCASE=${case}" -P "${QST_VM_CASE}")
+      set_tests_properties("alsa:${case}" PROPERTIES FIXTURES_REQUIRED alsa_guest
+                           LABELS alsa-guest SKIP_REGULAR_EXPRESSION "^qst-vm: skipped")
+    endif()
+  endforeach()
+endforeach()
+
+set(run "${QST_VM_RUNNER}" --cache "${QST_VM_DIR}/cache" --results "${results}"
+        --timeout 240)
+file(STRINGS "${QST_VM_DIR}/files.txt" files)
+foreach(file IN LISTS files)
+  list(APPEND run --file "${file}")
+endforeach()
+add_test(alsa-guest ${run} -- ${commands})
+# Started first: everything else can run beside it.
+set_tests_properties(alsa-guest PROPERTIES FIXTURES_SETUP alsa_guest TIMEOUT 300 COST 1000
+                     LABELS alsa-guest SKIP_RETURN_CODE 77)
