@@ -187,19 +187,24 @@ void TvMIDIAlsaClient::RunInputThread() {
         if (fds[count].revents)
             return; // closing
         DrainEvents();
+        if (!m_seq)
+            return; // closed by a listener: the descriptors polled are gone
     }
 }
 
 void TvMIDIAlsaClient::DrainEvents() {
     std::lock_guard delivery(m_deliveryMutex);
-    snd_seq_t* seq = m_seq;
     for (;;) {
         snd_seq_event_t* event = nullptr;
         int result = 0;
         {
             // The handle is shared with the senders; the event stays valid until the next read,
-            // which only this thread makes.
+            // which only this thread makes. A listener may have closed the client (handle,
+            // decoder and all) during the last delivery: the handle is read again each time.
             std::lock_guard lock(m_seqMutex);
+            snd_seq_t* seq = m_seq;
+            if (!seq)
+                return;
             result = snd_seq_event_input(seq, &event);
         }
         if (result == -ENOSPC)
