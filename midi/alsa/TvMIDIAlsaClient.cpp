@@ -156,6 +156,20 @@ void TvMIDIAlsaClient::DeletePort(int port) {
         snd_seq_delete_simple_port(seq, port);
 }
 
+bool TvMIDIAlsaClient::IsSubscribedTo(int port, const snd_seq_addr_t& peer) {
+    std::lock_guard lock(m_seqMutex);
+    snd_seq_t* seq = m_seq;
+    if (!seq)
+        return false;
+    snd_seq_port_subscribe_t* subscription = nullptr;
+    snd_seq_port_subscribe_alloca(&subscription);
+    const snd_seq_addr_t ours{static_cast<unsigned char>(m_clientId),
+                              static_cast<unsigned char>(port)};
+    snd_seq_port_subscribe_set_sender(subscription, &ours);
+    snd_seq_port_subscribe_set_dest(subscription, &peer);
+    return snd_seq_get_port_subscription(seq, subscription) == 0;
+}
+
 void TvMIDIAlsaClient::SetInputOwner(int port, TvMIDIInPortALSA* owner) {
     std::lock_guard delivery(m_deliveryMutex);
     if (owner)

@@ -43,6 +43,9 @@ public:
     TvStatus CreatePort(bool forInput, const std::string& name, const snd_seq_addr_t* peer,
                         int& port);
     void DeletePort(int port);
+    // Whether our output port still sends to the peer: the subscription goes when the peer's
+    // port does. One request to the sequencer, not a listing.
+    bool IsSubscribedTo(int port, const snd_seq_addr_t& peer);
 
     // Input ports receive the events addressed to their sequencer port (delivery lock held).
     void SetInputOwner(int port, TvMIDIInPortALSA* owner);

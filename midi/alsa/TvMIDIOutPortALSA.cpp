@@ -1,7 +1,5 @@
 #include "midi/alsa/TvMIDIOutPortALSA.h"
 
-#include <thread>
-
 #include "midi/TvMIDIMessage.h"
 #include "midi/TvMIDINames.h"
 #include "midi/TvMIDIStatus.h"
@@ -18,8 +16,12 @@ TvMIDIOutPortALSA::~TvMIDIOutPortALSA() {
         snd_midi_event_free(m_encoder);
 }
 
+std::string TvMIDIOutPortALSA::FullName() const {
+    return m_peer.empty() ? m_client->Name() + ":" + m_ownName : m_peer;
+}
+
 void TvMIDIOutPortALSA::GetName(TvStringEx& name) const {
-    TvMIDINameAssign(name, m_peer.empty() ? m_client->Name() + ":" + m_ownName : m_peer);
+    TvMIDINameAssign(name, FullName());
 }
 
 bool TvMIDIOutPortALSA::IsOpen() const {
@@ -33,6 +35,7 @@ TvStatus TvMIDIOutPortALSA::Open() {
         CloseLocked();
         if (!m_encoder && snd_midi_event_new(16, &m_encoder) < 0)
             return kTvMIDIErrNoMemory;
+        // Looked up again at every Open: a replugged device comes back under a new address.
         snd_seq_addr_t peer{};
         if (!m_peer.empty() && !m_client->FindPeerPort(m_peer, false, peer))
             return kTvMIDIErrNoDevice;
@@ -43,10 +46,10 @@ TvStatus TvMIDIOutPortALSA::Open() {
         if (TvFailed(status))
             return status;
         m_port = port;
-        m_wireFreeAt = {};
+        m_peerAddress = peer;
+        m_pacer.Reset();
     }
-    if (m_client->WakeUpBurst())
-        TvMIDISendWakeUpBurst(*this, m_peer.empty() ? m_client->Name() + ":" + m_ownName : m_peer);
+    TvMIDIOutputPacer::AfterOpen(*this, FullName(), m_client->WakeUpBurst());
     return kTvOK;
 }
 
@@ -63,12 +66,10 @@ void TvMIDIOutPortALSA::CloseLocked() {
     m_port = -1;
 }
 
-TvStatus TvMIDIOutPortALSA::CheckSendable() {
+TvStatus TvMIDIOutPortALSA::CheckSendable() const {
     if (m_port < 0)
         return kTvMIDIErrNotOpen;
-    // An unplugged device's client goes away, and its subscription with it.
-    snd_seq_addr_t peer{};
-    if (!m_peer.empty() && !m_client->FindPeerPort(m_peer, false, peer))
+    if (!m_peer.empty() && !m_client->IsSubscribedTo(m_port, m_peerAddress))
         return kTvMIDIErrNoDevice;
     return kTvOK;
 }
@@ -88,21 +89,13 @@ TvStatus TvMIDIOutPortALSA::SendLong(const std::uint8_t* bytes, std::uint32_t le
     const TvStatus sendable = CheckSendable();
     if (TvFailed(sendable))
         return sendable;
-    const auto now = std::chrono::steady_clock::now();
-    if (now < m_wireFreeAt)
-        return kTvMIDIOutputBusy;
-    snd_seq_event_t event;
-    snd_seq_ev_clear(&event);
-    Address(event);
-    snd_seq_ev_set_sysex(&event, length, const_cast<std::uint8_t*>(bytes));
-    const TvStatus status = m_client->Output(event, true);
-    if (status != kTvOK)
-        return status;
-    m_wireFreeAt = now + TvMIDILongMessageWireTime(length);
-    const auto wireFreeAt = m_wireFreeAt;
-    lock.unlock();
-    std::this_thread::sleep_until(wireFreeAt);
-    return kTvOK;
+    return m_pacer.SendLong(lock, length, [&] {
+        snd_seq_event_t event;
+        snd_seq_ev_clear(&event);
+        Address(event);
+        snd_seq_ev_set_sysex(&event, length, const_cast<std::uint8_t*>(bytes));
+        return m_client->Output(event, true);
+    });
 }
 
 TvStatus TvMIDIOutPortALSA::SendShort(const std::uint8_t* bytes) {

@@ -1,11 +1,11 @@
 #pragma once
 // Output port over the ALSA sequencer: on Open our client creates a port and subscribes the
-// peer's port to it; events go out directly (not queued).
+// peer's port to it; events go out directly (not queued). The peer is looked up once per Open;
+// a send checks only that the subscription still stands (an unplugged device's client goes
+// away, and its subscription with it).
 //
-// Busy: SendLong answers kTvMIDIOutputBusy while another sender's long message is within its
-// wire time ((length + 2) / 3 * 2 ms from its send) and when the sequencer's output pool is
-// full. SendLong waits out its own wire time before it returns, so the device is never flooded.
-#include <chrono>
+// Busy: long messages are paced (TvMIDIOutputPacer); SendLong also answers kTvMIDIOutputBusy
+// while the sequencer's output pool is full.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +13,7 @@
 #include <alsa/asoundlib.h>
 
 #include "midi/ITvMIDIOutPort.h"
+#include "midi/TvMIDIOutputPacer.h"
 
 class TvMIDIAlsaClient;
 
@@ -33,15 +34,17 @@ public:
     TvStatus TranslateResult(int result) const;
 
 private:
+    std::string FullName() const;
     void CloseLocked();
-    TvStatus CheckSendable();
+    TvStatus CheckSendable() const;
     void Address(snd_seq_event_t& event) const;
 
     std::shared_ptr<TvMIDIAlsaClient> m_client;
     std::string m_peer;
     std::string m_ownName;
     mutable std::mutex m_mutex;
-    int m_port = -1; // our sequencer port while open
+    int m_port = -1;                // our sequencer port while open
+    snd_seq_addr_t m_peerAddress{}; // found at Open
     snd_midi_event_t* m_encoder = nullptr;
-    std::chrono::steady_clock::time_point m_wireFreeAt{};
+    TvMIDIOutputPacer m_pacer;
 };

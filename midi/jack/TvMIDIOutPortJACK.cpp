@@ -1,7 +1,6 @@
 #include "midi/jack/TvMIDIOutPortJACK.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "midi/TvMIDIMessage.h"
 #include "midi/TvMIDINames.h"
@@ -28,8 +27,12 @@ TvMIDIOutPortJACK::~TvMIDIOutPortJACK() {
     (void)Close();
 }
 
+std::string TvMIDIOutPortJACK::FullName() const {
+    return m_peer.empty() ? m_client->Name() + ":" + m_ownName : m_peer;
+}
+
 void TvMIDIOutPortJACK::GetName(TvStringEx& name) const {
-    TvMIDINameAssign(name, m_peer.empty() ? m_client->Name() + ":" + m_ownName : m_peer);
+    TvMIDINameAssign(name, FullName());
 }
 
 bool TvMIDIOutPortJACK::IsOpen() const {
@@ -49,10 +52,9 @@ TvStatus TvMIDIOutPortJACK::Open() {
             return status;
         m_rt = std::move(rt);
         m_sequence = 0;
-        m_wireFreeAt = {};
+        m_pacer.Reset();
     }
-    if (m_client->WakeUpBurst())
-        TvMIDISendWakeUpBurst(*this, m_peer.empty() ? m_client->Name() + ":" + m_ownName : m_peer);
+    TvMIDIOutputPacer::AfterOpen(*this, FullName(), m_client->WakeUpBurst());
     return kTvOK;
 }
 
@@ -90,11 +92,13 @@ TvStatus TvMIDIOutPortJACK::SendLong(const std::uint8_t* bytes, std::uint32_t le
         return sendable;
     if (length > kMaxLongMessage)
         return kTvErrOutOfMemory;
-    const auto now = std::chrono::steady_clock::now();
-    if (m_rt->longDone.load(std::memory_order_acquire) != m_sequence || now < m_wireFreeAt ||
+    return m_pacer.SendLong(lock, length, [&] { return QueueLong(bytes, length); });
+}
+
+TvStatus TvMIDIOutPortJACK::QueueLong(const std::uint8_t* bytes, std::uint32_t length) {
+    if (m_rt->longDone.load(std::memory_order_acquire) != m_sequence ||
         m_rt->ring.WriteSpace() < RingBytesFor(length))
         return kTvMIDIOutputBusy;
-
     const std::uint64_t sequence = m_sequence + 1;
     for (std::uint32_t at = 0; at < length; at += TvMIDIJackPortRT::kChunk) {
         const std::uint32_t n = std::min(TvMIDIJackPortRT::kChunk, length - at);
@@ -104,10 +108,6 @@ TvStatus TvMIDIOutPortJACK::SendLong(const std::uint8_t* bytes, std::uint32_t le
         m_rt->ring.Write(bytes + at, n);
     }
     m_sequence = sequence;
-    m_wireFreeAt = now + TvMIDILongMessageWireTime(length);
-    const auto wireFreeAt = m_wireFreeAt;
-    lock.unlock();
-    std::this_thread::sleep_until(wireFreeAt);
     return kTvOK;
 }
 

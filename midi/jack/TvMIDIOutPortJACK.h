@@ -2,18 +2,16 @@
 // Output port over JACK: on Open our client registers an output port and connects it to the
 // peer's input. Sends go through a lock-free ring to the process callback.
 //
-// Busy: one long message at a time, as on a hardware port. SendLong answers kTvMIDIOutputBusy
+// Busy: long messages are paced (TvMIDIOutputPacer); SendLong also answers kTvMIDIOutputBusy
 // while the previous long message is still in the ring (the process callback has not taken it)
-// or its wire time, (length + 2) / 3 * 2 ms from the send, has not passed, and when the ring
-// has no room. SendLong itself waits out that wire time before it returns, so a caller that
-// sends one message after another paces itself and the controller is never flooded.
-#include <chrono>
+// and when the ring has no room.
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "midi/ITvMIDIOutPort.h"
+#include "midi/TvMIDIOutputPacer.h"
 
 class TvMIDIJackClient;
 struct TvMIDIJackPortRT;
@@ -37,8 +35,11 @@ public:
     std::uint32_t GetFlags() const override;
 
 private:
+    std::string FullName() const;
     void CloseLocked();
     TvStatus CheckSendable() const;
+    // Puts one long message in the ring for the process callback (port lock held).
+    TvStatus QueueLong(const std::uint8_t* bytes, std::uint32_t length);
 
     std::shared_ptr<TvMIDIJackClient> m_client;
     std::string m_peer;
@@ -46,5 +47,5 @@ private:
     mutable std::mutex m_mutex;             // the ring's one writer
     std::unique_ptr<TvMIDIJackPortRT> m_rt; // set while open
     std::uint64_t m_sequence = 0;           // of the last long message queued
-    std::chrono::steady_clock::time_point m_wireFreeAt{};
+    TvMIDIOutputPacer m_pacer;
 };

@@ -72,13 +72,32 @@ protected:
         ASSERT_EQ(TvMIDISys_ALSA::Create(kTvMIDIAlsaClientName, &m_program), kTvOK);
         ASSERT_EQ(TvMIDISys_ALSA::Create("Peer", &m_peer), kTvOK);
         m_peerOut = m_peer->CreateOwnOutputPort("out");
+        m_peerIn = m_peer->CreateOwnInputPort("in");
         ASSERT_EQ(m_peerOut->Open(), kTvOK);
+        ASSERT_EQ(m_peerIn->Open(&m_peerListener), kTvOK);
+        ASSERT_EQ(m_peerIn->Start(), kTvOK);
     }
     void TearDown() override {
-        if (m_peer)
-            m_peer->ReleaseOutputPort(&m_peerOut);
-        delete m_peer;
+        LosePeer();
         delete m_program;
+    }
+    // The peer's client goes, as an unplugged controller's does.
+    void LosePeer() {
+        if (!m_peer)
+            return;
+        m_peer->ReleaseInputPort(&m_peerIn);
+        m_peer->ReleaseOutputPort(&m_peerOut);
+        delete m_peer;
+        m_peer = nullptr;
+    }
+    // The program's output to the peer, open.
+    std::unique_ptr<ITvMIDIOutPort> OpenOutputToPeer() {
+        std::unique_ptr<ITvMIDIOutPort> out(m_program->CreateOutputPort(TvStringEx("Peer:in")));
+        EXPECT_NE(out, nullptr);
+        if (out) {
+            EXPECT_EQ(out->Open(), kTvOK);
+        }
+        return out;
     }
     // The program's input from the peer, running.
     std::unique_ptr<ITvMIDIInPort> OpenInputFromPeer(ITvMIDIInputCallback& listener) {
@@ -93,7 +112,9 @@ protected:
 
     TvMIDISys_ALSA* m_program = nullptr;
     TvMIDISys_ALSA* m_peer = nullptr;
+    TvMIDITestListener m_peerListener;
     ITvMIDIOutPort* m_peerOut = nullptr;
+    ITvMIDIInPort* m_peerIn = nullptr;
 };
 
 // Holds its first call until the peer has sent everything, so the rest is read in one go, and
@@ -134,6 +155,29 @@ TEST_F(TvMIDIAlsaSequencer, ListenerMayCloseTheSystemInsideItsCall) {
     EXPECT_EQ(listener.calls.load(), 2);
     EXPECT_EQ(m_program, nullptr);
     EXPECT_EQ(in->Close(), kTvOK);
+}
+
+TEST_F(TvMIDIAlsaSequencer, LongMessagesArePacedAndAPeerThatWentAwayFailsTheSend) {
+    auto out = OpenOutputToPeer();
+    ASSERT_NE(out, nullptr);
+    const auto dump = TvMIDITestSysEx(181); // 122 ms on the wire
+    std::thread first([&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(out->SendLong(dump.data(), 181), kTvOK);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(122));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const auto ping = TvMIDITestSysEx(6);
+    EXPECT_EQ(out->SendLong(ping.data(), 6), kTvMIDIOutputBusy);
+    first.join();
+    EXPECT_EQ(out->SendLong(ping.data(), 6), kTvOK);
+    ASSERT_TRUE(m_peerListener.WaitSysExBytes(181 + 6));
+
+    LosePeer();
+    const std::uint8_t cc[] = {0xB0, 0x07, 0x64};
+    EXPECT_EQ(out->SendLong(ping.data(), 6), kTvMIDIErrNoDevice);
+    EXPECT_EQ(out->SendShort(cc), kTvMIDIErrNoDevice);
+    EXPECT_EQ(out->Open(), kTvMIDIErrNoDevice);
 }
 
 } // namespace
