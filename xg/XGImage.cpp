@@ -44,6 +44,39 @@ XGImage* XGImage::CreateImageFromPixels(std::vector<std::uint8_t> pixels, std::i
     return image;
 }
 
+XGImage::~XGImage() {
+    DropHiDPI();
+}
+
+void XGImage::DropHiDPI() {
+    m_hiDPISource.reset();
+    if (m_hiDPI)
+        std::exchange(m_hiDPI, nullptr)->Release();
+}
+
+void XGImage::SetHiDPISource(std::unique_ptr<XGImageHiDPISource> source) {
+    DropHiDPI();
+    m_hiDPISource = std::move(source);
+}
+
+XGImage* XGImage::GetHiDPIVariant() {
+    if (!m_hiDPISource)
+        return m_hiDPI;
+    // One attempt: a picture that cannot be read now is not read again on every redraw.
+    const std::unique_ptr<XGImageHiDPISource> source = std::move(m_hiDPISource);
+    XGImage* sharp = source->Load();
+    if (!sharp)
+        return nullptr;
+    const auto scaled = [](std::int32_t n) { return static_cast<std::int64_t>(n) * kHiDPIScale; };
+    if (sharp->m_width != scaled(m_width) || sharp->m_height != scaled(m_height) ||
+        sharp->m_frameRows != m_frameRows || sharp->m_frameColumns != m_frameColumns) {
+        sharp->Release();
+        return nullptr;
+    }
+    m_hiDPI = sharp;
+    return m_hiDPI;
+}
+
 void XGImage::Release() {
     if (--m_refCount == 0)
         delete this;
@@ -70,4 +103,6 @@ void XGImage::EndPixelAccess() {
     }
     m_hasTransparency = AnyAlphaBelowOpaque(m_pixels);
     m_native.reset();
+    // The sharper picture no longer shows what these pixels show.
+    DropHiDPI();
 }

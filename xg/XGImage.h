@@ -13,8 +13,22 @@ public:
     virtual ~XGImageNativeCache() = default;
 };
 
+class XGImage;
+
+// Reads an image's sharper picture on its first request (the image database reads it from the
+// HiDPI bundle).
+class XGImageHiDPISource {
+public:
+    virtual ~XGImageHiDPISource() = default;
+    // A new image with reference count 1, or null when the picture cannot be read.
+    virtual XGImage* Load() = 0;
+};
+
 class XGImage {
 public:
+    // How much larger the sharper picture is; buffers of this scale or more draw it.
+    static constexpr std::int32_t kHiDPIScale = 2;
+
     XGImage(const XGImage&) = delete;
     XGImage& operator=(const XGImage&) = delete;
 
@@ -48,18 +62,29 @@ public:
 
     // Rewrites the pixels into the byte order alpha, red, green, blue and returns them for
     // editing; EndPixelAccess recomputes transparency, restores blue, green, red, alpha and drops
-    // the native copy.
+    // the native copy and the sharper picture.
     std::uint8_t* BeginPixelAccess();
     void EndPixelAccess();
+
+    // The same picture at kHiDPIScale times the size, drawn in this one's place on HiDPI buffers.
+    // Read once, on the first request; null when there is none or it is not exactly kHiDPIScale
+    // times the size with the same frame grid (the caller then magnifies this picture).
+    XGImage* GetHiDPIVariant();
+    // Where the sharper picture comes from; replaces any picture read before.
+    void SetHiDPISource(std::unique_ptr<XGImageHiDPISource> source);
+    bool HasHiDPISource() const { return m_hiDPISource != nullptr || m_hiDPI != nullptr; }
 
     XGImageNativeCache* GetNativeCache() const { return m_native.get(); }
     void SetNativeCache(std::unique_ptr<XGImageNativeCache> cache) { m_native = std::move(cache); }
 
 private:
     XGImage() = default;
-    ~XGImage() = default;
+    ~XGImage();
+    void DropHiDPI();
 
     std::unique_ptr<XGImageNativeCache> m_native;
+    std::unique_ptr<XGImageHiDPISource> m_hiDPISource;
+    XGImage* m_hiDPI = nullptr; // one reference owned
     std::vector<std::uint8_t> m_pixels;
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;

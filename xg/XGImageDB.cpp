@@ -10,6 +10,24 @@ namespace {
 
 XGImageDB* g_instance = nullptr;
 
+constexpr const char* kBundleExtension = ".imb";
+constexpr const char* kHiDPISuffix = "@2x";
+
+// Reads the sharper picture from the HiDPI bundle; it keeps its own copy of the place, so an
+// image outlives the database that made it.
+class BundleHiDPISource : public XGImageHiDPISource {
+public:
+    explicit BundleHiDPISource(XGImageDB::BundlePlace place) : m_place(std::move(place)) {}
+    XGImage* Load() override { return XGImageDB::Decode(m_place); }
+
+private:
+    XGImageDB::BundlePlace m_place;
+};
+
+XGImageDB::BundlePlace PlaceOf(const XGImageDB::BundleImage& entry) {
+    return {entry.path, entry.dataOffset, entry.dataSize, entry.frameRows, entry.frameColumns};
+}
+
 } // namespace
 
 XGImageDB::~XGImageDB() {
@@ -30,6 +48,17 @@ void XGImageDB::ReleaseInstance() {
     g_instance = nullptr;
 }
 
+std::string XGImageDB::HiDPIBundlePath(const std::string& bundlePath) {
+    const std::string extension = kBundleExtension;
+    const std::size_t slash = bundlePath.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (bundlePath.size() >= nameStart + extension.size() &&
+        bundlePath.compare(bundlePath.size() - extension.size(), extension.size(), extension) == 0)
+        return bundlePath.substr(0, bundlePath.size() - extension.size()) + kHiDPISuffix +
+               extension;
+    return bundlePath + kHiDPISuffix;
+}
+
 TvStatus XGImageDB::Load(const std::string& bundlePath) {
     std::vector<XGImageBundle::Entry> entries;
     const TvStatus status = XGImageBundle::ReadIndex(bundlePath, entries);
@@ -40,9 +69,29 @@ TvStatus XGImageDB::Load(const std::string& bundlePath) {
         BundleImage& slot = m_images[e.id];
         if (slot.image)
             slot.image->Release();
-        slot = {path, e.dataOffset, e.dataSize, e.frameRows, e.frameColumns, nullptr};
+        slot = {path, e.dataOffset, e.dataSize, e.frameRows, e.frameColumns, nullptr, {}};
     }
+    AttachHiDPIBundle(HiDPIBundlePath(bundlePath), path);
     return kTvOK;
+}
+
+void XGImageDB::AttachHiDPIBundle(const std::string& hiDPIPath,
+                                  const std::shared_ptr<const std::string>& loadedPath) {
+    // Without a HiDPI bundle, or with a damaged one, HiDPI buffers magnify the small pictures.
+    std::vector<XGImageBundle::Entry> entries;
+    if (TvFailed(XGImageBundle::ReadIndex(hiDPIPath, entries)) || entries.empty())
+        return;
+    auto path = std::make_shared<const std::string>(hiDPIPath);
+    for (const XGImageBundle::Entry& e : entries) {
+        auto* node = m_images.Lookup(e.id);
+        if (node && node->value.path == loadedPath)
+            node->value.hiDPI = {path, e.dataOffset, e.dataSize, e.frameRows, e.frameColumns};
+    }
+}
+
+bool XGImageDB::HasHiDPIImage(std::uint32_t id) const {
+    const auto* node = m_images.Lookup(id);
+    return node && node->value.hiDPI.path;
 }
 
 XGImage* XGImageDB::GetImage(std::uint32_t id) {
@@ -50,19 +99,22 @@ XGImage* XGImageDB::GetImage(std::uint32_t id) {
     if (!node)
         return nullptr;
     BundleImage& entry = node->value;
-    if (!entry.image)
-        entry.image = Decode(entry);
+    if (!entry.image) {
+        entry.image = Decode(PlaceOf(entry));
+        if (entry.image && entry.hiDPI.path)
+            entry.image->SetHiDPISource(std::make_unique<BundleHiDPISource>(entry.hiDPI));
+    }
     return entry.image;
 }
 
-XGImage* XGImageDB::Decode(const BundleImage& entry) {
+XGImage* XGImageDB::Decode(const BundlePlace& place) {
     std::vector<std::uint8_t> encoded;
-    if (TvFailed(XGImageBundle::ReadData(*entry.path, entry.dataOffset, entry.dataSize, encoded)))
+    if (TvFailed(XGImageBundle::ReadData(*place.path, place.dataOffset, place.dataSize, encoded)))
         return nullptr;
     XGDecodedImage decoded;
     if (TvFailed(XGImageDecoder::Decode(encoded.data(), encoded.size(), decoded)))
         return nullptr;
     return XGImage::CreateImageFromPixels(std::move(decoded.pixels), decoded.width, decoded.height,
-                                          decoded.hasTransparency, entry.frameRows,
-                                          entry.frameColumns);
+                                          decoded.hasTransparency, place.frameRows,
+                                          place.frameColumns);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Process-wide image database: the index of one or more "App.imb" bundles, with every picture
-// read and decoded on its first request and then kept. Used only on the user-interface thread.
+// read and decoded on its first request and then kept. Beside a bundle may lie its HiDPI bundle
+// ("App@2x.imb": the same ids, each picture twice the size), whose pictures HiDPI buffers draw
+// in place of the small ones. Used only on the user-interface thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +14,15 @@ class XGImage;
 
 class XGImageDB {
 public:
+    // Where a picture lies in a bundle file.
+    struct BundlePlace {
+        std::shared_ptr<const std::string> path; // shared by the entries of one load
+        std::uint32_t dataOffset = 0;
+        std::uint32_t dataSize = 0; // 0: the whole file
+        std::uint32_t frameRows = 1;
+        std::uint32_t frameColumns = 1;
+    };
+
     // One index entry of a loaded bundle.
     struct BundleImage {
         std::shared_ptr<const std::string> path; // shared by the entries of one load
@@ -20,6 +31,7 @@ public:
         std::uint32_t frameRows = 1;
         std::uint32_t frameColumns = 1;
         XGImage* image = nullptr; // decoded on first use; the database holds one reference
+        BundlePlace hiDPI;        // no path when the HiDPI bundle lacks the picture
     };
 
     XGImageDB() = default;
@@ -32,19 +44,30 @@ public:
     // Drops the single instance and the database's reference to every decoded image.
     static void ReleaseInstance();
 
-    // Adds one entry per index entry of the bundle; a later id replaces an earlier mapping.
-    // A file that cannot be read or is not a bundle adds nothing and returns a failure status.
+    // Adds one entry per index entry of the bundle; a later id replaces an earlier mapping,
+    // HiDPI picture included. A file that cannot be read or is not a bundle adds nothing and
+    // returns a failure status. The HiDPI bundle beside it (HiDPIBundlePath) is read too when
+    // it is there; it only adds sharper pictures to this bundle's ids.
     [[nodiscard]] TvStatus Load(const std::string& bundlePath);
 
+    // The name of a bundle's HiDPI bundle: "res/App.imb" gives "res/App@2x.imb".
+    static std::string HiDPIBundlePath(const std::string& bundlePath);
+
     // The kept image for id, decoding it on first use; null when unknown or undecodable (the
-    // decode is tried again on the next request). No reference is added for the caller.
+    // decode is tried again on the next request). No reference is added for the caller. An
+    // image with a HiDPI picture reads it on its first draw on a HiDPI buffer.
     XGImage* GetImage(std::uint32_t id);
 
     std::size_t GetEntryCount() const { return m_images.GetCount(); }
     bool HasImage(std::uint32_t id) const { return m_images.Lookup(id) != nullptr; }
+    bool HasHiDPIImage(std::uint32_t id) const;
+
+    // Decodes the picture at place with place's frame grid; null on any failure.
+    static XGImage* Decode(const BundlePlace& place);
 
 private:
-    static XGImage* Decode(const BundleImage& entry);
+    void AttachHiDPIBundle(const std::string& hiDPIPath,
+                           const std::shared_ptr<const std::string>& loadedPath);
 
     XGMap<std::uint32_t, BundleImage> m_images;
 };

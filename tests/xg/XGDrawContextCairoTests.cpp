@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "xg/XGImage.h"
@@ -110,6 +112,42 @@ XGImageRef CoordinateImage() {
             AppendPixel(pixels, 0, static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x), 255);
     return XGImageRef::Adopt(
         XGImage::CreateImageFromPixels(std::move(pixels), 64, 32, false, 2, 4));
+}
+
+// A picture whose pixel (x, y) encodes red = x, green = y, blue = 99, in a grid of frames.
+XGImage* CoordinatePicture(int width, int height, std::uint32_t rows, std::uint32_t columns) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            AppendPixel(pixels, 99, static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x),
+                        255);
+    return XGImage::CreateImageFromPixels(std::move(pixels), width, height, false, rows, columns);
+}
+
+// Hands out a prepared picture and counts how often it was asked for.
+class CountingHiDPISource : public XGImageHiDPISource {
+public:
+    CountingHiDPISource(XGImage* picture, int* loads) : m_picture(picture), m_loads(loads) {}
+    ~CountingHiDPISource() override {
+        if (m_picture)
+            m_picture->Release();
+    }
+    XGImage* Load() override {
+        ++*m_loads;
+        return std::exchange(m_picture, nullptr);
+    }
+
+private:
+    XGImage* m_picture;
+    int* m_loads;
+};
+
+// Red and blue frames of 4 x 4 at 1x, with a HiDPI picture of the given size and grid.
+XGImageRef RedBlueWithHiDPI(XGImage* sharp, int* loads) {
+    XGImageRef image =
+        XGImageRef::Adopt(XGImage::CreateImageFromPixels(RedBluePixels(), 8, 4, false, 1, 2));
+    image->SetHiDPISource(std::make_unique<CountingHiDPISource>(sharp, loads));
+    return image;
 }
 
 } // namespace
@@ -430,4 +468,67 @@ TEST(XGDrawContextCairo, ImageSurfaceIsRebuiltAfterPixelAccess) {
     XGDrawContextCairo(after.Get()).DrawImage(image.Get(), {0, 0}, -1, 1.0f);
     EXPECT_EQ(after.Pixel(0, 0), Argb(kBlue));
     EXPECT_EQ(after.Pixel(1, 0), Argb(kRed));
+}
+
+TEST(XGDrawContextCairo, HiDpiBufferDrawsTheSharpPictureAtTheSmallRectangle) {
+    int loads = 0;
+    XGImageRef image = RedBlueWithHiDPI(CoordinatePicture(16, 8, 1, 2), &loads);
+    Surface small(20, 20);
+    XGDrawContextCairo(small.Get()).DrawImage(image.Get(), {1, 1}, 1, 1.0f);
+    EXPECT_EQ(small.Pixel(1, 1), Argb(kBlue));
+    EXPECT_EQ(loads, 0) << "a 1x buffer never reads the HiDPI picture";
+
+    Surface hidpi(20, 20);
+    cairo_surface_set_device_scale(hidpi.Get(), 2, 2);
+    XGDrawContextCairo context(hidpi.Get());
+    context.DrawImage(image.Get(), {1, 1}, 1, 1.0f);
+    // Window rectangle {1, 1, 5, 5} is device pixels 2..9, one per pixel of frame 1 (x 8..15).
+    EXPECT_EQ(hidpi.PaintedBounds(), (XGRect{2, 2, 9, 9}));
+    EXPECT_EQ(hidpi.CountPainted(), 64);
+    EXPECT_EQ(hidpi.Pixel(2, 2), 0xFF080063u);
+    EXPECT_EQ(hidpi.Pixel(9, 9), 0xFF0F0763u);
+    EXPECT_EQ(hidpi.Pixel(5, 3), 0xFF0B0163u);
+    context.DrawImage(image.Get(), {6, 1}, 1, 1.0f);
+    EXPECT_EQ(loads, 1) << "read once, then kept";
+    EXPECT_EQ(hidpi.Pixel(12, 2), 0xFF080063u);
+}
+
+TEST(XGDrawContextCairo, HiDpiBufferMagnifiesWhenTheSharpPictureIsMissingOrWrong) {
+    struct Case {
+        const char* name;
+        XGImage* sharp;
+    };
+    const Case cases[] = {
+        {"none", nullptr},
+        {"one pixel short", CoordinatePicture(15, 8, 1, 2)},
+        {"three times the size", CoordinatePicture(24, 12, 1, 2)},
+        {"other frame grid", CoordinatePicture(16, 8, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int loads = 0;
+        XGImageRef image = RedBlueWithHiDPI(c.sharp, &loads);
+        Surface s(20, 20);
+        cairo_surface_set_device_scale(s.Get(), 2, 2);
+        XGDrawContextCairo context(s.Get());
+        context.DrawImage(image.Get(), {1, 1}, 0, 1.0f);
+        context.DrawImage(image.Get(), {1, 1}, 0, 1.0f);
+        EXPECT_EQ(s.PaintedBounds(), (XGRect{2, 2, 9, 9}));
+        EXPECT_EQ(s.CountPixels([](std::uint32_t p) { return p == Argb(kRed); }), 64);
+        EXPECT_EQ(loads, 1) << "a failed read is not retried on every redraw";
+        EXPECT_EQ(image->GetHiDPIVariant(), nullptr);
+    }
+}
+
+TEST(XGDrawContextCairo, EditedPixelsDropTheSharpPicture) {
+    int loads = 0;
+    XGImageRef image = RedBlueWithHiDPI(CoordinatePicture(16, 8, 1, 2), &loads);
+    ASSERT_NE(image->GetHiDPIVariant(), nullptr);
+    image->BeginPixelAccess();
+    image->EndPixelAccess();
+    EXPECT_EQ(image->GetHiDPIVariant(), nullptr);
+    Surface s(20, 20);
+    cairo_surface_set_device_scale(s.Get(), 2, 2);
+    XGDrawContextCairo(s.Get()).DrawImage(image.Get(), {0, 0}, 0, 1.0f);
+    EXPECT_EQ(s.Pixel(0, 0), Argb(kRed));
 }

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xg/XGImage.h"
@@ -316,6 +318,92 @@ TEST(XGImageDB, UnreadableEntriesYieldNoImageAndAreRetried) {
     // The failed decode is tried again: once the data is good, the image appears.
     WriteBytes(dir.File("b.imb"), bundle);
     EXPECT_NE(db.GetImage(1), nullptr);
+}
+
+// A BMP of width x height written as its bundle entry with a frame grid.
+struct Picture {
+    std::uint32_t id;
+    int width, height;
+    std::uint32_t rows, columns;
+};
+
+void WriteBundle(const std::string& path, std::initializer_list<Picture> pictures) {
+    XGImageBundleWriter writer;
+    for (const Picture& p : pictures)
+        writer.Add(p.id, WriteBmp(p.width, p.height, 24, false), p.rows, p.columns);
+    ASSERT_EQ(writer.WriteFile(path), kTvOK);
+}
+
+TEST(XGImageDB, HiDPIBundleNameSitsBesideTheBundle) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/share/Tavrin/QST/res/App.imb", "/usr/share/Tavrin/QST/res/App@2x.imb"},
+        {"App.imb", "App@2x.imb"},
+        {"pictures", "pictures@2x"},
+        {"dir.imb/bundle", "dir.imb/bundle@2x"},
+    };
+    for (const auto& [bundle, hiDPI] : cases)
+        EXPECT_EQ(XGImageDB::HiDPIBundlePath(bundle), hiDPI) << bundle;
+}
+
+TEST(XGImageDB, HiDPIBundleGivesSharpPicturesOfExactlyTwiceTheSize) {
+    TempDir dir;
+    WriteBundle(dir.File("App.imb"), {{1, 8, 4, 1, 2}, {2, 3, 3, 1, 1}, {3, 5, 5, 1, 1}});
+    WriteBundle(dir.File("App@2x.imb"), {{1, 16, 8, 1, 2}, {3, 9, 10, 1, 1}, {9, 2, 2, 1, 1}});
+    XGImageDB db;
+    ASSERT_EQ(db.Load(dir.File("App.imb")), kTvOK);
+    EXPECT_EQ(db.GetEntryCount(), 3u) << "the HiDPI bundle adds no ids of its own";
+    EXPECT_FALSE(db.HasImage(9));
+    EXPECT_TRUE(db.HasHiDPIImage(1));
+    EXPECT_FALSE(db.HasHiDPIImage(2));
+
+    XGImage* image = db.GetImage(1);
+    ASSERT_NE(image, nullptr);
+    XGImage* sharp = image->GetHiDPIVariant();
+    ASSERT_NE(sharp, nullptr);
+    EXPECT_EQ(sharp->GetWidth(), 16);
+    EXPECT_EQ(sharp->GetHeight(), 8);
+    EXPECT_EQ(sharp->GetFrameCount(), 2);
+    EXPECT_EQ(image->GetFrameWidth(), 4) << "widgets keep the 1x geometry";
+    ASSERT_NE(db.GetImage(2), nullptr);
+    EXPECT_EQ(db.GetImage(2)->GetHiDPIVariant(), nullptr) << "missing: the 1x picture is used";
+    ASSERT_NE(db.GetImage(3), nullptr);
+    EXPECT_EQ(db.GetImage(3)->GetHiDPIVariant(), nullptr) << "not twice the size: refused";
+}
+
+TEST(XGImageDB, HiDPIPicturesBelongToTheBundleBesideThem) {
+    TempDir dir;
+    WriteBundle(dir.File("one.imb"), {{1, 2, 2, 1, 1}, {2, 2, 2, 1, 1}});
+    WriteBundle(dir.File("one@2x.imb"), {{1, 4, 4, 1, 1}, {2, 4, 4, 1, 1}});
+    WriteBundle(dir.File("two.imb"), {{2, 3, 3, 1, 1}});
+    WriteBundle(dir.File("lonely@2x.imb"), {{7, 4, 4, 1, 1}});
+    std::ofstream(dir.File("damaged@2x.imb")) << "XGIM but nothing else";
+    WriteBundle(dir.File("damaged.imb"), {{5, 2, 2, 1, 1}});
+
+    XGImageDB db;
+    ASSERT_EQ(db.Load(dir.File("one.imb")), kTvOK);
+    ASSERT_EQ(db.Load(dir.File("two.imb")), kTvOK);
+    EXPECT_TRUE(db.HasHiDPIImage(1));
+    EXPECT_FALSE(db.HasHiDPIImage(2)) << "a replaced picture loses the old sharp one";
+    EXPECT_EQ(db.Load(dir.File("lonely.imb")), kTvErrNotFound);
+    EXPECT_FALSE(db.HasImage(7));
+    ASSERT_EQ(db.Load(dir.File("damaged.imb")), kTvOK);
+    EXPECT_FALSE(db.HasHiDPIImage(5));
+    ASSERT_NE(db.GetImage(5), nullptr);
+}
+
+TEST(XGImageDB, SharpPictureIsReadOnFirstUseEvenAfterTheDatabaseIsGone) {
+    TempDir dir;
+    WriteBundle(dir.File("App.imb"), {{1, 2, 2, 1, 1}});
+    WriteBundle(dir.File("App@2x.imb"), {{1, 4, 4, 1, 1}});
+    XGImageRef held;
+    {
+        XGImageDB db;
+        ASSERT_EQ(db.Load(dir.File("App.imb")), kTvOK);
+        held = XGImageRef(db.GetImage(1));
+    }
+    ASSERT_TRUE(held);
+    ASSERT_NE(held->GetHiDPIVariant(), nullptr);
+    EXPECT_EQ(held->GetHiDPIVariant()->GetWidth(), 4);
 }
 
 TEST(XGImageDecoder, PngColourTypesBecomeBgra) {

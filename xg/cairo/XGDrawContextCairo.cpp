@@ -96,9 +96,7 @@ XGDrawContextCairo::XGDrawContextCairo(cairo_surface_t* surface) {
         return;
     }
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
-    double scaleX = 1.0, scaleY = 1.0;
-    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
-    m_deviceScaled = scaleX != 1.0 || scaleY != 1.0;
+    cairo_surface_get_device_scale(surface, &m_deviceScaleX, &m_deviceScaleY);
 }
 
 void XGDrawContextCairo::CreateLayout() {
@@ -207,26 +205,35 @@ XGDrawContextCairo::SourceRect XGDrawContextCairo::SelectFrame(const XGImage& im
 
 void XGDrawContextCairo::PaintImage(XGImage* image, const SourceRect& source, double x, double y,
                                     double width, double height, float opacity) {
+    SourceRect pixels = source;
+    if (std::min(m_deviceScaleX, m_deviceScaleY) >= XGImage::kHiDPIScale) {
+        if (XGImage* sharp = image->GetHiDPIVariant()) {
+            constexpr int k = XGImage::kHiDPIScale;
+            image = sharp;
+            pixels = {source.x * k, source.y * k, source.width * k, source.height * k};
+        }
+    }
     cairo_surface_t* surface = XGImageCairo::GetSurface(image);
-    if (!surface || width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0)
+    if (!surface || width <= 0 || height <= 0 || pixels.width <= 0 || pixels.height <= 0)
         return;
     const double alpha = std::clamp(static_cast<double>(opacity), 0.0, 1.0);
-    // On a HiDPI buffer every picture is magnified, so it is filtered like a scaled one.
-    const bool scaled = width != source.width || height != source.height || m_deviceScaled;
+    // One picture pixel per device pixel is copied as it is; anything else (a scaled draw, a
+    // small picture on a HiDPI buffer) is filtered.
+    const bool scaled =
+        width * m_deviceScaleX != pixels.width || height * m_deviceScaleY != pixels.height;
     // A frame drawn scaled is sampled from its own surface so filtering cannot pull in the
     // neighbouring frames.
     cairo_surface_t* frame = scaled ? cairo_surface_create_for_rectangle(
-                                          surface, source.x, source.y, source.width, source.height)
+                                          surface, pixels.x, pixels.y, pixels.width, pixels.height)
                                     : cairo_surface_reference(surface);
-    const double originX = scaled ? 0.0 : source.x;
-    const double originY = scaled ? 0.0 : source.y;
+    const double originX = scaled ? 0.0 : pixels.x;
+    const double originY = scaled ? 0.0 : pixels.y;
     cairo_save(m_cr);
     cairo_new_path(m_cr);
     cairo_rectangle(m_cr, x, y, width, height);
     cairo_clip(m_cr);
     cairo_translate(m_cr, x, y);
-    if (scaled)
-        cairo_scale(m_cr, width / source.width, height / source.height);
+    cairo_scale(m_cr, width / pixels.width, height / pixels.height);
     cairo_set_source_surface(m_cr, frame, -originX, -originY);
     cairo_pattern_t* pattern = cairo_get_source(m_cr);
     cairo_pattern_set_filter(pattern, scaled ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);

@@ -1,6 +1,7 @@
 #pragma once
 // Drawing context over a Cairo image surface (the window port's off-screen buffer), with Pango
-// for text. Lines and polygons are not anti-aliased; text is.
+// for text. Lines and polygons are not anti-aliased; text is. On a surface with a device scale
+// (a HiDPI buffer) images draw their HiDPI picture, when they have one, at their own size.
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -69,7 +70,9 @@ private:
     XGPoint m_origin;
     std::int32_t m_clipDepth = 0;
     bool m_hasFont = false;
-    bool m_deviceScaled = false;
+    // Device pixels per unit: the window's scale factor on a HiDPI buffer.
+    double m_deviceScaleX = 1.0;
+    double m_deviceScaleY = 1.0;
     double m_ascent = 0.0;
     double m_descent = 0.0;
 };
