@@ -1,11 +1,15 @@
 // imb-pack: builds an image bundle from a manifest.
 //
-//   imb-pack <manifest> <output.imb>
+//   imb-pack [--double-of <bundle.imb>] <manifest> <output.imb>
+//
+// With --double-of the output is the HiDPI bundle of that bundle: every picture must have an id
+// of it, exactly twice its width and height, and the same frame grid.
 //
 // Manifest: one image per line, "<id> <picture file> <frame rows> <frame columns>". The id is
 // decimal, hexadecimal (0x...) or a four-character code (ABCD or 'ABCD'). Picture files are
 // PNG or uncompressed BMP, relative to the manifest's folder unless absolute; a name with
 // blanks goes in double quotes. '#' starts a comment.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -21,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "xg/XGImageBundle.h"
 #include "xg/XGImageBundleWriter.h"
 #include "xg/XGImageDecoder.h"
 
@@ -129,24 +135,78 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+struct PictureSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t rows = 1;
+    std::uint32_t columns = 1;
+};
+
+std::string SizeText(std::int32_t width, std::int32_t height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
 // Checks the picture decodes as the program will decode it, and that the grid fits.
-void CheckPicture(const std::vector<std::uint8_t>& bytes, const ManifestLine& line,
-                  const std::filesystem::path& path) {
+PictureSize CheckPicture(const std::vector<std::uint8_t>& bytes, const ManifestLine& line,
+                         const std::filesystem::path& path) {
     XGDecodedImage decoded;
     if (TvFailed(XGImageDecoder::Decode(bytes.data(), bytes.size(), decoded)))
         throw ManifestError("\"" + path.string() + "\" is not a readable PNG or BMP picture");
     if (line.rows > static_cast<std::uint32_t>(decoded.height) ||
         line.columns > static_cast<std::uint32_t>(decoded.width))
-        throw ManifestError("\"" + path.string() + "\" (" + std::to_string(decoded.width) + "x" +
-                            std::to_string(decoded.height) + ") is too small for " +
+        throw ManifestError("\"" + path.string() + "\" (" +
+                            SizeText(decoded.width, decoded.height) + ") is too small for " +
                             std::to_string(line.rows) + " rows and " +
                             std::to_string(line.columns) + " columns of frames");
     if (decoded.height % line.rows != 0 || decoded.width % line.columns != 0)
         std::cerr << "imb-pack: warning: \"" << path.string()
                   << "\" does not divide evenly into its frames\n";
+    return {decoded.width, decoded.height, line.rows, line.columns};
 }
 
-int Pack(const std::filesystem::path& manifestPath, const std::string& outputPath) {
+// The size and grid of every picture of a bundle, by id.
+using BundleSizes = std::map<std::uint32_t, PictureSize>;
+
+std::optional<BundleSizes> ReadBundleSizes(const std::string& path) {
+    std::vector<XGImageBundle::Entry> entries;
+    if (TvFailed(XGImageBundle::ReadIndex(path, entries))) {
+        std::cerr << "imb-pack: cannot read the bundle \"" << path << "\"\n";
+        return std::nullopt;
+    }
+    BundleSizes sizes;
+    for (const XGImageBundle::Entry& e : entries) {
+        std::vector<std::uint8_t> bytes;
+        XGDecodedImage decoded;
+        if (TvFailed(XGImageBundle::ReadData(path, e.dataOffset, e.dataSize, bytes)) ||
+            TvFailed(XGImageDecoder::Decode(bytes.data(), bytes.size(), decoded))) {
+            std::cerr << "imb-pack: the picture of id " << e.id << " in \"" << path
+                      << "\" cannot be read\n";
+            return std::nullopt;
+        }
+        sizes[e.id] = {decoded.width, decoded.height, std::max<std::uint32_t>(e.frameRows, 1),
+                       std::max<std::uint32_t>(e.frameColumns, 1)};
+    }
+    return sizes;
+}
+
+// A HiDPI picture must stand in for its 1x picture exactly.
+void CheckDouble(const PictureSize& picture, const ManifestLine& line, const BundleSizes& base) {
+    const auto found = base.find(line.id);
+    if (found == base.end())
+        throw ManifestError("image id " + std::to_string(line.id) + " is not in the 1x bundle");
+    const PictureSize& small = found->second;
+    if (picture.width != 2 * small.width || picture.height != 2 * small.height)
+        throw ManifestError("picture is " + SizeText(picture.width, picture.height) +
+                            ", not twice the 1x " + SizeText(small.width, small.height) + " (" +
+                            SizeText(2 * small.width, 2 * small.height) + ")");
+    if (picture.rows != small.rows || picture.columns != small.columns)
+        throw ManifestError("frame grid " + std::to_string(picture.rows) + "x" +
+                            std::to_string(picture.columns) + " differs from the 1x picture's " +
+                            std::to_string(small.rows) + "x" + std::to_string(small.columns));
+}
+
+int Pack(const std::filesystem::path& manifestPath, const std::string& outputPath,
+         const std::optional<BundleSizes>& doubleOf) {
     std::ifstream manifest(manifestPath);
     if (!manifest) {
         std::cerr << "imb-pack: cannot open manifest \"" << manifestPath.string() << "\"\n";
@@ -170,11 +230,20 @@ int Pack(const std::filesystem::path& manifestPath, const std::string& outputPat
             if (picture.is_relative())
                 picture = base / picture;
             std::vector<std::uint8_t> bytes = ReadFile(picture);
-            CheckPicture(bytes, line, picture);
+            const PictureSize size = CheckPicture(bytes, line, picture);
+            if (doubleOf)
+                CheckDouble(size, line, *doubleOf);
             writer.Add(line.id, std::move(bytes), line.rows, line.columns);
         } catch (const ManifestError& e) {
             std::cerr << manifestPath.string() << ":" << lineNumber << ": " << e.what() << "\n";
             ++errors;
+        }
+    }
+    if (doubleOf) {
+        for (const auto& [id, size] : *doubleOf) {
+            if (!ids.count(id))
+                std::cerr << "imb-pack: warning: image id " << id
+                          << " has no HiDPI picture; HiDPI screens magnify the 1x one\n";
         }
     }
     if (errors > 0) {
@@ -192,9 +261,17 @@ int Pack(const std::filesystem::path& manifestPath, const std::string& outputPat
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: imb-pack <manifest> <output.imb>\n";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::optional<BundleSizes> doubleOf;
+    if (args.size() == 4 && args[0] == "--double-of") {
+        doubleOf = ReadBundleSizes(args[1]);
+        if (!doubleOf)
+            return 1;
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() != 2 || args[0].rfind("--", 0) == 0) {
+        std::cerr << "usage: imb-pack [--double-of <bundle.imb>] <manifest> <output.imb>\n";
         return 2;
     }
-    return Pack(argv[1], argv[2]);
+    return Pack(args[0], args[1], doubleOf);
 }
