@@ -1,6 +1,7 @@
 // Image bundle, decoding and the lazy image database, on bundles written in the test.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -19,7 +20,9 @@
 #include "xg/XGImageDB.h"
 #include "xg/XGImageDecoder.h"
 #include "xg/XGImageRef.h"
+#include "xg/XGImageWidget.h"
 #include "xg/XGPngEncoder.h"
+#include "xg/cairo/XGDrawContextCairo.h"
 
 namespace {
 
@@ -404,6 +407,28 @@ TEST(XGImageDB, SharpPictureIsReadOnFirstUseEvenAfterTheDatabaseIsGone) {
     ASSERT_TRUE(held);
     ASSERT_NE(held->GetHiDPIVariant(), nullptr);
     EXPECT_EQ(held->GetHiDPIVariant()->GetWidth(), 4);
+}
+
+TEST(XGImageDB, WithoutBundlesWidgetsDrawNothingAndNothingBreaks) {
+    TempDir dir;
+    WriteBundle(dir.File("App@2x.imb"), {{1, 4, 4, 1, 1}});
+    XGImageDB db;
+    EXPECT_EQ(db.Load(dir.File("App.imb")), kTvErrNotFound);
+    EXPECT_EQ(db.GetEntryCount(), 0u);
+    EXPECT_EQ(db.GetImage(1), nullptr) << "a HiDPI bundle alone gives no pictures";
+
+    XGImageWidget widget(1, {0, 0}, db.GetImage(0x10004));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_surface_set_device_scale(surface, 2, 2);
+    {
+        XGDrawContextCairo context(surface);
+        widget.Draw(context);
+        context.DrawImage(db.GetImage(0x10005), {0, 0}, 0, 1.0f);
+    }
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    EXPECT_EQ(data[0] | data[3], 0) << "nothing painted";
+    cairo_surface_destroy(surface);
 }
 
 TEST(XGImageDecoder, PngColourTypesBecomeBgra) {

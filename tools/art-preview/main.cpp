@@ -19,6 +19,13 @@
 #include "xg/XGImageDB.h"
 #include "xg/cairo/XGDrawContextCairo.h"
 
+// Fontconfig and Pango keep their font caches for the life of the process; in a sanitizer build
+// only their own allocations are exempt from the leak check.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libpangoft2-1.0.so\n";
+}
+
 namespace {
 
 constexpr std::uint32_t kTableDravik = 0x10002, kLowerDravik = 0x10003, kPictureDravik = 0x10004;

@@ -1,0 +1,162 @@
+// HiDPI pictures through the real GTK window port: a window at scale factor 2 (GDK_SCALE under
+// an Xvfb of the test's own) draws each picture from the HiDPI bundle at its 1x place, and
+// magnifies the 1x picture where the HiDPI bundle has none. Skips when Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "xg/XGImageBundleWriter.h"
+#include "xg/XGImageDB.h"
+#include "xg/XGImageWidget.h"
+#include "xg/XGPngEncoder.h"
+#include "xg/XGRootWidget.h"
+#include "xg/XGToolkit.h"
+#include "xg/gtk/XGWindowPortGtk.h"
+
+#include "XGFontLeakSuppressions.h"
+
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
+namespace {
+
+// Xvfb on a display it picks itself (-displayfd); it goes with this program however it ends.
+pid_t StartXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+        return 0;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return pid;
+}
+
+void PumpFor(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// A PNG whose pixel (x, y) is blue = base + x, green = y, red = 7 (opaque).
+std::vector<std::uint8_t> CoordinatePng(int width, int height, int base) {
+    std::vector<std::uint8_t> bgra;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            bgra.push_back(static_cast<std::uint8_t>(base + x));
+            bgra.push_back(static_cast<std::uint8_t>(y));
+            bgra.push_back(7);
+            bgra.push_back(255);
+        }
+    std::vector<std::uint8_t> png;
+    EXPECT_EQ(XGPngEncoder::Encode(bgra.data(), width, height, png), kTvOK);
+    return png;
+}
+
+std::uint32_t DevicePixel(cairo_surface_t* buffer, int x, int y) {
+    cairo_surface_flush(buffer);
+    const unsigned char* data = cairo_image_surface_get_data(buffer);
+    return reinterpret_cast<const std::uint32_t*>(data +
+                                                  y * cairo_image_surface_get_stride(buffer))[x];
+}
+
+} // namespace
+
+TEST(XGImageHiDPIGtk, ScaleTwoWindowDrawsTheHiDPIBundleAtThe1xPlace) {
+    const pid_t xvfb = StartXvfb();
+    if (xvfb <= 0)
+        GTEST_SKIP() << "no Xvfb (install the xvfb package)";
+    setenv("GDK_SCALE", "2", 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    XGWindowPortGtk::PrepareGtk();
+    if (!gtk_init_check(nullptr, nullptr)) {
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+        GTEST_SKIP() << "GTK could not open the display";
+    }
+
+    char pattern[] = "/tmp/xghidpi-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    XGImageBundleWriter small, sharp;
+    small.Add(1, CoordinatePng(4, 4, 0), 1, 1);
+    small.Add(2, CoordinatePng(4, 4, 0), 1, 1);
+    sharp.Add(1, CoordinatePng(8, 8, 100), 1, 1);
+    ASSERT_EQ(small.WriteFile(dir + "/App.imb"), kTvOK);
+    ASSERT_EQ(sharp.WriteFile(dir + "/App@2x.imb"), kTvOK);
+
+    XGInitialize(nullptr, 0);
+    XGWindowPortGtk::Install();
+    ASSERT_EQ(XGImageDB::Get().Load(dir + "/App.imb"), kTvOK);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 100, 60);
+    XGRootWidget* root = XGAttachWindow(window);
+    ASSERT_NE(root, nullptr);
+    auto* port = static_cast<XGWindowPortGtk*>(root->GetWindowPort());
+    gtk_widget_show_all(window);
+    PumpFor(std::chrono::milliseconds(300));
+    ASSERT_EQ(gtk_widget_get_scale_factor(port->GetDrawingArea()), 2);
+
+    root->AddChild(new XGImageWidget(1, {10, 10}, XGImageDB::Get().GetImage(1)), false);
+    root->AddChild(new XGImageWidget(2, {30, 10}, XGImageDB::Get().GetImage(2)), false);
+    root->SetVisible(true, true);
+    PumpFor(std::chrono::milliseconds(100));
+    cairo_surface_t* buffer = port->GetBuffer();
+    ASSERT_NE(buffer, nullptr);
+    // Window pixels (10, 10)..(13, 13) are device pixels 20..27: the 8 x 8 HiDPI picture, pixel
+    // for pixel.
+    EXPECT_EQ(DevicePixel(buffer, 20, 20), 0xFF070064u);
+    EXPECT_EQ(DevicePixel(buffer, 27, 27), 0xFF07076Bu);
+    EXPECT_EQ(DevicePixel(buffer, 23, 26), 0xFF070667u);
+    // Picture 2 has no HiDPI version: its 1x pixels, magnified (and filtered), at window pixels
+    // (30, 10)..(33, 13).
+    const std::uint32_t magnified = DevicePixel(buffer, 60, 20);
+    EXPECT_EQ(magnified & 0xFFFF0000u, 0xFF070000u);
+    EXPECT_LE(magnified >> 8 & 0xFF, 1u);
+    EXPECT_LE(magnified & 0xFF, 1u);
+    EXPECT_EQ(DevicePixel(buffer, 67, 27) & 0xFFFF0000u, 0xFF070000u);
+    EXPECT_GE(DevicePixel(buffer, 67, 27) & 0xFF, 2u) << "the far corner shows 1x pixel (3, 3)";
+
+    gtk_widget_destroy(window);
+    PumpFor(std::chrono::milliseconds(20));
+    XGTerminate();
+    std::filesystem::remove_all(dir);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+}
