@@ -58,10 +58,10 @@ std::int32_t XGTextStyle::Layout(XGDrawContext& context, const XGRect& rect, boo
     context.SetFont(m_font, static_cast<std::int32_t>(m_pixelSize));
     const std::int32_t width = XGRectWidth(rect);
     const bool hasNewline = m_text.find('\n') != std::string::npos;
+    const std::int32_t whole = hasNewline ? -1 : Measure(context, m_text, 0, m_text.size());
     std::vector<Line> lines;
-    if ((!hasNewline && Measure(context, m_text, 0, m_text.size()) <= width) ||
-        !(m_alignment & kXGAlignWordWrap))
-        lines.push_back({0, m_text.size()}); // a newline without wrap is drawn as a character
+    if ((!hasNewline && whole <= width) || !(m_alignment & kXGAlignWordWrap))
+        lines.push_back({0, m_text.size(), whole}); // without wrap a newline is a character
     else
         lines = WrapLines(context, width);
     if (draw)
@@ -126,13 +126,16 @@ void XGTextStyle::DrawLines(XGDrawContext& context, const XGRect& rect,
         const Line& line = lines[static_cast<std::size_t>(i)];
         const char* start = m_text.data() + line.start;
         const auto length = static_cast<std::uint32_t>(line.length);
+        const auto lineWidth = [&] {
+            return line.width >= 0 ? line.width : context.MeasureText(start, length);
+        };
         std::int32_t x = rect.left;
         switch (m_alignment & 0x0F) {
         case kXGAlignCentre:
-            x = rect.left + (XGRectWidth(rect) - context.MeasureText(start, length)) / 2;
+            x = rect.left + (XGRectWidth(rect) - lineWidth()) / 2;
             break;
         case kXGAlignRight:
-            x = rect.right - context.MeasureText(start, length);
+            x = rect.right - lineWidth();
             break;
         default:
             break;

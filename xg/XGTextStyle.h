@@ -50,6 +50,7 @@ private:
     struct Line {
         std::size_t start;
         std::size_t length;
+        std::int32_t width = -1; // measured while laying out; -1 when not yet
     };
 
     std::vector<Line> WrapLines(XGDrawContext& context, std::int32_t width) const;
