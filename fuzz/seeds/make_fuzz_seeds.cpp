@@ -172,6 +172,18 @@ Seeds TextSeeds() {
             {"utf8", FromText("Pedal W\xC3\xA4h \xE2\x82\xAC \xF0\x9F\x8E\xB8")}};
 }
 
+// Alignment byte, width + 16, character width, then the text.
+Seeds TextLayoutSeeds() {
+    return {{"wrap-three-words", FromText("\x80\x4c\x0a"
+                                          "aa bb cc")},
+            {"wrap-newlines", FromText("\x91\x74\x0a"
+                                       "ab\ncd\n\nef gh")},
+            {"long-word", FromText("\xa2\x20\x0a"
+                                   "a wordtoolong b")},
+            {"number", FromText("\x01\x40\x05"
+                                " +12.9e1")}};
+}
+
 Bytes ReadSource(const std::string& relativePath) {
     Bytes bytes;
     if (std::FILE* f =
@@ -218,6 +230,7 @@ const Target kTargets[] = {
     {"fuzz_imagebundle", ImageSeeds},
     {"fuzz_text", TextSeeds},
     {"fuzz_stringfile", StringFileSeeds},
+    {"fuzz_textlayout", TextLayoutSeeds},
 };
 
 bool WriteSeed(const std::string& path, const Bytes& bytes) {
