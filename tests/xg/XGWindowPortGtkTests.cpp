@@ -667,6 +667,36 @@ TEST_F(XGWindowPortGtkTest, TextEditEscapeTabAndClicksCommitOnlyWhenAsked) {
     }
 }
 
+// The entry shows the widget's background; a transparent one edits on white, not black.
+TEST_F(XGWindowPortGtkTest, TheEntryTakesTheWidgetsBackgroundOrWhite) {
+    struct Case {
+        XGColor background;
+        double red, green, blue;
+    };
+    for (const Case& c :
+         {Case{{250, 240, 230, 255}, 250, 240, 230}, Case{{0, 0, 0, 0}, 255, 255, 255}}) {
+        std::vector<std::string> editLog;
+        auto* edit = new LoggingEdit(editLog, false);
+        edit->SetBackgroundColor(c.background, false);
+        m_root->AddChild(edit, false);
+        edit->BeginEdit();
+        GtkWidget* entry = m_port->GetEditEntry();
+        ASSERT_NE(entry, nullptr);
+        GdkRGBA* rgba = nullptr;
+        GtkStyleContext* style = gtk_widget_get_style_context(entry);
+        gtk_style_context_get(style, gtk_style_context_get_state(style), "background-color", &rgba,
+                              nullptr);
+        ASSERT_NE(rgba, nullptr);
+        EXPECT_NEAR(rgba->red * 255, c.red, 0.5);
+        EXPECT_NEAR(rgba->green * 255, c.green, 0.5);
+        EXPECT_NEAR(rgba->blue * 255, c.blue, 0.5);
+        gdk_rgba_free(rgba);
+        m_root->RemoveChild(edit, false);
+        delete edit;
+        Pump();
+    }
+}
+
 // A widget that leaves the tree while its edit is open takes the edit with it: a Return
 // afterwards reaches nobody (it used to call the deleted widget).
 TEST_F(XGWindowPortGtkTest, RemovingTheEditedWidgetCancelsTheEdit) {

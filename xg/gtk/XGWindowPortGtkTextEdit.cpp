@@ -30,14 +30,21 @@ std::string CssColour(XGColor c) {
            std::to_string(c.blue) + ")";
 }
 
+// A widget without a background of its own (drawn over a picture) edits on white, not on the
+// black its transparent colour would give.
+XGColor EntryBackground(const XGTextEditClient& client) {
+    const XGColor colour = client.GetEditBackgroundColor();
+    return colour.alpha == 0 ? XGColor{255, 255, 255, 255} : colour;
+}
+
 void StyleEntry(GtkWidget* entry, const XGTextEditClient& client) {
     const XGFontDesc& font = client.GetEditFont();
     const std::string css =
         "entry { min-height: 0; min-width: 0; padding: 0 1px; margin: 0; border: none; "
         "border-radius: 0; box-shadow: none; outline: none; background-image: none; "
         "background-color: " +
-        CssColour(client.GetEditBackgroundColor()) +
-        "; color: " + CssColour(client.GetEditTextColor()) + "; font-family: " + CssFamily(font) +
+        CssColour(EntryBackground(client)) + "; color: " + CssColour(client.GetEditTextColor()) +
+        "; font-family: " + CssFamily(font) +
         "; font-size: " + std::to_string(std::max(1, client.GetEditFontSize())) +
         "px; font-weight: " + ((font.style & kXGFontStyleBold) ? "bold" : "normal") +
         "; font-style: " + ((font.style & kXGFontStyleItalic) ? "italic" : "normal") + "; }";
