@@ -60,6 +60,23 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
      "No MIDI system could be started: [1]. Patch files can still be opened, edited and saved."},
     {TvFourCC("DIAL"), TvFourCC("NOAL"), "the ALSA sequencer cannot be opened"},
     {TvFourCC("DIAL"), TvFourCC("NOJK"), "no JACK server is running"},
+    // The settings file's notices; then why a file could not be read or written, a sentence
+    // after the message that says what failed.
+    {TvFourCC("DIAL"), TvFourCC("PRbg"),
+     "The settings file \"[1]\" is larger than any settings file of this program, so it is ignored "
+     "and left as it is: the default settings are used."},
+    {TvFourCC("DIAL"), TvFourCC("PRro"),
+     "The settings file \"[1]\" is read-only: the settings are read from it, but changes are not "
+     "saved."},
+    {TvFourCC("DIAL"), TvFourCC("FEdf"), "The disk is full."},
+    {TvFourCC("DIAL"), TvFourCC("FEac"), "Permission was denied."},
+    {TvFourCC("DIAL"), TvFourCC("FErp"), "The file or its disk is write-protected."},
+    {TvFourCC("DIAL"), TvFourCC("FEnf"), "The folder does not exist."},
+    {TvFourCC("DIAL"), TvFourCC("FEbg"), "The file is too large."},
+    {TvFourCC("DIAL"), TvFourCC("FEdr"), "It is a folder, not a file."},
+    {TvFourCC("DIAL"), TvFourCC("FElp"), "Its symbolic links lead round in a circle."},
+    {TvFourCC("DIAL"), TvFourCC("FEnr"), "It is not a regular file."},
+    {TvFourCC("DIAL"), TvFourCC("FEio"), "The disk reported an error."},
     {TvFourCC("\0ETC"), TvFourCC("rFAL"),
      "The connection to the MIDI system could not be restored after the computer woke up."},
     {TvFourCC("ABUT"), TvFourCC("VERS"), "Version: %s"},

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "app/QSTUtilityTexts.h"
 #include "app/TvIniDocument.h"
 #include "support/TvCriticalSectionLock.h"
 #include "support/TvFileStatus.h"
 #include "support/TvFileSystem.h"
-#include "support/TvStringManager.h"
 
 namespace {
 
@@ -64,18 +64,18 @@ TvStatus TvPrefStorage::GetProgramSettingsPath(TvStringEx& path) {
     return kTvOK;
 }
 
-void TvPrefStorage::NoticeOnce(bool& said, std::uint32_t entry, const char* defaultText) {
+void TvPrefStorage::NoticeOnce(bool& said, const QSTUtilityText& text) {
     if (said)
         return;
     said = true;
     if (m_notice)
-        m_notice(TvGetFormattedString(kNoticeGroup, entry, {m_path}, defaultText));
+        m_notice(QSTGetFormattedText(text, {m_path}));
 }
 
 TvStatus TvPrefStorage::ReadFile(std::string& bytes) {
     const TvStatus status = TvFileSystem::Get().ReadWholeFile(m_path, bytes, kMaxFileBytes);
     if (status == kTvFileErrOutOfMemory)
-        NoticeOnce(m_saidTooLarge, kNoticeTooLarge, kTooLargeText);
+        NoticeOnce(m_saidTooLarge, QSTText("DIAL", "PRbg"));
     return status;
 }
 
@@ -114,7 +114,7 @@ bool TvPrefStorage::WriteString(const TvStringEx& section, const TvStringEx& key
     std::string bytes;
     TvStatus status = ReadFile(bytes);
     if (TvSucceeded(status) && IsWriteProtected()) {
-        NoticeOnce(m_saidReadOnly, kNoticeReadOnly, kReadOnlyText);
+        NoticeOnce(m_saidReadOnly, QSTText("DIAL", "PRro"));
         return false;
     }
     if (status == kTvFileErrNotFound) {

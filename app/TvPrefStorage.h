@@ -7,9 +7,10 @@
 #include <functional>
 
 #include "support/TvCriticalSection.h"
-#include "support/TvFourCC.h"
 #include "support/TvStatus.h"
 #include "support/TvStringEx.h"
+
+struct QSTUtilityText;
 
 class TvPrefStorage {
 public:
@@ -18,16 +19,8 @@ public:
     static constexpr std::size_t kMaxFileBytes = 4u << 20;
 
     // What the store tells the user, once per store and kind: a settings file that is ignored
-    // for its size, and one that is read-only (the user's wish: it is read, never written).
-    static constexpr std::uint32_t kNoticeGroup = TvFourCC("DIAL");
-    static constexpr std::uint32_t kNoticeTooLarge = TvFourCC("PRbg");
-    static constexpr std::uint32_t kNoticeReadOnly = TvFourCC("PRro");
-    static constexpr const char* kTooLargeText =
-        "The settings file \"[1]\" is larger than any settings file of this program, so it is "
-        "ignored and left as it is: the default settings are used.";
-    static constexpr const char* kReadOnlyText =
-        "The settings file \"[1]\" is read-only: the settings are read from it, but changes "
-        "are not saved.";
+    // for its size ('DIAL'/'PRbg'), and one that is read-only ('DIAL'/'PRro'; the user's wish:
+    // it is read, never written).
     // Receives each notice's text; the default writes it to standard error.
     using NoticeHandler = std::function<void(const TvStringEx& text)>;
 
@@ -61,7 +54,7 @@ private:
     // Reads the whole file; a file over the size limit is reported once.
     TvStatus ReadFile(std::string& bytes);
     bool IsWriteProtected() const;
-    void NoticeOnce(bool& said, std::uint32_t entry, const char* defaultText);
+    void NoticeOnce(bool& said, const QSTUtilityText& text);
 
     TvStringEx m_path;
     TvCriticalSection m_lock;

@@ -34,4 +34,8 @@ std::string PatchText(const std::string& path, const QstctlPatchHeader& header,
                       const ControllerSettings& settings);
 std::string PatchJson(const std::string& path, const QstctlPatchHeader& header,
                       const ControllerSettings& settings);
+// A JSON string for any bytes: bytes that are no UTF-8 become U+FFFD, so the output is always
+// valid JSON in valid UTF-8.
 std::string JsonString(const std::string& text);
+// The text as a terminal may show it: controls and bytes that are no UTF-8 become \xNN.
+std::string PrintableText(const std::string& text);

@@ -105,7 +105,7 @@ class ConsolePatchView : public IQSTUtilityPatchView {
 public:
     explicit ConsolePatchView(std::string path) : m_path(std::move(path)) {}
     void ShowPatchError(std::uint32_t, std::uint32_t, const char* text) override {
-        std::fprintf(stderr, "qstctl: %s: %s\n", m_path.c_str(), text);
+        std::fprintf(stderr, "qstctl: %s: %s\n", PrintableText(m_path).c_str(), text);
     }
     void RefreshRow(const ControlRecord&) override {}
     void UpdateTitle(bool) override {}
