@@ -230,7 +230,9 @@ void XGRootWidget::HandleKey(std::int32_t type, std::uint32_t key, std::uint8_t 
     if (!m_keyboardEnabled)
         return;
     DispatchScope scope(*this);
-    if (m_focus && (type == kXGKeyEventDown || type == kXGKeyEventRepeat) && key == kXGKeyTab) {
+    // While a pop-up is open Tab stays with it: focus must not move behind the modal layer.
+    if (m_focus && !m_modalActive && (type == kXGKeyEventDown || type == kXGKeyEventRepeat) &&
+        key == kXGKeyTab) {
         XGWidget* next = (modifiers & kXGModShift) ? m_focus->PreviousInTree(kXGAcceptFocus)
                                                    : m_focus->NextInTree(kXGAcceptFocus);
         if (next) {
