@@ -4,7 +4,8 @@
 #include "xg/XGImage.h"
 
 XGToggleWidget::XGToggleWidget(std::uint32_t id, const XGRect& frame, XGImage* image)
-    : XGWidget(id, frame, XGColor{}, image) {
+    : XGWidget(id, frame, XGColor{}, image),
+      m_label(this, nullptr, XGFontDesc{}, 12, XGColor{0, 0, 0, 255}) {
     SetRange(0, 1, false);
     SetFlags(kXGFlagFocusable | kXGFlagDoubleClickAsPress, true);
     // Disabled toggles draw their picture at half opacity; a redraw must then repaint what lies
@@ -30,6 +31,8 @@ std::int32_t XGToggleWidget::ChooseFrame() const {
 void XGToggleWidget::Draw(XGDrawContext& context) {
     if (GetImage())
         context.DrawImage(GetImage(), {0, 0}, ChooseFrame(), IsEnabled() ? 1.0f : 0.5f);
+    if (m_label.GetText())
+        m_label.Layout(context, GetLocalBounds(), true, IsEnabled());
 }
 
 void XGToggleWidget::SetValue(std::int32_t value, std::uint32_t notifyCode, bool redraw) {

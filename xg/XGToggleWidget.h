@@ -5,6 +5,7 @@
 // switch it on, never off) is the base of XGRadioButtonWidget.
 #include <cstdint>
 
+#include "xg/XGTextStyle.h"
 #include "xg/XGWidget.h"
 
 class XGToggleWidget : public XGWidget {
@@ -32,6 +33,8 @@ public:
     bool IsPressed() const { return m_pressed; }
     bool IsHovered() const { return m_hover; }
     bool IsRadio() const { return m_radio; }
+    // The optional label, drawn over the picture in the local bounds; no text by default.
+    XGTextStyle& GetLabel() { return m_label; }
 
 protected:
     void SetRadioBehaviour(bool radio) { m_radio = radio; }
@@ -48,4 +51,5 @@ private:
     bool m_hover = false;
     bool m_radio = false;
     bool m_pressedByKey = false;
+    XGTextStyle m_label;
 };

@@ -154,6 +154,15 @@ TEST_F(XGToggleTest, DisabledToggleDrawsAtHalfOpacityOverWhatLiesBehind) {
     const auto pictures = port.GetRecording().GetOps(XGDrawOp::Kind::DrawImage);
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_FLOAT_EQ(pictures[0].opacity, 0.5f);
+    EXPECT_EQ(port.GetRecording().CountOps(XGDrawOp::Kind::DrawText), 0u) << "no label";
+
+    toggle->GetLabel().SetText("Hold", false);
+    port.ClearDrawing();
+    toggle->Redraw();
+    const auto labels = port.GetRecording().GetOps(XGDrawOp::Kind::DrawText);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].text, "Hold");
+    EXPECT_EQ(labels[0].colour.alpha, 255 / 3) << "dimmed with the toggle";
     port.Click({15, 15});
     EXPECT_EQ(toggle->GetValue(), 0);
 }
