@@ -1,7 +1,7 @@
 // xg-demo: a GTK window drawn by the XG toolkit, with pictures from an image bundle, text, a
-// ticking lamp, an editable field, a wrapping text block and two number fields. Every click,
-// key, text, edit and number that reaches a widget is logged on stdout, one line each, so that
-// scripts can drive it under a bare X server.
+// ticking lamp, an editable field, a wrapping text block, two number fields, and a panel of
+// switches and menus (menus.cpp). Every click, key, text, edit and number that reaches a widget
+// is logged on stdout, one line each, so that scripts can drive it under a bare X server.
 //
 //   xg-demo [--still] [bundle.imb]
 //
@@ -22,6 +22,8 @@
 #include "xg/XGTextEditWidget.h"
 #include "xg/XGToolkit.h"
 #include "xg/gtk/XGWindowPortGtk.h"
+
+#include "menus.h"
 
 #ifndef XG_DEMO_BUNDLE
 #define XG_DEMO_BUNDLE "xg-demo.imb"
@@ -187,6 +189,7 @@ void BuildView(XGRootWidget* root, bool still) {
     glass->SetFlags(kXGFlagMouseTransparent, true);
     panel->AddChild(glass, false);
     glass->AddChild(new Label(12, {8, 8, 170, 40}, "Translucent panel", 13), false);
+    AddMenuDemo(root, {480, 0});
 }
 
 // ---- Text widgets: a wrapping text block, a number field and the rows' special number field --
@@ -209,9 +212,8 @@ public:
             return;
         const char* name = userValue == kSpecialFieldID ? "special-number-field" : "number-field";
         Log(std::string(code == kXGNotifyCommitted ? "commit" : "show") +
-            " widget=" + std::to_string(sender->GetID()) + " name=" + name +
-            " value=" + std::to_string(sender->GetValue()) +
-            " ms=" + std::to_string(XGGetMilliseconds()));
+            " widget=" + std::to_string(sender->GetID()) + " name=" + name + " value=" +
+            std::to_string(sender->GetValue()) + " ms=" + std::to_string(XGGetMilliseconds()));
     }
 };
 FieldLogger g_fieldLogger;
@@ -232,19 +234,19 @@ void BuildTextWidgets(XGWidget* root) {
     auto* panel =
         new XGPanelWidget(19, XGRect{0, 300, 480, 380}, XGColor{28, 34, 60, 255}, nullptr);
     root->AddChild(panel, false);
-    auto* block = new XGTextWidget(kTextBlockID, {16, 8, 240, 72},
-                                   "A text block that wraps its words onto the next line,\nand "
-                                   "breaks where the text has a newline.",
-                                   kFont, 12, XGColor{230, 230, 240, 255}, XGColor{0, 0, 0, 0},
-                                   nullptr);
+    auto* block =
+        new XGTextWidget(kTextBlockID, {16, 8, 240, 72},
+                         "A text block that wraps its words onto the next line,\nand "
+                         "breaks where the text has a newline.",
+                         kFont, 12, XGColor{230, 230, 240, 255}, XGColor{0, 0, 0, 0}, nullptr);
     block->SetAlignment(kXGAlignWordWrap | kXGAlignMiddle, false);
     block->SetFlags(kXGFlagMouseTransparent, true);
     panel->AddChild(block, false);
     panel->AddChild(new Label(23, {256, 6, 470, 26}, "Number   Typed digits", 12), false);
     AddNumberField(panel,
-                   new XGNumberTextEditWidget(kNumberFieldID, {264, 30, 336, 54}, "64", kFont,
-                                              14, XGColor{0, 0, 0, 255},
-                                              XGColor{250, 250, 240, 255}, nullptr, false),
+                   new XGNumberTextEditWidget(kNumberFieldID, {264, 30, 336, 54}, "64", kFont, 14,
+                                              XGColor{0, 0, 0, 255}, XGColor{250, 250, 240, 255},
+                                              nullptr, false),
                    kNumberFieldID);
     AddNumberField(panel,
                    new SpecialNumberTextWidget(kSpecialFieldID, {352, 30, 424, 54},
@@ -271,6 +273,9 @@ gboolean ReportReady(gpointer data) {
     for (std::uint32_t id = 2; id <= 5; ++id)
         LogWidget(root->FindChildByID(id, true), names[id], port->GetDrawingArea(), window);
     ReportTextWidgets(root, port->GetDrawingArea(), window);
+    ReportMenuDemo(root, [&](XGWidget* widget, const char* kind) {
+        LogWidget(widget, kind, port->GetDrawingArea(), window);
+    });
     Log("ready");
     return G_SOURCE_REMOVE;
 }

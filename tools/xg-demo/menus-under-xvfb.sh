@@ -1,0 +1,130 @@
+#!/bin/sh
+# Drives the demo's menus on a private X server with real pointer and key input: a click opens the
+# text menu, the wheel scrolls its long pop-up, a click on an item chooses it (and the demo logs
+# the new value), Escape closes it with nothing chosen; then a click each on the toggle and the
+# radio group. Exit 77 (skipped) without Xvfb or xdotool.
+#   menus-under-xvfb.sh <xg-demo> [screenshot.png]
+set -u
+demo=$1
+shot=${2:-}
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+demo_pid=
+cleanup() {
+    [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAILED: $1"
+    echo "--- demo log"; cat "$work/log"
+    echo "--- demo errors"; cat "$work/err"
+    exit 1
+}
+
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r display <"$work/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
+export DISPLAY=":$display" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+export ASAN_OPTIONS=detect_leaks=0
+
+# --still: nothing ticks, so every log line below comes from the input.
+"$demo" --still >"$work/log" 2>"$work/err" &
+demo_pid=$!
+wait_for() {
+    i=0
+    until grep -q "$1" "$work/log"; do
+        i=$((i + 1))
+        [ $i -gt 50 ] && fail "expected a log line matching: $1"
+        kill -0 "$demo_pid" 2>/dev/null || fail "the demo exited early"
+        sleep 0.1
+    done
+}
+wait_for '^ready$'
+wid=$(xdotool search --name '^XG Demo$' | head -1)
+[ -n "$wid" ] || fail "no demo window"
+xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+
+# "l t r b" of a widget's window rectangle, and its centre.
+rect() {
+    sed -n "s/^widget id=[0-9]* name=$1 .* window=\([-0-9]*\),\([-0-9]*\),\([-0-9]*\),\([-0-9]*\)$/\1 \2 \3 \4/p" "$work/log"
+}
+centre() { rect "$1" | awk '{ print int(($1 + $3) / 2), int(($2 + $4) / 2) }'; }
+# The last value of key=... on the last line matching a pattern.
+field() { grep "$1" "$work/log" | tail -1 | sed -n "s/.* $2=\([-0-9,]*\).*/\1/p"; }
+count() { grep -c "$1" "$work/log"; }
+
+# Window minus client coordinates of the drawing area, from the text menu's line.
+set -- $(sed -n 's/^widget id=[0-9]* name=text-menu client=\([-0-9]*\),\([-0-9]*\),.* window=\([-0-9]*\),\([-0-9]*\),.*/\1 \2 \3 \4/p' "$work/log")
+dx=$(($3 - $1))
+dy=$(($4 - $2))
+
+# 1. A click opens the text menu.
+set -- $(centre text-menu)
+xdotool mousemove --window "$wid" "$1" "$2" click 1
+wait_for '^menu-open name=text-menu '
+set -- $(field '^menu-open' client | tr , ' ')
+pleft=$(($1 + dx)); ptop=$(($2 + dy)); pright=$(($3 + dx))
+height=$(field '^menu-open' item-height)
+rows=$(field '^menu-open' rows)
+[ "$(field '^menu-open' items)" = 129 ] || fail "the pop-up should hold 129 items"
+[ "$rows" -lt 129 ] || fail "the long pop-up should not fit"
+
+# 2. The wheel over the pop-up scrolls it (three items a notch).
+x=$((pleft + 40))
+y=$((ptop + height * 2 + height / 2)) # the third row
+xdotool mousemove --window "$wid" "$x" "$y"
+xdotool click 5 click 5 click 5 click 5
+wait_for '^menu-scrolled name=text-menu first=12$'
+xdotool click 4
+wait_for '^menu-scrolled name=text-menu first=9$'
+
+# 3. A click on an item chooses it: row 2 shows item 11, whose id is 10 (item 0 holds the
+# sub-menu).
+xdotool mousemove --window "$wid" "$((x + 1))" "$y" click 1
+wait_for '^menu-closed name=text-menu chosen=10$'
+wait_for '^notify name=text-menu code=3 value=10 text=Controller 010$'
+
+# 4. Open again, Escape: closed with nothing chosen, the value unchanged.
+set -- $(centre text-menu)
+xdotool mousemove --window "$wid" "$1" "$2" click 1
+[ "$(count '^menu-open')" -ge 1 ] || fail "second opening not logged"
+i=0
+until [ "$(count '^menu-open')" -ge 2 ]; do
+    i=$((i + 1)); [ $i -gt 50 ] && fail "the menu did not open again"; sleep 0.1
+done
+if [ -n "$shot" ] && command -v import >/dev/null 2>&1; then
+    xdotool mousemove --window "$wid" "$((pleft + 40))" "$((ptop + height * 3 + 4))"
+    sleep 0.3
+    import -window root "$shot"
+fi
+xdotool key Escape
+wait_for '^menu-closed name=text-menu chosen=none$'
+[ "$(count '^notify name=text-menu')" = 1 ] || fail "Escape must not choose anything"
+
+# 5. The toggle and the radio group report their new values.
+set -- $(centre toggle)
+xdotool mousemove --window "$wid" "$1" "$2" click 1
+wait_for '^notify name=toggle code=3 value=1$'
+set -- $(rect radio-group)
+xdotool mousemove --window "$wid" "$(($1 + 26 * 2 + 10))" "$(($2 + 10))" click 1
+wait_for '^notify name=radio-group code=3 value=2$'
+
+xdotool key ctrl+q
+i=0
+while kill -0 "$demo_pid" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 50 ] && fail "Ctrl+Q did not close the demo"
+    sleep 0.1
+done
+wait "$demo_pid" || fail "the demo exited with an error"
+demo_pid=
+echo "passed"
+cat "$work/log"
