@@ -157,18 +157,35 @@ bool XGPopupMenuWidget::SetMinimumVisible(std::int32_t count) {
     return true;
 }
 
+// Sub-menus keep looking like their menu when its settings change after they were made.
+template <class Apply> void XGPopupMenuWidget::ForEachSubMenu(const Apply& apply) {
+    for (const auto& item : m_items) {
+        if (item->subMenu)
+            apply(*item->subMenu);
+    }
+}
+
 void XGPopupMenuWidget::SetColors(XGColor lineColour, XGColor background) {
     m_lineColour = lineColour;
     SetBackgroundColor(Opaque(background), false);
+    ForEachSubMenu([&](XGPopupMenuWidget& sub) { sub.SetColors(lineColour, background); });
 }
 
 void XGPopupMenuWidget::SetHighlightColors(XGColor textColour, XGColor highlightColour) {
     m_highlightTextColour = textColour;
     m_highlightColour = highlightColour;
+    ForEachSubMenu(
+        [&](XGPopupMenuWidget& sub) { sub.SetHighlightColors(textColour, highlightColour); });
+}
+
+void XGPopupMenuWidget::SetTextColor(XGColor colour) {
+    m_textColour = colour;
+    ForEachSubMenu([&](XGPopupMenuWidget& sub) { sub.SetTextColor(colour); });
 }
 
 void XGPopupMenuWidget::SetFont(const XGFontDesc& font, std::uint32_t pixelSize) {
     m_style.SetFont(font, pixelSize, false);
+    ForEachSubMenu([&](XGPopupMenuWidget& sub) { sub.SetFont(font, pixelSize); });
 }
 
 // ---- Geometry ----------------------------------------------------------------------------------

@@ -70,7 +70,8 @@ public:
     // Frame and separators, and the background (always opaque).
     void SetColors(XGColor lineColour, XGColor background);
     void SetHighlightColors(XGColor textColour, XGColor highlightColour);
-    void SetTextColor(XGColor colour) { m_textColour = colour; }
+    // These four apply to the sub-menus too.
+    void SetTextColor(XGColor colour);
     void SetFont(const XGFontDesc& font, std::uint32_t pixelSize);
     XGColor GetLineColor() const { return m_lineColour; }
     XGColor GetHighlightTextColor() const { return m_highlightTextColour; }
@@ -118,6 +119,7 @@ private:
 
     // Lookups that work while open too, for the owner's bookkeeping.
     XGMenuItem* LookUp(std::int32_t id, bool recursive) const;
+    template <class Apply> void ForEachSubMenu(const Apply& apply);
     XGPopupMenuWidget* TopMenu();
     XGRect WindowBounds() const;
     std::int32_t ItemAreaWidth() const;

@@ -619,6 +619,10 @@ TEST_F(XGMenuTest, ItemsAreInsertedTruncatedAndFrozenWhileOpen) {
 
     XGMenuItem* parent = menu.AddItem("sub", -1, 5, 0, kXGMenuItemSubMenu, 0);
     parent->subMenu->AddItem("deep", -1, 6, 0, 0, 0);
+    menu.SetHighlightColors(kHighlightText, kHighlight);
+    menu.SetColors(kHighlight, XGColor{1, 2, 3, 0});
+    EXPECT_EQ(parent->subMenu->GetHighlightColor(), kHighlight) << "sub-menus follow";
+    EXPECT_EQ(parent->subMenu->GetBackgroundColor(), (XGColor{1, 2, 3, 255})) << "opaque";
     EXPECT_EQ(menu.FindItem(6, true)->id, 6);
     EXPECT_EQ(menu.FindItem(6, false), nullptr);
 
