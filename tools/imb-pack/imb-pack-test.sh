@@ -57,6 +57,12 @@ grep -q ':1:' "$work/out" && fail "the good first line was reported"
 [ -e "$work/bad.imb" ] && fail "a bundle was written despite errors"
 "$pack" >/dev/null 2>&1
 [ $? -eq 2 ] || fail "usage error is not exit status 2"
+"$pack" --fast "$work/good.manifest" "$work/x.imb" >/dev/null 2>&1
+[ $? -eq 2 ] || fail "an unknown option is not a usage error"
+"$pack" --unfiltered "$work/good.manifest" "$work/unfiltered.imb" >"$work/out" 2>&1 ||
+    fail "--unfiltered refused the good manifest"
+grep -q '4 image(s) written' "$work/out" || fail "wrong count with --unfiltered"
+cmp -s "$work/good.imb" "$work/unfiltered.imb" && fail "--unfiltered stored the pictures as they were"
 
 rsvg=${3:-rsvg-convert}
 cat >"$work/strip.svg" <<'S'
@@ -67,8 +73,8 @@ S
 printf '1 strip.png 1 2\n2 lamp.png 1 2\n' >"$work/small.manifest"
 "$pack" "$work/small.manifest" "$work/small.imb" >"$work/out" 2>&1 || fail "1x manifest refused"
 printf '1 strip@2x.png 1 2\n' >"$work/double.manifest"
-"$pack" --double-of "$work/small.imb" "$work/double.manifest" "$work/double.imb" >"$work/out" 2>&1 ||
-    fail "good HiDPI manifest refused"
+"$pack" --double-of "$work/small.imb" --unfiltered "$work/double.manifest" "$work/double.imb" \
+    >"$work/out" 2>&1 || fail "good HiDPI manifest refused"
 grep -q 'image id 2 has no HiDPI picture' "$work/out" || fail "no warning for a missing HiDPI picture"
 cat >"$work/double-bad.manifest" <<'M'
 1 strip.png 1 2

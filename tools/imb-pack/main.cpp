@@ -1,9 +1,11 @@
 // imb-pack: builds an image bundle from a manifest.
 //
-//   imb-pack [--double-of <bundle.imb>] <manifest> <output.imb>
+//   imb-pack [--double-of <bundle.imb>] [--unfiltered] <manifest> <output.imb>
 //
 // With --double-of the output is the HiDPI bundle of that bundle: every picture must have an id
-// of it, exactly twice its width and height, and the same frame grid.
+// of it, exactly twice its width and height, and the same frame grid. With --unfiltered every
+// picture is stored as an 8-bit RGBA PNG without row filters: the same pixels, decoded in about
+// half the time, which the program's start-up feels.
 //
 // Manifest: one image per line, "<id> <picture file> <frame rows> <frame columns>". The id is
 // decimal, hexadecimal (0x...) or a four-character code (ABCD or 'ABCD'). Picture files are
@@ -25,6 +27,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <png.h>
 
 #include "xg/XGImageBundle.h"
 #include "xg/XGImageBundleWriter.h"
@@ -135,6 +139,54 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+struct Options {
+    std::optional<std::string> doubleOf;
+    bool unfiltered = false;
+};
+
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+// Blue, green, red, alpha pixels as an RGBA PNG whose rows carry no filter.
+std::vector<std::uint8_t> EncodeUnfiltered(const XGDecodedImage& picture) {
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, AppendToVector, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
+    for (std::int32_t y = 0; y < picture.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(picture.pixels.data() + stride * y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The picture stored without filters, checked to decode to exactly the same pixels.
+std::vector<std::uint8_t> Unfiltered(const std::vector<std::uint8_t>& bytes,
+                                     const std::filesystem::path& path) {
+    XGDecodedImage original, recoded;
+    std::vector<std::uint8_t> png;
+    if (TvSucceeded(XGImageDecoder::Decode(bytes.data(), bytes.size(), original)))
+        png = EncodeUnfiltered(original);
+    if (png.empty() || TvFailed(XGImageDecoder::Decode(png.data(), png.size(), recoded)) ||
+        recoded.pixels != original.pixels)
+        throw ManifestError("\"" + path.string() + "\" cannot be stored without filters");
+    return png;
+}
+
 struct PictureSize {
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -206,7 +258,7 @@ void CheckDouble(const PictureSize& picture, const ManifestLine& line, const Bun
 }
 
 int Pack(const std::filesystem::path& manifestPath, const std::string& outputPath,
-         const std::optional<BundleSizes>& doubleOf) {
+         const Options& options, const std::optional<BundleSizes>& doubleOf) {
     std::ifstream manifest(manifestPath);
     if (!manifest) {
         std::cerr << "imb-pack: cannot open manifest \"" << manifestPath.string() << "\"\n";
@@ -233,6 +285,8 @@ int Pack(const std::filesystem::path& manifestPath, const std::string& outputPat
             const PictureSize size = CheckPicture(bytes, line, picture);
             if (doubleOf)
                 CheckDouble(size, line, *doubleOf);
+            if (options.unfiltered)
+                bytes = Unfiltered(bytes, picture);
             writer.Add(line.id, std::move(bytes), line.rows, line.columns);
         } catch (const ManifestError& e) {
             std::cerr << manifestPath.string() << ":" << lineNumber << ": " << e.what() << "\n";
@@ -258,20 +312,39 @@ int Pack(const std::filesystem::path& manifestPath, const std::string& outputPat
     return 0;
 }
 
+// Options first, then the manifest and the output; false on anything else.
+bool ParseArguments(std::vector<std::string> args, Options& options,
+                    std::vector<std::string>& files) {
+    while (!args.empty() && args.front().rfind("--", 0) == 0) {
+        if (args.front() == "--unfiltered") {
+            options.unfiltered = true;
+            args.erase(args.begin());
+        } else if (args.front() == "--double-of" && args.size() > 1) {
+            options.doubleOf = args[1];
+            args.erase(args.begin(), args.begin() + 2);
+        } else {
+            return false;
+        }
+    }
+    files = std::move(args);
+    return files.size() == 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::optional<BundleSizes> doubleOf;
-    if (args.size() == 4 && args[0] == "--double-of") {
-        doubleOf = ReadBundleSizes(args[1]);
-        if (!doubleOf)
-            return 1;
-        args.erase(args.begin(), args.begin() + 2);
-    }
-    if (args.size() != 2 || args[0].rfind("--", 0) == 0) {
-        std::cerr << "usage: imb-pack [--double-of <bundle.imb>] <manifest> <output.imb>\n";
+    Options options;
+    std::vector<std::string> files;
+    if (!ParseArguments(std::vector<std::string>(argv + 1, argv + argc), options, files)) {
+        std::cerr << "usage: imb-pack [--double-of <bundle.imb>] [--unfiltered] <manifest> "
+                     "<output.imb>\n";
         return 2;
     }
-    return Pack(args[0], args[1], doubleOf);
+    std::optional<BundleSizes> doubleOf;
+    if (options.doubleOf) {
+        doubleOf = ReadBundleSizes(*options.doubleOf);
+        if (!doubleOf)
+            return 1;
+    }
+    return Pack(files[0], files[1], options, doubleOf);
 }
