@@ -243,6 +243,11 @@ TEST_F(XGMenuTest, ALongPopupDrawsOnlyWholeVisibleItemsBesideItsScrollBar) {
     const auto frames = port.GetRecording().GetOps(XGDrawOp::Kind::FrameRect);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames[0].rect, (XGRect{0, 0, 83, 14 * 19 - 1})) << "around the item area";
+
+    port.MouseMove({40, 20 + 14 * 19}); // the pop-up's bottom edge: hit, but no row of its own
+    EXPECT_EQ(menu->GetHoverIndex(), -1) << "item 14 is scrolled out of view";
+    port.MouseMove({40, 20 + 14 * 19 - 1});
+    EXPECT_EQ(menu->GetHoverIndex(), 13);
 }
 
 // ---- Opening from the text menu, choosing, dismissing ------------------------------------------
@@ -445,6 +450,7 @@ TEST_F(XGMenuTest, KeysInAnOpenPopupMoveTheHighlightAndScrollItIntoView) {
         EXPECT_EQ(items->GetFirstVisible(), s.first);
     }
     port.KeyDown(kXGKeyTab);
+    port.KeyDown(kXGKeyTab, kXGModShift);
     EXPECT_EQ(root->GetFocusWidget(), items) << "Tab does not leave an open pop-up";
 }
 
