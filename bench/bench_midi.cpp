@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include "midi/TvMIDIDeviceIO.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 #include "support/TvArray.h"
+#include "support/TvTrace.h"
 
 namespace {
 
@@ -79,6 +81,37 @@ void BM_ReassembleDumps(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(sink.messages), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReassembleDumps)->Arg(3)->Arg(64)->Arg(181)->Arg(1024);
+
+// The same with a verbose run's trace on, into a sink that only counts: what --verbose costs
+// (the hex dump of every message). BM_ReassembleDumps is the run without it.
+class CountingTraceSink : public TvTraceSink {
+public:
+    void Write(const char* text, int) override { bytes += std::strlen(text); }
+    std::uint64_t bytes = 0;
+};
+
+void BM_ReassembleDumpsTraced(benchmark::State& state) {
+    const std::size_t chunk = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::uint8_t> stream = DumpStream();
+    TvMIDIDeviceIO io(kRingSize);
+    (void)io.Start();
+    Sink sink;
+    io.AddSysExCallback(0x00110002, kTvMIDIAny, &Sink::OnDump, &sink);
+    CountingTraceSink trace;
+    TvTraceAddSink(&trace);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < stream.size(); at += chunk) {
+            const std::size_t n = std::min(chunk, stream.size() - at);
+            benchmark::DoNotOptimize(
+                io.OnSysExData(nullptr, stream.data() + at, static_cast<std::uint32_t>(n)));
+        }
+    }
+    TvTraceRemoveSink(&trace);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+    state.counters["trace bytes/dump"] =
+        static_cast<double>(trace.bytes) / static_cast<double>(sink.messages ? sink.messages : 1);
+}
+BENCHMARK(BM_ReassembleDumpsTraced)->Arg(64)->Arg(181);
 
 // Both ends over a JACK server of our own: the simulated Dravik on its own client, and the
 // editor's device I/O on another.

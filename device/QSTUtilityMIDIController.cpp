@@ -5,6 +5,7 @@
 #include "device/ControllerModel.h"
 #include "device/QSTSysEx.h"
 #include "midi/TvMIDISys.h"
+#include "midi/TvMIDITrace.h"
 #include "support/TvCriticalSectionLock.h"
 
 namespace {
@@ -257,7 +258,10 @@ void QSTUtilityMIDIController::ProbeScanOutputs(ScanState& scan) {
         }
         scan.outs.Add(port);
         m_replyEvent.Reset();
-        (void)port->SendLong(request.data(), static_cast<std::uint32_t>(request.size()));
+        const auto length = static_cast<std::uint32_t>(request.size());
+        TvMIDITraceOut(port, request.data(), length);
+        if (const TvStatus sent = port->SendLong(request.data(), length); TvFailed(sent))
+            TvMIDITraceSendFailed(port, sent);
         m_replyEvent.Wait(m_timing.replyWaitMs);
     }
     TvCriticalSectionLock lock(m_scanLock);
@@ -319,6 +323,7 @@ void QSTUtilityMIDIController::ReleaseAllScanPorts(ScanState& scan) {
 
 TvStatus QSTUtilityMIDIController::OnSysExData(ITvMIDIInPort* port, const std::uint8_t* bytes,
                                                std::uint32_t length) {
+    TvMIDITraceIn(port, bytes, length);
     if (!IsFamilyIdentityReply(bytes, length))
         return -1;
     const TvStringEx name = InPortName(port);

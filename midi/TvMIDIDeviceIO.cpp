@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <initializer_list>
 #include <new>
+#include <vector>
 
 #include "midi/TvMIDIMessage.h"
 #include "midi/TvMIDISys.h"
+#include "midi/TvMIDITrace.h"
 #include "support/TvCriticalSectionLock.h"
 #include "support/TvSleep.h"
 #include "support/TvVersion.h"
@@ -73,6 +75,23 @@ std::uint8_t DecodeFlag(std::uint32_t identity, std::uint32_t version, std::uint
     }
     default:
         return (byte11 >> 6) & 1;
+    }
+}
+
+// timeoutMs 0 retries for as long as the port stays busy.
+TvStatus SendWhileBusy(ITvMIDIOutPort& out, const std::uint8_t* bytes, std::uint32_t length,
+                       std::uint32_t timeoutMs) {
+    std::int64_t remaining = std::min<std::uint32_t>(timeoutMs, 0x7FFFFFFF);
+    for (;;) {
+        const TvStatus status = out.SendLong(bytes, length);
+        if (status != kTvMIDIOutputBusy)
+            return status;
+        Sleep(kBusyRetryMs);
+        if (timeoutMs == 0)
+            continue;
+        remaining -= kBusyRetryMs;
+        if (remaining < 1)
+            return kTvMIDIErrTimeout;
     }
 }
 
@@ -225,20 +244,13 @@ TvStatus TvMIDIDeviceIO::ResetDevices() {
 
 TvStatus TvMIDIDeviceIO::SendSysEx(const std::uint8_t* bytes, std::uint32_t length,
                                    std::uint32_t timeoutMs) {
-    if (!m_out || !m_out->IsOpen())
-        return kTvMIDIErrNotOpen;
-    std::int64_t remaining = std::min<std::uint32_t>(timeoutMs, 0x7FFFFFFF);
-    for (;;) {
-        const TvStatus status = m_out->SendLong(bytes, length);
-        if (status != kTvMIDIOutputBusy)
-            return status;
-        Sleep(kBusyRetryMs);
-        if (timeoutMs == 0)
-            continue;
-        remaining -= kBusyRetryMs;
-        if (remaining < 1)
-            return kTvMIDIErrTimeout;
-    }
+    TvMIDITraceOut(m_out, bytes, length);
+    const TvStatus status = (!m_out || !m_out->IsOpen())
+                                ? kTvMIDIErrNotOpen
+                                : SendWhileBusy(*m_out, bytes, length, timeoutMs);
+    if (TvFailed(status))
+        TvMIDITraceSendFailed(m_out, status);
+    return status;
 }
 
 TvStatus TvMIDIDeviceIO::SendShort(const std::uint8_t* bytes) {
@@ -502,6 +514,8 @@ std::uint32_t TvMIDIDeviceIO::ReadSysEx(std::uint32_t start, std::uint8_t* buffe
 // ---- Routing ---------------------------------------------------------------------------------
 
 bool TvMIDIDeviceIO::DispatchSysEx(std::uint32_t start, std::uint32_t length) {
+    if (TvTraceIsOn())
+        TraceReceived(start, length);
     if (length < 6)
         return false;
     std::uint8_t m[kHeaderBytes] = {};
@@ -517,6 +531,13 @@ bool TvMIDIDeviceIO::DispatchSysEx(std::uint32_t start, std::uint32_t length) {
         return false;
     OnIdentityReply(m);
     return true;
+}
+
+// A verbose run logs every reassembled message, whatever becomes of it.
+void TvMIDIDeviceIO::TraceReceived(std::uint32_t start, std::uint32_t length) const {
+    std::vector<std::uint8_t> message(length);
+    const std::uint32_t read = ReadSysEx(start, message.data(), length);
+    TvMIDITraceIn(m_in, message.data(), read);
 }
 
 bool TvMIDIDeviceIO::RouteManufacturerMessage(const std::uint8_t* m, std::uint32_t start,

@@ -149,6 +149,7 @@ private:
     std::uint32_t Advance(std::uint32_t pos) const { return pos + 1 == m_ringSize ? 0 : pos + 1; }
     std::uint32_t AssembledLength() const;
     bool RouteManufacturerMessage(const std::uint8_t* m, std::uint32_t start, std::uint32_t length);
+    void TraceReceived(std::uint32_t start, std::uint32_t length) const;
     void OnIdentityReply(const std::uint8_t* m);
     bool OutPortIsMakersOwn() const;
     [[nodiscard]] TvStatus SendIdentityRequest();

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "midi/ITvMIDIOutPort.h"
+#include "support/TvTrace.h"
 
 std::uint32_t TvMIDIShortMessageLength(std::uint8_t status) {
     if (status < 0x80)
@@ -45,6 +46,8 @@ std::uint32_t TvMIDIPortFlagsForName(const char* name) {
 void TvMIDISendWakeUpBurst(ITvMIDIOutPort& port, const std::string& name) {
     if (name.find("QST") == std::string::npos)
         return;
+    TraceFormat(kTvTraceNormal, "MIDI out \"%s\": wake-up burst of 100 identity requests\n",
+                name.c_str());
     static const std::uint8_t kIdentityRequest[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
     for (int i = 0; i < 100; ++i)
         (void)port.SendLong(kIdentityRequest, sizeof kIdentityRequest);
