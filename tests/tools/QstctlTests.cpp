@@ -18,8 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/jack/JackTestServer.h"
 #include "common/QstSimProcess.h"
+#include "common/jack/JackTestServer.h"
 
 extern char** environ;
 
@@ -124,6 +124,37 @@ TEST_F(QstctlTest, SimulatedDumpShowsEveryControlInRowOrder) {
     const Result shown = Run({"show", pellor});
     EXPECT_EQ(CountLines(shown.out), 1u + 7u);
     EXPECT_NE(shown.out.find("Pellor patch (identity 0x00110001"), std::string::npos);
+}
+
+// --verbose logs the settings request and the controller's dump in hexadecimal on stderr,
+// with direction and port; without it stderr stays empty.
+TEST_F(QstctlTest, VerboseShowsTheRequestAndTheDumpInHex) {
+    const std::string patch = PathOf("x.qst");
+    const Result quiet = Run({"--simulate=dravik", "dump", "-o", patch});
+    ASSERT_EQ(quiet.code, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+
+    const Result verbose = Run({"--verbose", "--simulate=dravik", "dump", "-o", patch});
+    ASSERT_EQ(verbose.code, 0) << verbose.err;
+    EXPECT_EQ(verbose.out, quiet.out);
+    const std::string& err = verbose.err;
+    EXPECT_EQ(err.rfind("qstctl 1.3.0.0: verbose trace on standard error\n", 0), 0u) << err;
+    const std::string port = "\"Dravik:Dravik MIDI 1\"";
+    const std::size_t request =
+        err.find("MIDI out " + port + ": 8 bytes\n0000: F0 00 01 0C 11 02 00 F7 ");
+    const std::size_t dump =
+        err.find("MIDI in " + port + ": 181 bytes\n0000: F0 00 01 0C 11 02 01 ");
+    const std::size_t reply =
+        err.find("MIDI out " + port + ": 9 bytes\n0000: F0 00 01 0C 11 02 07 00 F7 ");
+    ASSERT_NE(request, std::string::npos) << err;
+    ASSERT_NE(dump, std::string::npos) << err;
+    ASSERT_NE(reply, std::string::npos) << err;
+    EXPECT_LT(request, dump);
+    EXPECT_LT(dump, reply);
+    // The dump's last line: 5 bytes at offset 0xB0, ending in F7.
+    const std::size_t last = err.find("\n00b0: ", dump);
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(err.substr(last + 7 + 4 * 3, 3), "F7 ");
 }
 
 TEST_F(QstctlTest, ShowOnABadFileFailsWithTheReadersMessage) {

@@ -8,6 +8,7 @@
 
 #include "app/IQSTUtilityPatchView.h"
 #include "app/QSTUtilityPatchFile.h"
+#include "app/QSTUtilityVerboseTrace.h"
 #include "device/ControllerModel.h"
 #include "midi/ITvMIDISys.h"
 #include "support/TvArray.h"
@@ -24,7 +25,7 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: qstctl [--midi=alsa|jack] [--jack-server=NAME] [--simulate=dravik|pellor]\n"
-    "              [--sim-dump=FILE.syx] COMMAND ...\n"
+    "              [--sim-dump=FILE.syx] [--verbose] COMMAND ...\n"
     "commands:\n"
     "  ports                  list the MIDI input and output ports\n"
     "  detect                 find the controller: model, firmware version, port names\n"
@@ -40,7 +41,9 @@ constexpr const char* kUsage =
     "  --simulate=dravik|pellor  talk to a built-in simulated controller instead\n"
     "  --sim-dump=FILE.syx    the simulated controller's memory: its settings dump is read\n"
     "                         from FILE when it exists and written back after the command;\n"
-    "                         a FILE that is no settings dump is sent as the reply as it is\n";
+    "                         a FILE that is no settings dump is sent as the reply as it is\n"
+    "  --verbose              trace every System Exclusive message in and out (with its\n"
+    "                         port) in hexadecimal on standard error, for a bug report\n";
 
 struct Command {
     std::string name;
@@ -83,6 +86,8 @@ bool ParseGlobal(int argc, char** argv, QstctlMidiOptions& midi, Command& comman
             midi.simulate = model == "dravik" ? kModelDravik : kModelPellor;
         } else if (StartsWith(arg, "--sim-dump=")) {
             midi.simDump = arg.substr(11);
+        } else if (arg == kQSTUtilityVerboseOption) {
+            // taken by main before the command runs
         } else if (command.name.empty() && !StartsWith(arg, "-")) {
             command.name = arg;
         } else {
@@ -316,6 +321,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!ParseGlobal(argc, argv, midi, command, error))
         return UsageError(error);
+    QSTUtilityStartVerboseTraceIfAsked(argc, argv, "qstctl");
     if (command.name == "show")
         return Show(command);
     static const char* const kDeviceCommands[] = {"ports", "detect", "dump", "load", "set"};
