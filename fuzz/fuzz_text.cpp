@@ -7,6 +7,18 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+// Index-based calls walk the text from its start, so calling them at every index is quadratic:
+// the first and last few indices (and the ends just past them) are where they can go wrong.
+constexpr std::uint32_t kEdgeIndices = 24;
+
+bool IsEdgeIndex(std::uint32_t i, std::uint32_t count) {
+    return i < kEdgeIndices || i + kEdgeIndices > count;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const char* text = bytes.c_str(); // stops at the first zero byte, like every caller's text
@@ -15,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t count = s.GetLength();
     const TvStringEx probe(s.Mid(count / 2, 3));
     for (std::uint32_t i = 0; i <= count + 1; ++i) {
+        if (!IsEdgeIndex(i, count))
+            continue;
         (void)s.GetAt(i);
         (void)s.Find(probe, i);
         (void)s.ReverseFind(u'a', static_cast<std::int32_t>(i));
@@ -24,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)s.ToUInt();
     TvStringEx edited(s);
     for (std::uint32_t i = 0; i < count; i += 2)
-        edited.SetAt(i, static_cast<TvChar>(0x7E0 + i));
+        if (IsEdgeIndex(i, count))
+            edited.SetAt(i, static_cast<TvChar>(0x7E0 + i));
     edited.Append(text).Append(edited);
 
     const char* end = text + std::strlen(text);
