@@ -1,5 +1,5 @@
 #pragma once
-// Listener of a MIDI input port. Both calls run on the port's MIDI input thread, never inside
+// Listener of a MIDI input port. Its calls run on the port's MIDI input thread, never inside
 // a caller's own call into the port; the port ignores the returned status.
 #include <cstdint>
 
@@ -15,5 +15,8 @@ public:
                                  std::uint32_t length) = 0;
     // A short message as 4 bytes: status, up to two data bytes, zero padding.
     virtual TvStatus OnShortMessage(ITvMIDIInPort* port, const std::uint8_t* bytes) = 0;
+    // Input was lost here (the MIDI system's buffers overran): a System Exclusive message in
+    // progress is incomplete and must not be joined to what comes next.
+    virtual void OnInputLost(ITvMIDIInPort* port) { (void)port; }
     virtual ~ITvMIDIInputCallback() = default;
 };

@@ -475,6 +475,16 @@ TvStatus TvMIDIDeviceIO::OnSysExData(ITvMIDIInPort*, const std::uint8_t* bytes,
     return kTvOK;
 }
 
+void TvMIDIDeviceIO::OnInputLost(ITvMIDIInPort*) {
+    // The rest of the message being assembled may be what was lost: it is never dispatched.
+    if (m_ring && m_head != m_tail) {
+        m_tail = Advance(m_head);
+        m_head = m_tail;
+    }
+    DispatchAppEvent(kTvMIDIEventInputLost, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, nullptr, nullptr, nullptr,
+                     0);
+}
+
 // False when the ring is full after the byte.
 bool TvMIDIDeviceIO::StoreByte(std::uint8_t b) {
     m_ring[m_head] = b;

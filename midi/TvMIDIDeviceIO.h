@@ -27,6 +27,7 @@ enum : std::uint32_t {
     kTvMIDIEventDiscoveryStarted = 0,
     kTvMIDIEventRingFull = 1,
     kTvMIDIEventDeviceIdentified = 2,
+    kTvMIDIEventInputLost = 3, // the input port lost input; an unfinished message was dropped
 };
 
 // One device identified by the universal identity request.
@@ -77,6 +78,7 @@ public:
     TvStatus OnSysExData(ITvMIDIInPort* port, const std::uint8_t* bytes,
                          std::uint32_t length) override;
     TvStatus OnShortMessage(ITvMIDIInPort* port, const std::uint8_t* bytes) override;
+    void OnInputLost(ITvMIDIInPort* port) override;
 
     ~TvMIDIDeviceIO() override;
 

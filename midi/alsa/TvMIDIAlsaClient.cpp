@@ -52,8 +52,9 @@ TvStatus TvMIDIAlsaClient::Open(const std::string& clientName,
     if (snd_midi_event_new(256, &made->m_decoder) < 0 || pipe2(made->m_wake, O_CLOEXEC) != 0)
         return kTvMIDIErrGeneral; // the destructor closes the sequencer
     snd_midi_event_no_status(made->m_decoder, 1);
-    // The thread keeps the client alive, so that closing it from a listener is safe.
-    made->m_inputThread = std::thread([self = made] { self->RunInputThread(); });
+    made->m_reader = std::thread([self = made.get()] { self->RunReader(); });
+    // The input thread keeps the client alive, so that closing it from a listener is safe.
+    made->m_inputThread = std::thread([self = made] { self->RunDelivery(); });
     client = std::move(made);
     return kTvOK;
 }
@@ -63,13 +64,24 @@ TvMIDIAlsaClient::~TvMIDIAlsaClient() {
 }
 
 void TvMIDIAlsaClient::Close() {
+    // The reader first: it uses the handle and the decoder, and never calls a listener, so it
+    // can be awaited even from inside one.
     if (m_wake[1] >= 0) {
         const char quit = 'q';
         (void)!write(m_wake[1], &quit, 1);
     }
+    if (m_reader.joinable())
+        m_reader.join();
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_quit = true;
+        m_queue.clear();
+        m_queuedBytes = 0;
+    }
+    m_queued.notify_all();
     if (m_inputThread.joinable()) {
         if (m_inputThread.get_id() == std::this_thread::get_id())
-            m_inputThread.detach(); // closed from a listener
+            m_inputThread.detach(); // closed from a listener: its loop ends when the call returns
         else
             m_inputThread.join();
     }
@@ -189,7 +201,7 @@ TvStatus TvMIDIAlsaClient::Output(snd_seq_event_t& event, bool longMessage) {
     return TvMIDIAlsaTranslate(result, TvMIDIAlsaDirection::kOutput);
 }
 
-void TvMIDIAlsaClient::RunInputThread() {
+void TvMIDIAlsaClient::RunReader() {
     snd_seq_t* seq = m_seq;
     const int count = snd_seq_poll_descriptors_count(seq, POLLIN);
     std::vector<pollfd> fds(count + 1);
@@ -200,48 +212,108 @@ void TvMIDIAlsaClient::RunInputThread() {
             return;
         if (fds[count].revents)
             return; // closing
-        DrainEvents();
-        if (!m_seq)
-            return; // closed by a listener: the descriptors polled are gone
+        ReadEvents();
     }
 }
 
-void TvMIDIAlsaClient::DrainEvents() {
-    std::lock_guard delivery(m_deliveryMutex);
+void TvMIDIAlsaClient::ReadEvents() {
     for (;;) {
-        snd_seq_event_t* event = nullptr;
-        int result = 0;
+        Input input;
         {
             // The handle is shared with the senders; the event stays valid until the next read,
-            // which only this thread makes. A listener may have closed the client (handle,
-            // decoder and all) during the last delivery: the handle is read again each time.
+            // which only this thread makes.
             std::lock_guard lock(m_seqMutex);
             snd_seq_t* seq = m_seq;
-            if (!seq)
-                return;
-            result = snd_seq_event_input(seq, &event);
+            snd_seq_event_t* event = nullptr;
+            const int result = seq ? snd_seq_event_input(seq, &event) : -EBADFD;
+            if (result == -ENOSPC) {
+                // The kernel's input pool overran: events for any port are gone.
+                input.lost = true;
+            } else if (result < 0 || !event) {
+                return; // -EAGAIN: nothing more
+            } else if (!Decode(*event, input)) {
+                continue;
+            }
         }
-        if (result == -ENOSPC)
-            continue; // the input pool overran: those events are lost, later ones still come
-        if (result < 0 || !event)
-            return; // -EAGAIN: nothing more
-        Dispatch(*event);
+        Queue(std::move(input));
     }
 }
 
-void TvMIDIAlsaClient::Dispatch(const snd_seq_event_t& event) {
-    auto owner = m_inputs.find(event.dest.port);
-    if (owner == m_inputs.end())
-        return;
+bool TvMIDIAlsaClient::Decode(const snd_seq_event_t& event, Input& input) {
+    input.port = event.dest.port;
     if (event.type == SND_SEQ_EVENT_SYSEX) {
-        owner->second->DeliverSysEx(static_cast<const std::uint8_t*>(event.data.ext.ptr),
-                                    event.data.ext.len);
-        return;
+        const auto* data = static_cast<const std::uint8_t*>(event.data.ext.ptr);
+        input.sysex = true;
+        input.bytes.assign(data, data + event.data.ext.len);
+        return !input.bytes.empty();
     }
     unsigned char bytes[16];
     snd_midi_event_reset_decode(m_decoder);
     const long length =
         snd_midi_event_decode(m_decoder, bytes, sizeof bytes, const_cast<snd_seq_event_t*>(&event));
-    if (length > 0)
-        owner->second->DeliverShort(bytes, static_cast<std::uint32_t>(length));
+    if (length <= 0)
+        return false;
+    input.bytes.assign(bytes, bytes + length);
+    return true;
+}
+
+void TvMIDIAlsaClient::Queue(Input input) {
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_quit)
+            return;
+        if (!input.lost && m_queuedBytes + input.bytes.size() > kMaxQueuedBytes) {
+            // Dropped here: the port's listener learns of it at this point of its input.
+            const bool told = !m_queue.empty() && m_queue.back().lost &&
+                              (m_queue.back().port == input.port || m_queue.back().port < 0);
+            if (told)
+                return;
+            input.lost = true;
+            input.bytes.clear();
+        }
+        m_queuedBytes += input.bytes.size();
+        m_queue.push_back(std::move(input));
+    }
+    m_queued.notify_one();
+}
+
+void TvMIDIAlsaClient::RunDelivery() {
+    for (;;) {
+        Input input;
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queued.wait(lock, [&] { return m_quit || !m_queue.empty(); });
+            if (m_quit)
+                return; // closed, perhaps by the listener just called
+            input = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_queuedBytes -= input.bytes.size();
+        }
+        Deliver(input);
+    }
+}
+
+void TvMIDIAlsaClient::Deliver(const Input& input) {
+    std::lock_guard delivery(m_deliveryMutex);
+    if (input.lost) {
+        // A listener may close any port inside its call: each is looked up again.
+        std::vector<int> ports;
+        for (const auto& [port, owner] : m_inputs)
+            if (input.port < 0 || port == input.port)
+                ports.push_back(port);
+        for (int port : ports) {
+            const auto owner = m_inputs.find(port);
+            if (owner != m_inputs.end())
+                owner->second->DeliverLost();
+        }
+        return;
+    }
+    const auto owner = m_inputs.find(input.port);
+    if (owner == m_inputs.end())
+        return;
+    const auto length = static_cast<std::uint32_t>(input.bytes.size());
+    if (input.sysex)
+        owner->second->DeliverSysEx(input.bytes.data(), length);
+    else
+        owner->second->DeliverShort(input.bytes.data(), length);
 }

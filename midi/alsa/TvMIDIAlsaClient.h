@@ -1,9 +1,14 @@
 #pragma once
-// Our ALSA sequencer client, shared by an ALSA MIDI system and its ports. One input thread
-// polls the sequencer and hands each event to the input port it was addressed to.
+// Our ALSA sequencer client, shared by an ALSA MIDI system and its ports. A reader thread
+// empties the sequencer's input as fast as events come, into a queue of ours, so that a slow
+// listener never makes the kernel's small input pool overrun; the MIDI input thread takes
+// the queue in order and hands each event to the input port it was addressed to.
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,10 +60,23 @@ public:
     std::recursive_mutex& DeliveryMutex() { return m_deliveryMutex; }
 
 private:
+    // One received event on its way to a listener; `lost` marks input that never arrived.
+    struct Input {
+        int port = -1; // our port; -1 with lost: every port
+        bool sysex = false;
+        bool lost = false;
+        std::vector<std::uint8_t> bytes;
+    };
+    // Events held for the listeners beyond this are dropped (and reported as lost).
+    static constexpr std::size_t kMaxQueuedBytes = 1 << 20;
+
     TvMIDIAlsaClient() = default;
-    void RunInputThread();
-    void DrainEvents();
-    void Dispatch(const snd_seq_event_t& event);
+    void RunReader();
+    void ReadEvents();
+    bool Decode(const snd_seq_event_t& event, Input& input);
+    void Queue(Input input);
+    void RunDelivery();
+    void Deliver(const Input& input);
 
     std::atomic<snd_seq_t*> m_seq{nullptr};
     std::string m_name;
@@ -67,7 +85,14 @@ private:
     std::mutex m_seqMutex; // every call on the sequencer handle
     std::recursive_mutex m_deliveryMutex;
     std::map<int, TvMIDIInPortALSA*> m_inputs; // by our port number; delivery lock
-    snd_midi_event_t* m_decoder = nullptr;     // input thread only
+    snd_midi_event_t* m_decoder = nullptr;     // reader thread only
     int m_wake[2] = {-1, -1};
+    std::thread m_reader;
+
+    std::mutex m_queueMutex;
+    std::condition_variable m_queued;
+    std::deque<Input> m_queue;
+    std::size_t m_queuedBytes = 0;
+    bool m_quit = false; // queue lock
     std::thread m_inputThread;
 };

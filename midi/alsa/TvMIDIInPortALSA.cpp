@@ -95,3 +95,8 @@ void TvMIDIInPortALSA::DeliverShort(const std::uint8_t* bytes, std::uint32_t len
     TvMIDIPackShort(bytes, length, packed);
     (void)m_listener->OnShortMessage(this, packed);
 }
+
+void TvMIDIInPortALSA::DeliverLost() {
+    if (m_listener)
+        m_listener->OnInputLost(this);
+}

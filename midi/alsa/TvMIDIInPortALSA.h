@@ -30,6 +30,7 @@ public:
     // System Exclusive events; the listener reassembles.
     void DeliverSysEx(const std::uint8_t* bytes, std::uint32_t length);
     void DeliverShort(const std::uint8_t* bytes, std::uint32_t length);
+    void DeliverLost();
 
 private:
     std::shared_ptr<TvMIDIAlsaClient> m_client;

@@ -95,3 +95,8 @@ void TvMIDIInPortJACK::Deliver(const std::uint8_t* bytes, std::uint32_t length) 
     TvMIDIPackShort(bytes, length, packed);
     (void)m_listener->OnShortMessage(this, packed);
 }
+
+void TvMIDIInPortJACK::DeliverLost() {
+    if (m_listener)
+        m_listener->OnInputLost(this);
+}

@@ -28,6 +28,8 @@ public:
 
     // One received MIDI event, on the input thread with the delivery lock held.
     void Deliver(const std::uint8_t* bytes, std::uint32_t length);
+    // Events were lost at this point of the input.
+    void DeliverLost();
 
 private:
     std::shared_ptr<TvMIDIJackClient> m_client;

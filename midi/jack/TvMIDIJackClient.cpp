@@ -216,10 +216,16 @@ void TvMIDIJackClient::ReceiveInto(TvMIDIJackPortRT& rt, void* buffer, bool& rec
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
             continue;
         const auto length = static_cast<std::uint32_t>(event.size);
-        if (rt.ring.WriteSpace() < sizeof length + length) {
+        const std::uint32_t lostMark = 0;
+        const std::size_t mark = rt.lostPending ? sizeof lostMark : 0;
+        if (rt.ring.WriteSpace() < mark + sizeof length + length) {
             rt.dropped.fetch_add(1, std::memory_order_relaxed);
+            rt.lostPending = true;
             continue;
         }
+        if (rt.lostPending)
+            rt.ring.Write(&lostMark, sizeof lostMark);
+        rt.lostPending = false;
         rt.ring.Write(&length, sizeof length);
         rt.ring.Write(event.buffer, length);
         received = true;
@@ -268,8 +274,12 @@ void TvMIDIJackClient::DrainInput(std::size_t slot, std::vector<std::uint8_t>& s
         if (!rt || !rt->isInput || !rt->ring.Peek(&length, sizeof length) ||
             rt->ring.ReadSpace() < sizeof length + length)
             return;
-        scratch.resize(length);
         rt->ring.Skip(sizeof length);
+        if (length == 0) {
+            rt->owner->DeliverLost();
+            continue;
+        }
+        scratch.resize(length);
         rt->ring.Read(scratch.data(), length);
         rt->owner->Deliver(scratch.data(), length);
     }

@@ -31,6 +31,7 @@ struct TvMIDIJackPortRT {
     static constexpr std::uint32_t kLastOfLong = 1;
     static constexpr std::uint32_t kChunk = 1024;
 
+    // Input records: a 32-bit length, then the event; length 0 marks events lost at that point.
     TvMIDIJackPortRT(bool input, std::size_t ringBytes) : isInput(input), ring(ringBytes) {}
 
     const bool isInput;
@@ -40,6 +41,7 @@ struct TvMIDIJackPortRT {
     std::uint8_t scratch[kChunk];           // output: one event on its way to JACK
     std::atomic<std::uint64_t> longDone{0}; // output: sequence of the last long message sent
     std::atomic<std::uint32_t> dropped{0};  // input: events lost to a full ring
+    bool lostPending = false; // input, process callback only: a loss not yet in the ring
 };
 
 class TvMIDIJackClient {

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include "midi/TvMIDISys.h"
 #include "midi/alsa/TvMIDIAlsaStatus.h"
 #include "midi/alsa/TvMIDISys_ALSA.h"
+#include "support/TvArray.h"
 #include "support/TvStringEx.h"
 
 namespace {
@@ -178,6 +182,227 @@ TEST_F(TvMIDIAlsaSequencer, LongMessagesArePacedAndAPeerThatWentAwayFailsTheSend
     EXPECT_EQ(out->SendLong(ping.data(), 6), kTvMIDIErrNoDevice);
     EXPECT_EQ(out->SendShort(cc), kTvMIDIErrNoDevice);
     EXPECT_EQ(out->Open(), kTvMIDIErrNoDevice);
+}
+
+// The first virtual raw MIDI device: bytes written to it come from its sequencer client, as
+// a USB controller's do, and what that client is sent can be read from it.
+class VirtualRawMidi {
+public:
+    static constexpr const char* kPort = "Virtual Raw MIDI 0-0:VirMIDI 0-0";
+    VirtualRawMidi() : m_fd(open("/dev/snd/midiC0D0", O_RDWR | O_NONBLOCK)) {
+        // Its client passes events on only while the device is being read.
+        pollfd fd{m_fd, POLLIN, 0};
+        (void)poll(&fd, 1, 0);
+    }
+    ~VirtualRawMidi() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool IsOpen() const { return m_fd >= 0; }
+    bool Write(const std::vector<std::uint8_t>& bytes) {
+        for (std::size_t at = 0; at < bytes.size();) {
+            pollfd fd{m_fd, POLLOUT, 0};
+            if (poll(&fd, 1, 3000) <= 0)
+                return false;
+            const ssize_t n = write(m_fd, bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno != EAGAIN)
+                return false;
+            at += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        return true;
+    }
+    std::vector<std::uint8_t> Read(std::size_t count) {
+        std::vector<std::uint8_t> bytes;
+        while (bytes.size() < count) {
+            pollfd fd{m_fd, POLLIN, 0};
+            if (poll(&fd, 1, 3000) <= 0)
+                break;
+            std::uint8_t buffer[512];
+            const ssize_t n = read(m_fd, buffer, sizeof buffer);
+            if (n > 0)
+                bytes.insert(bytes.end(), buffer, buffer + n);
+        }
+        return bytes;
+    }
+
+private:
+    int m_fd;
+};
+
+TEST_F(TvMIDIAlsaSequencer, OneKiBSysExGoesBothWaysThroughAKernelMidiDevice) {
+    VirtualRawMidi device;
+    ASSERT_TRUE(device.IsOpen());
+    const auto toDevice = TvMIDITestSysEx(1024, 1), fromDevice = TvMIDITestSysEx(1024, 2);
+
+    std::unique_ptr<ITvMIDIOutPort> out(
+        m_program->CreateOutputPort(TvStringEx(VirtualRawMidi::kPort)));
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Open(), kTvOK);
+    ASSERT_EQ(out->SendLong(toDevice.data(), 1024), kTvOK);
+    EXPECT_EQ(device.Read(1024), toDevice);
+
+    TvMIDITestListener listener;
+    std::unique_ptr<ITvMIDIInPort> in(
+        m_program->CreateInputPort(TvStringEx(VirtualRawMidi::kPort)));
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(in->Open(&listener), kTvOK);
+    ASSERT_EQ(in->Start(), kTvOK);
+    ASSERT_TRUE(device.Write(fromDevice));
+    ASSERT_TRUE(listener.WaitSysExBytes(1024));
+    EXPECT_EQ(listener.SysEx(), fromDevice); // in pieces, as the kernel splits it
+}
+
+// Reassembles System Exclusive pieces as the device I/O does; a piece of a message that was
+// interrupted by lost input is never joined to the next.
+class AssemblingListener : public TvMIDITestListener {
+public:
+    std::atomic<int> lost{0};
+    std::atomic<bool> slow{true};
+
+    TvStatus OnSysExData(ITvMIDIInPort* port, const std::uint8_t* bytes,
+                         std::uint32_t length) override {
+        if (slow.exchange(false)) // a listener busy for a while, as at a burst's start
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::lock_guard lock(m_mutex);
+        for (std::uint32_t i = 0; i < length; ++i) {
+            if (bytes[i] == 0xF0)
+                m_partial.clear();
+            m_partial.push_back(bytes[i]);
+            if (bytes[i] == 0xF7) {
+                m_messages.push_back(m_partial);
+                m_partial.clear();
+            }
+        }
+        return TvMIDITestListener::OnSysExData(port, bytes, length);
+    }
+    void OnInputLost(ITvMIDIInPort*) override {
+        std::lock_guard lock(m_mutex);
+        m_partial.clear();
+        ++lost;
+    }
+    std::vector<Bytes> Messages() {
+        std::lock_guard lock(m_mutex);
+        return m_messages;
+    }
+
+private:
+    std::mutex m_mutex;
+    Bytes m_partial;
+    std::vector<Bytes> m_messages;
+};
+
+TEST_F(TvMIDIAlsaSequencer, ABurstOfDumpsArrivesWholeOrItsLossIsReported) {
+    VirtualRawMidi device;
+    ASSERT_TRUE(device.IsOpen());
+    AssemblingListener listener;
+    std::unique_ptr<ITvMIDIInPort> in(
+        m_program->CreateInputPort(TvStringEx(VirtualRawMidi::kPort)));
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(in->Open(&listener), kTvOK);
+    ASSERT_EQ(in->Start(), kTvOK);
+
+    // Far more than the kernel's input pool of a client holds (2000 cells of 28 bytes).
+    constexpr int kDumps = 400;
+    constexpr std::size_t kDumpSize = 218;
+    std::vector<std::uint8_t> burst;
+    for (int i = 0; i < kDumps; ++i) {
+        const auto dump = TvMIDITestSysEx(kDumpSize, static_cast<std::uint8_t>(i));
+        burst.insert(burst.end(), dump.begin(), dump.end());
+    }
+    ASSERT_TRUE(device.Write(burst));
+    std::size_t seen = 0;
+    while (!listener.WaitSysExBytes(kDumps * kDumpSize, 1000) && listener.SysEx().size() > seen)
+        seen = listener.SysEx().size();
+
+    const auto messages = listener.Messages();
+    RecordProperty("arrived", static_cast<int>(messages.size()));
+    RecordProperty("lost", listener.lost.load());
+    int next = 0;
+    for (const auto& message : messages) {
+        while (next < kDumps &&
+               message != TvMIDITestSysEx(kDumpSize, static_cast<std::uint8_t>(next)))
+            ++next;
+        ASSERT_LT(next, kDumps) << "a dump arrived damaged, joined or out of order";
+        ++next;
+    }
+    if (messages.size() < static_cast<std::size_t>(kDumps)) {
+        EXPECT_GT(listener.lost.load(), 0)
+            << messages.size() << " of " << kDumps << " dumps arrived and no loss was reported";
+    }
+}
+
+TEST_F(TvMIDIAlsaSequencer, PortsAreNamedClientColonPortInPortOrder) {
+    // A second device with several ports, and the kernel's own clients.
+    TvMIDISys_ALSA* box = nullptr;
+    ASSERT_EQ(TvMIDISys_ALSA::Create("Multi Box", &box), kTvOK);
+    std::unique_ptr<TvMIDISys_ALSA> owned(box);
+    std::unique_ptr<ITvMIDIOutPort> first(box->CreateOwnOutputPort("Port A"));
+    std::unique_ptr<ITvMIDIOutPort> second(box->CreateOwnOutputPort("Port B"));
+    std::unique_ptr<ITvMIDIInPort> third(box->CreateOwnInputPort("Port C"));
+    TvMIDITestListener unused;
+    ASSERT_EQ(first->Open(), kTvOK);
+    ASSERT_EQ(second->Open(), kTvOK);
+    ASSERT_EQ(third->Open(&unused), kTvOK);
+
+    TvArray<TvStringEx> inputs, outputs;
+    ASSERT_EQ(m_program->EnumInputNames(inputs), kTvOK);
+    ASSERT_EQ(m_program->EnumOutputNames(outputs), kTvOK);
+    auto at = [](const TvArray<TvStringEx>& names, const char* name) {
+        for (std::uint32_t i = 0; i < names.GetCount(); ++i)
+            if (names.GetAt(i) == name)
+                return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_GE(at(inputs, "Midi Through:Midi Through Port-0"), 0);
+    EXPECT_GE(at(inputs, VirtualRawMidi::kPort), 0);
+    EXPECT_GE(at(inputs, "Multi Box:Port A"), 0);
+    EXPECT_EQ(at(inputs, "Multi Box:Port B"), at(inputs, "Multi Box:Port A") + 1);
+    EXPECT_EQ(at(inputs, "Multi Box:Port C"), -1);
+    EXPECT_GE(at(outputs, "Multi Box:Port C"), 0);
+    EXPECT_EQ(at(outputs, "Multi Box:Port A"), -1);
+    EXPECT_EQ(at(inputs, (m_program->ClientName() + ":").c_str()), -1);
+
+    // The port of that name, not another of its client.
+    TvMIDITestListener listener;
+    std::unique_ptr<ITvMIDIInPort> in(m_program->CreateInputPort(TvStringEx("Multi Box:Port B")));
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(in->Open(&listener), kTvOK);
+    const std::uint8_t fromA[] = {0xB0, 0x01, 0x01}, fromB[] = {0xB0, 0x02, 0x02};
+    ASSERT_EQ(first->SendShort(fromA), kTvOK);
+    ASSERT_EQ(second->SendShort(fromB), kTvOK);
+    ASSERT_TRUE(listener.WaitShorts(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(listener.Shorts(), (std::vector<TvMIDITestListener::Bytes>{{0xB0, 0x02, 0x02, 0}}));
+}
+
+TEST_F(TvMIDIAlsaSequencer, AClientThatAppearsWhileRunningIsListedAndReachable) {
+    TvArray<TvStringEx> names;
+    ASSERT_EQ(m_program->EnumOutputNames(names), kTvOK);
+    const std::uint32_t before = names.GetCount();
+
+    TvMIDISys_ALSA* late = nullptr;
+    ASSERT_EQ(TvMIDISys_ALSA::Create("Late Device", &late), kTvOK);
+    std::unique_ptr<TvMIDISys_ALSA> owned(late);
+    TvMIDITestListener listener;
+    std::unique_ptr<ITvMIDIInPort> lateIn(late->CreateOwnInputPort("MIDI in"));
+    ASSERT_EQ(lateIn->Open(&listener), kTvOK);
+    ASSERT_EQ(lateIn->Start(), kTvOK);
+
+    ASSERT_EQ(m_program->EnumOutputNames(names), kTvOK);
+    EXPECT_EQ(names.GetCount(), before + 1);
+    std::unique_ptr<ITvMIDIOutPort> out(
+        m_program->CreateOutputPort(TvStringEx("Late Device:MIDI in")));
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Open(), kTvOK);
+    const auto ping = TvMIDITestSysEx(6);
+    ASSERT_EQ(out->SendLong(ping.data(), 6), kTvOK);
+    ASSERT_TRUE(listener.WaitSysExBytes(6));
+
+    lateIn.reset();
+    owned.reset();
+    ASSERT_EQ(m_program->EnumOutputNames(names), kTvOK);
+    EXPECT_EQ(names.GetCount(), before);
+    EXPECT_EQ(out->SendLong(ping.data(), 6), kTvMIDIErrNoDevice);
 }
 
 } // namespace

@@ -141,6 +141,19 @@ TEST_F(Reassembly, Cases) {
     }
 }
 
+TEST_F(Reassembly, LostInputEndsTheMessageInProgress) {
+    // The start of a message, then the port lost input (its middle), then the rest of another
+    // message with its F7: the two are never joined into one.
+    EXPECT_EQ(Feed({0xF0, 0x00, 0x01, 0x0C, 0x11}), kTvOK);
+    m_io.OnInputLost(nullptr);
+    EXPECT_EQ(Feed({0x01, 0x07, 0x00, 0xF7}), kTvOK);
+    EXPECT_TRUE(m_collector.messages.empty());
+    ASSERT_EQ(m_events.events.size(), 1u);
+    EXPECT_EQ(m_events.events[0].type, kTvMIDIEventInputLost);
+    EXPECT_EQ(Feed(kStatus), kTvOK);
+    EXPECT_EQ(Received(), std::vector<Bytes>{kStatus});
+}
+
 TEST_F(Reassembly, IgnoresEmptyInput) {
     EXPECT_EQ(m_io.OnSysExData(nullptr, nullptr, 5), kTvOK);
     EXPECT_EQ(m_io.OnSysExData(nullptr, kRequest.data(), 0), kTvOK);
