@@ -1,5 +1,7 @@
+// qst:alsa *OverAlsa
 // The qstctl binary as a user runs it: against its built-in simulated controller, and across
-// processes against qst-sim on a JACK server of the test's own.
+// processes against qst-sim on a JACK server of the test's own and on the kernel's ALSA
+// sequencer (in the test guest).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -85,6 +87,8 @@ protected:
         r.err = ReadText(errPath);
         return r;
     }
+
+    void DriveTheControllerInAnotherProcess(const std::string& midi);
 
     fs::path m_dir;
 };
@@ -273,37 +277,47 @@ TEST_F(QstctlTest, MistakesAreOneLineOnStandardErrorWithAFailingCode) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
-TEST_F(QstctlTest, DrivesAControllerInAnotherProcessOverJack) {
-    JackTestServer& server = JackTestServer::Shared();
-    if (!server.IsRunning() && !server.Start())
-        GTEST_SKIP() << "no JACK server: " << server.Problem();
+// qst-sim runs as the controller; detect, dump, set (seen in the next dump) and load (the dump
+// afterwards equals the file).
+void QstctlTest::DriveTheControllerInAnotherProcess(const std::string& midi) {
     QstSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--midi=jack", "dravik"}));
+    ASSERT_TRUE(sim.Start({midi, "dravik"}));
     const auto ready = sim.ReadLine(std::chrono::milliseconds(10000));
     ASSERT_TRUE(ready && ready->find("ready") != std::string::npos);
 
-    const Result detect = Run({"--midi=jack", "detect"});
+    const Result detect = Run({midi, "detect"});
     ASSERT_EQ(detect.code, 0) << detect.err;
     EXPECT_NE(detect.out.find("model: Dravik\n"), std::string::npos) << detect.out;
     EXPECT_NE(detect.out.find("firmware: 1.00\n"), std::string::npos);
     EXPECT_NE(detect.out.find("input port: Dravik:Dravik MIDI 1 out\n"), std::string::npos);
 
     const std::string before = PathOf("before.qst"), after = PathOf("after.qst");
-    const Result dump = Run({"--midi=jack", "dump", "-o", before});
+    const Result dump = Run({midi, "dump", "-o", before});
     ASSERT_EQ(dump.code, 0) << dump.err;
 
-    const Result set = Run({"--midi=jack", "set", "Reverb", "--cc=74", "--channel=9"});
+    const Result set = Run({midi, "set", "Reverb", "--cc=74", "--channel=9"});
     ASSERT_EQ(set.code, 0) << set.err;
-    ASSERT_EQ(Run({"--midi=jack", "dump", "-o", after}).code, 0);
+    ASSERT_EQ(Run({midi, "dump", "-o", after}).code, 0);
     EXPECT_NE(Run({"show", after})
                   .out.find("Reverb (6): MIDI CC, 074 - Snd Ctrl 5 Brightness, "
                             "channel 9"),
               std::string::npos);
 
-    const Result load = Run({"--midi=jack", "load", before});
+    const Result load = Run({midi, "load", before});
     ASSERT_EQ(load.code, 0) << load.err;
-    ASSERT_EQ(Run({"--midi=jack", "dump", "-o", after}).code, 0);
+    ASSERT_EQ(Run({midi, "dump", "-o", after}).code, 0);
     EXPECT_EQ(ReadText(after), ReadText(before));
+}
+
+TEST_F(QstctlTest, DrivesAControllerInAnotherProcessOverJack) {
+    JackTestServer& server = JackTestServer::Shared();
+    if (!server.IsRunning() && !server.Start())
+        GTEST_SKIP() << "no JACK server: " << server.Problem();
+    DriveTheControllerInAnotherProcess("--midi=jack");
+}
+
+TEST_F(QstctlTest, DrivesAControllerInAnotherProcessOverAlsa) {
+    DriveTheControllerInAnotherProcess("--midi=alsa");
 }
 
 } // namespace
