@@ -1,6 +1,7 @@
 #pragma once
-// The document commands that events start: the menu commands, the open-file event and the
-// title. Everything runs on the user-interface thread.
+// The document commands that events start: the menu commands and the open-file event. They
+// ask the user (dialogs) and then act on the shell's patch document. Everything runs on the
+// user-interface thread.
 #include <cstdint>
 
 #include "support/TvStringEx.h"
@@ -22,7 +23,6 @@ public:
     // Asks about unsaved changes, then loads path when it is not empty. False when the user
     // cancelled the question.
     virtual bool OpenFileEvent(const TvStringEx& path) = 0;
-    virtual void UpdateTitle(bool modifiedMark) = 0;
     // The unsaved-changes question before the window closes; false keeps it open.
     virtual bool ConfirmClose() = 0;
 };

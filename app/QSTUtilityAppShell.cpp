@@ -1,11 +1,12 @@
 #include "app/QSTUtilityAppShell.h"
 
 #include "app/IQSTUtilityCommands.h"
-#include "app/IQSTUtilityDeviceConnection.h"
 #include "app/IQSTUtilityEditorView.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityWakeUp.h"
+#include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityCommandIds.h"
+#include "device/IQSTUtilityDeviceConnection.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvFourCC.h"
 #include "support/TvSleep.h"
@@ -43,6 +44,18 @@ bool QSTUtilityAppShell::PostEvent(const TvAppEvent& event) {
     return true;
 }
 
+void QSTUtilityAppShell::OnSettingsReceived() {
+    PostSimple(kQSTAppEventSettingsReceived);
+}
+
+void QSTUtilityAppShell::OnControllerAttached() {
+    PostSimple(kQSTAppEventDeviceAttached);
+}
+
+void QSTUtilityAppShell::OnControllerRemoved() {
+    PostSimple(kQSTAppEventDeviceRemoved);
+}
+
 void QSTUtilityAppShell::OnMessage(std::uint32_t wParam, std::uint32_t, std::uint32_t) {
     if (wParam == kMsgEventsWaiting)
         DrainEvents();
@@ -60,29 +73,29 @@ void QSTUtilityAppShell::DrainEvents() {
 
 void QSTUtilityAppShell::DispatchEvent(const TvAppEvent& event) {
     switch (event.GetType()) {
-    case kTvAppEventMenuCommand:
+    case kQSTAppEventMenuCommand:
         RunMenuCommand(event.GetA());
         break;
-    case kTvAppEventSettingsReceived:
+    case kQSTAppEventSettingsReceived:
         RefreshRowsFromModel();
         break;
-    case kTvAppEventOpenFile: {
+    case kQSTAppEventOpenFile: {
         const TvStringEx* path = event.GetS1();
         if (m_commands != nullptr && !m_commands->OpenFileEvent(path ? *path : TvStringEx()))
             return; // cancelled: the view does not see it either
         break;
     }
-    case kTvAppEventDeviceRemoved:
+    case kQSTAppEventDeviceRemoved:
         if (m_connection != nullptr)
             m_connection->Disconnect();
         break;
-    case kTvAppEventDeviceAttached:
+    case kQSTAppEventDeviceAttached:
         OnDeviceAttached();
         break;
-    case kTvAppEventSuspend:
+    case kQSTAppEventSuspend:
         OnSuspend();
         break;
-    case kTvAppEventResume:
+    case kQSTAppEventResume:
         OnResume();
         break;
     default:
@@ -145,7 +158,7 @@ void QSTUtilityAppShell::OnDeviceAttached() {
     if (m_window != nullptr && m_window->Exists())
         m_window->RebuildEditorView();
     if (m_window != nullptr) {
-        if (!m_modified) {
+        if (!m_document.IsModified()) {
             m_window->ShowMessage(TvFourCC("DIAL"), TvFourCC("RCNC"), kConnectedText,
                                   Icon::kInformation, Buttons::kOk);
         } else if (m_window->ShowMessage(TvFourCC("DIAL"), TvFourCC("RCSV"), kConnectedUnsavedText,
@@ -154,17 +167,16 @@ void QSTUtilityAppShell::OnDeviceAttached() {
             m_commands->Save();
         }
     }
+    // A failed request leaves the rows as they are; the controller may still send a dump.
     (void)m_connection->RequestSettings();
-    m_currentPatchPath.Empty();
-    if (m_commands != nullptr)
-        m_commands->UpdateTitle(true);
+    m_document.OnControllerAttached();
 }
 
 void QSTUtilityAppShell::OnSuspend() {
     if (m_connection == nullptr)
         return;
     if (m_connection->IsDevicePresent())
-        PostSimple(kTvAppEventDeviceRemoved);
+        PostSimple(kQSTAppEventDeviceRemoved);
     m_connection->Disconnect();
     m_connection->ReleaseMIDISystem();
 }
@@ -179,7 +191,7 @@ void QSTUtilityAppShell::OnResume() {
                                   Buttons::kOk);
         return;
     }
-    PostSimple(kTvAppEventDeviceAttached);
+    PostSimple(kQSTAppEventDeviceAttached);
 }
 
 void QSTUtilityAppShell::PostSimple(std::uint32_t type) {
@@ -194,7 +206,7 @@ bool QSTUtilityAppShell::OnMenuCommand(std::uint32_t commandId) {
     }
     const std::int32_t index = CommandIndexFromId(commandId);
     if (index >= 0) {
-        PostEvent(TvAppEvent(kTvAppEventMenuCommand, index));
+        PostEvent(TvAppEvent(kQSTAppEventMenuCommand, index));
         return true;
     }
     if (commandId >= kCmdRecentFirst && commandId <= kCmdRecentLast) {
@@ -220,7 +232,7 @@ bool QSTUtilityAppShell::OnCloseRequest() {
 
 void QSTUtilityAppShell::OnPowerBroadcast(std::uint32_t code) {
     if (code == kPowerSuspend)
-        PostSimple(kTvAppEventSuspend);
+        PostSimple(kQSTAppEventSuspend);
     else if (code == kPowerResumeAutomatic)
-        PostSimple(kTvAppEventResume);
+        PostSimple(kQSTAppEventResume);
 }

@@ -1,15 +1,18 @@
 #pragma once
-// The application object: owns the controller settings, the event queue and the document
-// state, and is the one place where work from other threads and other processes reaches the
-// user-interface thread. The device connection, the document commands and the main window are
-// reached through interfaces that start-up plugs in (none is owned here).
+// The application object: owns the controller settings, the event queue and the patch
+// document, and is the one place where work from other threads and other processes reaches
+// the user-interface thread. It hears the device connection's reports (on their threads) as
+// events. The device connection, the document commands and the main window are reached
+// through interfaces that start-up plugs in (none is owned here).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "app/QSTUtilityEventQueue.h"
+#include "app/QSTUtilityPatchDocument.h"
 #include "device/ControllerSettingsModel.h"
-#include "support/ITvAppEventSink.h"
+#include "device/IQSTUtilityConnectionListener.h"
+#include "support/TvAppEvent.h"
 #include "support/TvStringEx.h"
 #include "xg/XGWindowPort.h"
 
@@ -18,7 +21,7 @@ class IQSTUtilityDeviceConnection;
 class IQSTUtilityMainWindow;
 class IQSTUtilityWakeUp;
 
-class QSTUtilityAppShell : public ITvAppEventSink, public XGWindowPort::IMsgHandler {
+class QSTUtilityAppShell : public IQSTUtilityConnectionListener, public XGWindowPort::IMsgHandler {
 public:
     using SleepFunction = void (*)(std::uint32_t milliseconds);
 
@@ -43,7 +46,11 @@ public:
     void SetSleepFunction(SleepFunction sleep) { m_sleep = sleep; }
 
     // Any thread: queues a copy; when it was queued, wakes the user-interface thread.
-    bool PostEvent(const TvAppEvent& event) override;
+    bool PostEvent(const TvAppEvent& event);
+    // The device connection's reports become events 3, 6 and 5.
+    void OnSettingsReceived() override;
+    void OnControllerAttached() override;
+    void OnControllerRemoved() override;
     // wParam 1: events are waiting, so drain them; other messages are ignored.
     void OnMessage(std::uint32_t wParam, std::uint32_t lParam, std::uint32_t userValue) override;
     // Dispatches as many events as were waiting when it began; later ones wait for their own
@@ -65,11 +72,8 @@ public:
 
     // The controller settings model; the device connection stores dumps into it.
     ControllerSettingsModel& Settings() { return m_settings; }
-
-    bool IsModified() const { return m_modified; }
-    void SetModified(bool modified) { m_modified = modified; }
-    const TvStringEx& GetCurrentPatchPath() const { return m_currentPatchPath; }
-    void SetCurrentPatchPath(const TvStringEx& path) { m_currentPatchPath = path; }
+    // The document over those settings: path, modified flag, title, recent list, patches.
+    QSTUtilityPatchDocument& Document() { return m_document; }
 
 private:
     void RunMenuCommand(std::int32_t index);
@@ -86,7 +90,6 @@ private:
     SleepFunction m_sleep;
 
     ControllerSettingsModel m_settings;
+    QSTUtilityPatchDocument m_document{m_settings};
     QSTUtilityEventQueue m_queue;
-    TvStringEx m_currentPatchPath;
-    bool m_modified = false;
 };

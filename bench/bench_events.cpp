@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityEventQueue.h"
 #include "support/TvEvent.h"
@@ -14,8 +15,8 @@ namespace {
 void BM_QueuePushPop(benchmark::State& state) {
     QSTUtilityEventQueue queue;
     TvStringEx path("/home/user/Documents/Tavrin/QST/Presets/Live set.qst");
-    const TvAppEvent plain(kTvAppEventSettingsReceived);
-    const TvAppEvent withPath(kTvAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &path);
+    const TvAppEvent plain(kQSTAppEventSettingsReceived);
+    const TvAppEvent withPath(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &path);
     const TvAppEvent& event = state.range(0) ? withPath : plain;
     TvAppEvent out;
     for (auto _ : state) {
@@ -29,7 +30,7 @@ BENCHMARK(BM_QueuePushPop)->Arg(0)->Arg(1);
 // A burst of 1000 posts, then one drain that dispatches them all.
 void BM_ShellPostThenDrain(benchmark::State& state) {
     QSTUtilityAppShell shell;
-    const TvAppEvent event(kTvAppEventMenuCommand, 99);
+    const TvAppEvent event(kQSTAppEventMenuCommand, 99);
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i)
             shell.PostEvent(event);
@@ -54,7 +55,7 @@ void BM_QueueContendedPush(benchmark::State& state) {
                     std::this_thread::yield();
         });
     }
-    const TvAppEvent event(kTvAppEventSettingsReceived);
+    const TvAppEvent event(kQSTAppEventSettingsReceived);
     for (auto _ : state)
         while (!queue->Push(event))
             std::this_thread::yield();

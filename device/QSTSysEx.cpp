@@ -33,6 +33,30 @@ std::vector<ControlRecord> DumpRecords(const std::uint8_t* msg, std::size_t leng
 
 } // namespace
 
+bool IsSendableRecord(const ControlRecord& record) {
+    for (std::uint8_t byte : RecordToBytes(record))
+        if (byte >= 0x80)
+            return false;
+    return true;
+}
+
+std::vector<std::uint8_t> UnsendableControls(const ControllerSettings& settings) {
+    std::vector<std::uint8_t> slots;
+    for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
+        if (!IsSendableRecord(settings[i]))
+            slots.push_back(static_cast<std::uint8_t>(i));
+    return slots;
+}
+
+bool IsSevenBitBody(const std::uint8_t* message, std::size_t length) {
+    if (message == nullptr || length < 2)
+        return false;
+    for (std::size_t i = 1; i + 1 < length; ++i)
+        if (message[i] >= 0x80)
+            return false;
+    return true;
+}
+
 std::uint8_t QSTChecksum(const std::uint8_t* bytes, std::size_t count) {
     std::uint8_t sum = 0;
     for (std::size_t i = 0; i < count; ++i)

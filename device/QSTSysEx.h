@@ -67,6 +67,14 @@ std::array<std::uint8_t, kWriteControlLength> BuildWriteControl(std::uint8_t mod
 std::array<std::uint8_t, kWriteAllLength> BuildWriteAllControls(std::uint8_t model,
                                                                 const ControllerSettings& s);
 
+// Whether every byte of the record is below 0x80, as the body of a System Exclusive message
+// must be. A record from a damaged file or a controller may not be.
+bool IsSendableRecord(const ControlRecord& record);
+// The slots (0 to 16) whose records cannot be sent, in slot order.
+std::vector<std::uint8_t> UnsendableControls(const ControllerSettings& settings);
+// Whether a complete message has only 7-bit bytes between its F0 and F7.
+bool IsSevenBitBody(const std::uint8_t* message, std::size_t length);
+
 // The minimum length of any message accepted from the connected device.
 constexpr std::size_t MinDeviceMessageLength(std::uint32_t connectedIdentity) {
     return connectedIdentity == kIdentityPellor ? kPellorDumpLength : kDravikDumpLength;

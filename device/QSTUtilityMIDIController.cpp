@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/ControllerModel.h"
+#include "device/QSTDeviceStatus.h"
 #include "device/QSTSysEx.h"
 #include "midi/TvMIDISys.h"
 #include "midi/TvMIDITrace.h"
@@ -63,12 +64,12 @@ QSTUtilityMIDIController::~QSTUtilityMIDIController() {
         TvMIDISysRelease(m_midiSystem);
 }
 
-TvStatus QSTUtilityMIDIController::Init(ITvAppEventSink* app) {
-    if (app == nullptr)
-        return -1;
+TvStatus QSTUtilityMIDIController::Init(IQSTUtilityConnectionListener* listener) {
+    if (listener == nullptr)
+        return kTvErrFailed;
     if (!m_replyEvent.IsCreated())
         m_replyEvent.Create(false, true);
-    m_app.store(app);
+    m_listener.store(listener);
     if (m_midiSystem == nullptr)
         m_midiSystem = TvMIDISysAcquire(TvMIDISysGetPreferredKind());
     return m_midiSystem != nullptr ? kTvOK : kTvMIDIErrGeneral;
@@ -80,7 +81,7 @@ void QSTUtilityMIDIController::ReleaseMIDISystem() {
     if (m_midiSystem != nullptr)
         TvMIDISysRelease(m_midiSystem);
     m_midiSystem = nullptr;
-    m_app.store(nullptr);
+    m_listener.store(nullptr);
 }
 
 // ---- Device objects ----
@@ -175,7 +176,7 @@ TvStatus QSTUtilityMIDIController::Connect(const TvStringEx& inName, const TvStr
 TvStatus QSTUtilityMIDIController::ScanPorts() {
     if (m_midiSystem == nullptr) {
         DropDevice();
-        return -1;
+        return kTvErrFailed;
     }
     TvArray<PortPair> previous;
     {
@@ -198,7 +199,7 @@ TvStatus QSTUtilityMIDIController::ScanPorts() {
         DropDevice();
         ReleasePairs(previous);
         ReleaseAllScanPorts(scan);
-        return -1;
+        return kTvErrFailed;
     }
     TvMIDIDeviceIO* chosen = scan.candidates.front();
     TvArray<PortPair> found;
@@ -325,7 +326,7 @@ TvStatus QSTUtilityMIDIController::OnSysExData(ITvMIDIInPort* port, const std::u
                                                std::uint32_t length) {
     TvMIDITraceIn(port, bytes, length);
     if (!IsFamilyIdentityReply(bytes, length))
-        return -1;
+        return kTvErrFailed;
     const TvStringEx name = InPortName(port);
     TvCriticalSectionLock lock(m_scanLock);
     for (const PortPair& pair : m_pairs) {
@@ -369,6 +370,13 @@ void QSTUtilityMIDIController::IdentifyModel() {
     m_model.store(ModelFromIdentity(GetSelectedDeviceRecord().identity));
 }
 
+bool QSTUtilityMIDIController::GetSelectedDevice(_TvMIDI_DEVICE& record) const {
+    if (m_device.load() == nullptr)
+        return false;
+    record = GetSelectedDeviceRecord();
+    return true;
+}
+
 _TvMIDI_DEVICE QSTUtilityMIDIController::GetSelectedDeviceRecord() const {
     _TvMIDI_DEVICE record;
     if (TvMIDIDeviceIO* device = m_device.load())
@@ -389,51 +397,61 @@ void QSTUtilityMIDIController::GetPortNames(TvStringEx& inName, TvStringEx& outN
 TvStatus QSTUtilityMIDIController::RequestSettings() {
     TvMIDIDeviceIO* device = m_device.load();
     if (device == nullptr)
-        return -1;
+        return kTvErrFailed;
     m_replyEvent.Reset();
     const auto request = BuildSettingsRequest(m_model.load());
     if (TvFailed(device->SendSysEx(request.data(), static_cast<std::uint32_t>(request.size()),
                                    m_timing.sendTimeoutMs))) {
         m_replyEvent.Reset();
-        return -1;
+        return kTvErrFailed;
     }
     return m_replyEvent.Wait(m_timing.replyWaitMs) ? kTvOK : -1;
 }
 
-void QSTUtilityMIDIController::SendControl(const ControlRecord& record) {
+TvStatus QSTUtilityMIDIController::SendControl(const ControlRecord& record) {
     if (m_device.load() == nullptr)
-        return;
+        return kQSTErrNoController;
+    if (!IsSendableRecord(record))
+        return kQSTErrRecordNotSendable;
     const auto message = BuildWriteControl(m_model.load(), record);
-    SendWrite(message.data(), static_cast<std::uint32_t>(message.size()));
+    return SendWrite(message.data(), static_cast<std::uint32_t>(message.size()));
 }
 
-void QSTUtilityMIDIController::SendAllControls(const ControllerSettings& settings) {
+// One damaged record spoils the whole message, so a bulk write goes out whole or not at all.
+TvStatus QSTUtilityMIDIController::SendAllControls(const ControllerSettings& settings) {
     if (m_device.load() == nullptr)
-        return;
+        return kQSTErrNoController;
+    if (!UnsendableControls(settings).empty())
+        return kQSTErrRecordNotSendable;
     const auto message = BuildWriteAllControls(m_model.load(), settings);
-    SendWrite(message.data(), static_cast<std::uint32_t>(message.size()));
+    return SendWrite(message.data(), static_cast<std::uint32_t>(message.size()));
 }
 
 // Repeats while the controller reports an error; only a dump signals the event, so each
 // round is in effect a fixed pause in which the status message can arrive. A controller that
 // refuses the message for good (a record byte that is not 7-bit clean, say) would otherwise
-// hold the user-interface thread for ever.
-void QSTUtilityMIDIController::SendWrite(const std::uint8_t* message, std::uint32_t length) {
+// hold the user-interface thread for ever; it is told the write was refused instead.
+TvStatus QSTUtilityMIDIController::SendWrite(const std::uint8_t* message, std::uint32_t length) {
+    // A byte of 0x80 or more inside the body would end the message early or reach every device
+    // on the MIDI chain as a command of its own (FF resets them all).
+    if (!IsSevenBitBody(message, length))
+        return kQSTErrRecordNotSendable;
     for (std::uint32_t attempt = 0; attempt < kMaxWriteAttempts; ++attempt) {
         TvMIDIDeviceIO* device = m_device.load();
         if (device == nullptr)
-            return;
+            return kQSTErrControllerLost;
         m_replyEvent.Reset();
         if (TvFailed(device->SendSysEx(message, length, m_timing.sendTimeoutMs))) {
             // The controller is gone (unplugged mid-write): drop it; the editor keeps its
             // settings and notices the missing controller the next time it asks.
             Disconnect();
-            return;
+            return kQSTErrControllerLost;
         }
         m_replyEvent.Wait(m_timing.replyWaitMs);
         if (m_writeError.load() == 0)
-            return;
+            return kTvOK;
     }
+    return kQSTErrWriteRefused;
 }
 
 bool QSTUtilityMIDIController::DeviceSysExCallback(TvMIDIDeviceIO* device, void* context,
@@ -469,7 +487,8 @@ void QSTUtilityMIDIController::HandleDeviceMessage(TvMIDIDeviceIO* device,
     case DeviceMessageAction::kDumpAccepted:
         (void)device->SendSysEx(action.reply.data(), kStatusReplyLength, m_timing.sendTimeoutMs);
         m_settings.StoreAll(action.records);
-        Post(kTvAppEventSettingsReceived);
+        if (IQSTUtilityConnectionListener* listener = m_listener.load())
+            listener->OnSettingsReceived();
         m_replyEvent.Set();
         break;
     case DeviceMessageAction::kControllerStatus:
@@ -480,19 +499,17 @@ void QSTUtilityMIDIController::HandleDeviceMessage(TvMIDIDeviceIO* device,
     }
 }
 
-void QSTUtilityMIDIController::Post(std::uint32_t type) {
-    if (ITvAppEventSink* app = m_app.load())
-        app->PostEvent(TvAppEvent(type));
-}
-
 void QSTUtilityMIDIController::USBHandler(std::uint32_t kind, std::uint16_t vendorId,
                                           std::uint16_t productId, void* context) {
     auto* self = static_cast<QSTUtilityMIDIController*>(context);
     if (self == nullptr || vendorId != kQSTUSBVendorId ||
         (productId != kQSTUSBProductIdA && productId != kQSTUSBProductIdB))
         return;
+    IQSTUtilityConnectionListener* listener = self->m_listener.load();
+    if (listener == nullptr)
+        return;
     if (kind == kTvUSBDeviceArrival)
-        self->Post(kTvAppEventDeviceAttached);
+        listener->OnControllerAttached();
     else if (kind == kTvUSBDeviceRemoval)
-        self->Post(kTvAppEventDeviceRemoved);
+        listener->OnControllerRemoved();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The editor's one link to a foot controller: finds the controller's MIDI ports, identifies
-// the model, owns the device I/O object that talks to it, runs the settings protocol and turns
-// USB arrival and removal of the controller into application events.
+// the model, owns the device I/O object that talks to it, runs the settings protocol and reports
+// received settings and USB arrival and removal of the controller to its listener.
 //
 // Threads: every operation runs on the user-interface thread. The MIDI input thread runs
 // OnSysExData (during a scan) and the message handler (dumps and status messages); the USB
@@ -16,12 +16,14 @@
 
 #include "device/ControlRecord.h"
 #include "device/ControllerSettingsModel.h"
+#include "device/IQSTUtilityConnectionListener.h"
+#include "device/IQSTUtilityDeviceConnection.h"
+#include "device/IQSTUtilityDocumentDevice.h"
 #include "midi/ITvMIDIInPort.h"
 #include "midi/ITvMIDIInputCallback.h"
 #include "midi/ITvMIDIOutPort.h"
 #include "midi/ITvMIDISys.h"
 #include "midi/TvMIDIDeviceIO.h"
-#include "support/ITvAppEventSink.h"
 #include "support/ITvUSBDeviceNotify.h"
 #include "support/TvArray.h"
 #include "support/TvCriticalSection.h"
@@ -37,7 +39,9 @@ constexpr std::uint16_t kQSTUSBProductIdB = 0x5056;
 // Makes the platform's USB listener (the application layer knows which one); null for none.
 using QSTUSBNotifyFactory = std::function<std::unique_ptr<ITvUSBDeviceNotify>()>;
 
-class QSTUtilityMIDIController : public ITvMIDIInputCallback {
+class QSTUtilityMIDIController : public ITvMIDIInputCallback,
+                                 public IQSTUtilityDeviceConnection,
+                                 public IQSTUtilityDocumentDevice {
 public:
     struct PortPair {
         ITvMIDIInPort* in = nullptr;
@@ -66,49 +70,54 @@ public:
     QSTUtilityMIDIController(const QSTUtilityMIDIController&) = delete;
     QSTUtilityMIDIController& operator=(const QSTUtilityMIDIController&) = delete;
 
-    // Creates the reply event, keeps app, and acquires the MIDI system chosen at start-up
-    // (TvMIDISysGetPreferredKind). -1 when app is null, kTvMIDIErrGeneral when no MIDI system
-    // could be made.
-    [[nodiscard]] TvStatus Init(ITvAppEventSink* app);
-    // Before a system sleep: gives the MIDI system back and forgets app.
-    void ReleaseMIDISystem();
+    // Creates the reply event, keeps the listener, and acquires the MIDI system chosen at
+    // start-up (TvMIDISysGetPreferredKind). -1 without a listener, kTvMIDIErrGeneral when no
+    // MIDI system could be made.
+    [[nodiscard]] TvStatus Init(IQSTUtilityConnectionListener* listener) override;
+    // Before a system sleep: gives the MIDI system back and forgets the listener.
+    void ReleaseMIDISystem() override;
 
     // Opens a device on the two named ports. Negative when Start or Discover failed; zero or
     // positive with the device unchanged when devices answered but none is a controller.
-    [[nodiscard]] TvStatus Connect(const TvStringEx& inName, const TvStringEx& outName);
+    [[nodiscard]] TvStatus Connect(const TvStringEx& inName, const TvStringEx& outName) override;
     // 0 when a controller was chosen among all ports, -1 when none was found (no device then).
-    [[nodiscard]] TvStatus ScanPorts();
-    void Disconnect();
-    bool IsDevicePresent() const;
+    [[nodiscard]] TvStatus ScanPorts() override;
+    void Disconnect() override;
+    bool IsDevicePresent() const override;
     // Model from the selected device record: Pellor for its identity, Dravik otherwise.
     void IdentifyModel();
     // Leaves both unchanged when there is no device.
     void GetPortNames(TvStringEx& inName, TvStringEx& outName) const;
     // The names last chosen (empty before any); event 6 reconnects to them.
-    const TvStringEx& GetInPortName() const { return m_inPortName; }
-    const TvStringEx& GetOutPortName() const { return m_outPortName; }
+    TvStringEx GetInPortName() const override { return m_inPortName; }
+    TvStringEx GetOutPortName() const override { return m_outPortName; }
 
     std::uint8_t GetModel() const { return m_model.load(); }
     void SetModel(std::uint8_t model) { m_model.store(model); }
     // The selected device's record; identity 0xFFFFFFFF and version 0 without a device.
     _TvMIDI_DEVICE GetSelectedDeviceRecord() const;
+    bool GetSelectedDevice(_TvMIDI_DEVICE& record) const override;
     bool HasWriteError() const { return m_writeError.load() != 0; }
     // The device object of the connected controller, null when idle.
     TvMIDIDeviceIO* GetDevice() const { return m_device.load(); }
     ITvMIDISys* GetMIDISystem() const { return m_midiSystem; }
 
     // 0 when a valid dump arrived within the wait, -1 otherwise.
-    [[nodiscard]] TvStatus RequestSettings();
+    [[nodiscard]] TvStatus RequestSettings() override;
     // Write one control / all 17; repeated while the controller reports an error, at most
-    // kMaxWriteAttempts times. A failed send drops the device.
-    void SendControl(const ControlRecord& record);
-    void SendAllControls(const ControllerSettings& settings);
+    // kMaxWriteAttempts times. 0 when the controller took it. kQSTErrRecordNotSendable, with
+    // nothing sent, when a record holds a byte of 0x80 or more (UnsendableControls names
+    // them); kQSTErrWriteRefused when every attempt was answered with an error;
+    // kQSTErrControllerLost when a send failed, which drops the device; kQSTErrNoController
+    // without a device.
+    [[nodiscard]] TvStatus SendControl(const ControlRecord& record) override;
+    [[nodiscard]] TvStatus SendAllControls(const ControllerSettings& settings) override;
 
     // A message of the controller family from the connected device (MIDI input thread).
     void OnDeviceMessage(const std::uint8_t* message, std::size_t length);
 
-    // The USB listener's callback (its thread): posts event 6 on arrival and 5 on removal of
-    // the controller; anything else is ignored.
+    // The USB listener's callback (its thread): reports arrival and removal of the controller
+    // to the listener; anything else is ignored.
     static void USBHandler(std::uint32_t kind, std::uint16_t vendorId, std::uint16_t productId,
                            void* context);
 
@@ -128,8 +137,7 @@ private:
                                     std::uint32_t sub, std::uint32_t start, std::uint32_t length);
     void HandleDeviceMessage(TvMIDIDeviceIO* device, const std::uint8_t* message,
                              std::size_t length);
-    void SendWrite(const std::uint8_t* message, std::uint32_t length);
-    void Post(std::uint32_t type);
+    [[nodiscard]] TvStatus SendWrite(const std::uint8_t* message, std::uint32_t length);
 
     TvMIDIDeviceIO* NewDeviceObject();
     static void DestroyDeviceObject(TvMIDIDeviceIO* device);
@@ -142,7 +150,7 @@ private:
     void ProbePairs(ScanState& scan);
     void ReleaseScanPortsExcept(ScanState& scan, const TvMIDIDeviceIO* chosen);
     void ReleaseAllScanPorts(ScanState& scan);
-    std::atomic<ITvAppEventSink*> m_app{nullptr};
+    std::atomic<IQSTUtilityConnectionListener*> m_listener{nullptr};
     ControllerSettingsModel& m_settings;
     ITvMIDISys* m_midiSystem = nullptr;
     std::atomic<TvMIDIDeviceIO*> m_device{nullptr};

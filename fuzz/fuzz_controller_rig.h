@@ -9,17 +9,14 @@
 #include "device/sim/QSTUtilitySimulatorLoopback.h"
 #include "midi/TvMIDISys.h"
 #include "midi/loopback/TvMIDISys_Loopback.h"
-#include "support/ITvAppEventSink.h"
-
-class FuzzCountingSink : public ITvAppEventSink {
+class FuzzCountingSink : public IQSTUtilityConnectionListener {
 public:
-    bool PostEvent(const TvAppEvent&) override {
-        ++m_posted;
-        return true;
-    }
+    void OnSettingsReceived() override { ++m_reports; }
+    void OnControllerAttached() override { ++m_reports; }
+    void OnControllerRemoved() override { ++m_reports; }
 
 private:
-    std::uint64_t m_posted = 0;
+    std::uint64_t m_reports = 0;
 };
 
 struct FuzzConnectedController {

@@ -1,4 +1,4 @@
-// Any bytes as a patch file: the load either fails with a message and changes nothing, or
+// Any bytes as a patch file: the load either fails with one message and changes nothing, or
 // stores exactly what a reader of the layout finds; a loaded patch saves and reloads unchanged.
 #include <cstddef>
 #include <cstdint>
@@ -8,20 +8,19 @@
 
 #include <unistd.h>
 
-#include "app/IQSTUtilityPatchView.h"
-#include "app/QSTUtilityAppShell.h"
-#include "app/QSTUtilityPatchFile.h"
+#include "app/IQSTUtilityDocumentView.h"
+#include "app/QSTUtilityPatchDocument.h"
+#include "device/QSTSysEx.h"
 #include "fuzz_scratch.h"
 
 namespace {
 
-class CountingView : public IQSTUtilityPatchView {
+class CountingView : public IQSTUtilityDocumentView {
 public:
-    void ShowPatchError(std::uint32_t, std::uint32_t, const char*) override { ++errors; }
+    void ShowDocumentMessage(const QSTUtilityDocumentMessage&) override { ++messages; }
     void RefreshRow(const ControlRecord&) override { ++rows; }
-    void UpdateTitle(bool) override { ++titles; }
-    void AddRecentPatch(const TvStringEx&) override { ++recent; }
-    int errors = 0, rows = 0, titles = 0, recent = 0;
+    void ShowTitle(const TvStringEx&) override { ++titles; }
+    int messages = 0, rows = 0, titles = 0;
 };
 
 ControllerSettings StartSettings() {
@@ -29,32 +28,20 @@ ControllerSettings StartSettings() {
     for (std::size_t i = 0; i < kControllerSettingsCount; ++i) {
         std::uint8_t bytes[kControlRecordSize];
         for (std::size_t b = 0; b < kControlRecordSize; ++b)
-            bytes[b] = static_cast<std::uint8_t>(i * 31 + b * 7 + 1);
+            bytes[b] = static_cast<std::uint8_t>((i * 31 + b * 7 + 1) & 0x7F);
         bytes[0] = static_cast<std::uint8_t>(i);
         s[i] = RecordFromBytes(bytes);
     }
     return s;
 }
 
-// What the layout says a load leaves: 17 reads of up to 10 bytes from offset 48 into one
-// zeroed buffer, each stored when its control number is below 17.
-ControllerSettings Expected(const std::uint8_t* data, std::size_t size) {
+// What the layout says a load leaves: the 17 records at offset 48, each stored when its control
+// number is below 17; nothing unless the whole 218 bytes are there.
+ControllerSettings Expected(const std::uint8_t* data) {
     ControllerSettings s = StartSettings();
-    std::uint8_t buffer[kControlRecordSize] = {};
-    std::size_t pos = QSTUtilityPatchFile::kRecordsOffset;
-    for (std::size_t i = 0; i < kControllerSettingsCount; ++i) {
-        for (std::size_t b = 0; b < kControlRecordSize && pos < size; ++b)
-            buffer[b] = data[pos++];
-        StoreRecord(s, RecordFromBytes(buffer));
-    }
-    return s;
-}
-
-bool Same(const ControllerSettings& a, const ControllerSettings& b) {
     for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
-        if (!RecordsEqual(a[i], b[i]))
-            return false;
-    return true;
+        StoreRecord(s, RecordFromBytes(data + QSTPatch::kRecordsOffset + i * kControlRecordSize));
+    return s;
 }
 
 // The save's own rename-over logic without flushing to disk, which would cost most of each run.
@@ -81,38 +68,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    static QSTUtilityAppShell shell; // one is enough, and its event ring is costly to make
-    shell.Settings().Assign(StartSettings());
-    shell.SetCurrentPatchPath("before.qst");
-    shell.SetModified(true);
+    ControllerSettingsModel settings;
+    settings.Assign(StartSettings());
+    QSTUtilityPatchDocument document(settings);
     CountingView view;
-    QSTUtilityPatchFile patch(shell, view, nullptr);
-    patch.SetWriteFunction(&WriteWithoutSync);
+    document.SetView(&view);
+    document.SetPath("before.qst");
+    document.SetModified(true);
+    document.SetWriteFunction(&WriteWithoutSync);
 
-    const bool magic =
-        size >= 4 && data[0] == 'Q' && data[1] == 'S' && data[2] == 'T' && data[3] == 'P';
-    const TvStatus status = patch.LoadPatch(TvStringEx(input.c_str()));
-    if (TvSucceeded(status) != magic)
+    const bool whole = size >= QSTPatch::kSize && data[0] == 'Q' && data[1] == 'S' &&
+                       data[2] == 'T' && data[3] == 'P';
+    const bool loads = whole && UnsendableControls(Expected(data)).empty();
+    const TvStatus status = document.LoadPatch(TvStringEx(input.c_str()));
+    if (TvSucceeded(status) != loads)
         std::abort();
-    if (!magic) {
-        if (view.errors != 1 || view.rows != 0 || view.titles != 0 || view.recent != 0 ||
-            !Same(shell.Settings().Snapshot(), StartSettings()) || !shell.IsModified() ||
-            !(shell.GetCurrentPatchPath() == "before.qst"))
+    if (!loads) {
+        if (view.messages != 1 || view.rows != 0 || view.titles != 0 ||
+            document.GetRecentPatches().GetCount() != 0 ||
+            !SettingsEqual(settings.Snapshot(), StartSettings()) || !document.IsModified() ||
+            !(document.GetPath() == "before.qst"))
             std::abort();
         return 0;
     }
-    if (view.errors != 0 || view.rows != 17 || shell.IsModified() ||
-        !Same(shell.Settings().Snapshot(), Expected(data, size)))
+    if (view.messages != 0 || view.rows != 17 || document.IsModified() ||
+        !SettingsEqual(settings.Snapshot(), Expected(data)))
         std::abort();
 
-    const ControllerSettings loaded = shell.Settings().Snapshot();
+    const ControllerSettings loaded = settings.Snapshot();
     std::remove(saved.c_str());
-    shell.SetCurrentPatchPath(TvStringEx(saved.c_str()));
-    if (TvFailed(patch.SavePatch()))
+    document.SetPath(TvStringEx(saved.c_str()));
+    if (TvFailed(document.SavePatch()))
         std::abort();
-    shell.Settings().Clear();
-    if (TvFailed(patch.LoadPatch(TvStringEx(saved.c_str()))) ||
-        !Same(shell.Settings().Snapshot(), loaded))
+    settings.Clear();
+    if (TvFailed(document.LoadPatch(TvStringEx(saved.c_str()))) ||
+        !SettingsEqual(settings.Snapshot(), loaded))
         std::abort();
     return 0;
 }

@@ -5,14 +5,9 @@
 
 #include "support/TvStringEx.h"
 
+// The events of the registry of known programs, sent between programs of the family. The
+// editor's own event types are the application's (app/QSTUtilityAppEvents.h).
 enum TvAppEventType : std::uint32_t {
-    kTvAppEventMenuCommand = 1,      // a = command index 0 to 7
-    kTvAppEventSettingsReceived = 3, // the controller's dump is in the settings model
-    kTvAppEventOpenFile = 4,         // s1 = path of a patch file
-    kTvAppEventDeviceRemoved = 5,
-    kTvAppEventDeviceAttached = 6,
-    kTvAppEventSuspend = 7,
-    kTvAppEventResume = 8,
     kTvAppEventProgramStarted = 0x80010003u,  // a = program identifier
     kTvAppEventProgramQuitting = 0x80010004u, // a = program identifier
 };

@@ -5,9 +5,13 @@
 
 using TvStatus = std::int32_t;
 
-constexpr TvStatus TvCode(std::uint32_t bits) { return static_cast<TvStatus>(bits); }
+constexpr TvStatus TvCode(std::uint32_t bits) {
+    return static_cast<TvStatus>(bits);
+}
 
 constexpr TvStatus kTvOK = 0;
+// The plain failure of operations that say no more than that (no device, no answer in time).
+constexpr TvStatus kTvErrFailed = -1;
 constexpr TvStatus kTvErrGeneral = TvCode(0x80000000u);
 constexpr TvStatus kTvErrOutOfMemory = TvCode(0x80000001u);
 constexpr TvStatus kTvErrBadArgument = TvCode(0x80000002u);
@@ -16,5 +20,9 @@ constexpr TvStatus kTvErrNotFound = TvCode(0x80000008u);
 constexpr TvStatus kTvErrAccessDenied = TvCode(0x80000009u);
 constexpr TvStatus kTvErrTimeout = TvCode(0x8000000Au);
 
-constexpr bool TvSucceeded(TvStatus s) { return s >= 0; }
-constexpr bool TvFailed(TvStatus s) { return s < 0; }
+constexpr bool TvSucceeded(TvStatus s) {
+    return s >= 0;
+}
+constexpr bool TvFailed(TvStatus s) {
+    return s < 0;
+}

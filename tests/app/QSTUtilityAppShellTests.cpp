@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "app/IQSTUtilityCommands.h"
-#include "app/IQSTUtilityDeviceConnection.h"
+#include "app/IQSTUtilityDocumentView.h"
 #include "app/IQSTUtilityEditorView.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityWakeUp.h"
+#include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityCommandIds.h"
+#include "device/IQSTUtilityDeviceConnection.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvFourCC.h"
 
@@ -26,11 +28,11 @@ using Buttons = IQSTUtilityMainWindow::Buttons;
 
 class MockConnection : public IQSTUtilityDeviceConnection {
 public:
-    MOCK_METHOD(TvStatus, Init, (ITvAppEventSink*), (override));
+    MOCK_METHOD(TvStatus, Init, (IQSTUtilityConnectionListener*), (override));
     MOCK_METHOD(TvStatus, Connect, (const TvStringEx&, const TvStringEx&), (override));
     MOCK_METHOD(TvStatus, ScanPorts, (), (override));
     MOCK_METHOD(void, Disconnect, (), (override));
-    MOCK_METHOD(bool, IsDevicePresent, (), (override));
+    MOCK_METHOD(bool, IsDevicePresent, (), (const, override));
     MOCK_METHOD(TvStatus, RequestSettings, (), (override));
     MOCK_METHOD(TvStringEx, GetInPortName, (), (const, override));
     MOCK_METHOD(TvStringEx, GetOutPortName, (), (const, override));
@@ -49,7 +51,6 @@ public:
     MOCK_METHOD(void, ShowPreferences, (), (override));
     MOCK_METHOD(void, OpenRecent, (std::uint32_t), (override));
     MOCK_METHOD(bool, OpenFileEvent, (const TvStringEx&), (override));
-    MOCK_METHOD(void, UpdateTitle, (bool), (override));
     MOCK_METHOD(bool, ConfirmClose, (), (override));
 };
 
@@ -67,6 +68,13 @@ public:
     MOCK_METHOD(Answer, ShowMessage, (std::uint32_t, std::uint32_t, const char*, Icon, Buttons),
                 (override));
     MOCK_METHOD(void, RequestClose, (), (override));
+};
+
+class MockDocumentView : public IQSTUtilityDocumentView {
+public:
+    MOCK_METHOD(void, ShowDocumentMessage, (const QSTUtilityDocumentMessage&), (override));
+    MOCK_METHOD(void, RefreshRow, (const ControlRecord&), (override));
+    MOCK_METHOD(void, ShowTitle, (const TvStringEx&), (override));
 };
 
 class CountingWakeUp : public IQSTUtilityWakeUp {
@@ -96,6 +104,7 @@ protected:
         shell.SetMainWindow(&window);
         shell.SetWakeUp(&wakeUp);
         shell.SetSleepFunction(&RecordSleep);
+        shell.Document().SetView(&documentView);
         ON_CALL(window, Exists()).WillByDefault(Return(true));
         ON_CALL(window, GetEditorView()).WillByDefault(Return(&view));
         ON_CALL(connection, GetInPortName()).WillByDefault(Return(TvStringEx("QST In")));
@@ -122,6 +131,7 @@ protected:
     StrictMock<MockCommands> commands;
     NiceMock<MockWindow> window;
     NiceMock<MockView> view;
+    NiceMock<MockDocumentView> documentView;
     CountingWakeUp wakeUp;
     QSTUtilityAppShell shell;
 };
@@ -154,8 +164,8 @@ TEST_F(AppShellTest, MenuCommandEventsRunTheirCommand) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.index);
         c.expect(commands);
-        EXPECT_CALL(view, OnAppEvent(EventOfType(kTvAppEventMenuCommand)));
-        shell.DispatchEvent(TvAppEvent(kTvAppEventMenuCommand, c.index));
+        EXPECT_CALL(view, OnAppEvent(EventOfType(kQSTAppEventMenuCommand)));
+        shell.DispatchEvent(TvAppEvent(kQSTAppEventMenuCommand, c.index));
         ::testing::Mock::VerifyAndClearExpectations(&commands);
         ::testing::Mock::VerifyAndClearExpectations(&view);
     }
@@ -175,7 +185,7 @@ TEST_F(AppShellTest, WindowCommandsPostCloseOrOpenRecent) {
     EXPECT_TRUE(shell.OnMenuCommand(kCmdPreferences));
     EXPECT_EQ(wakeUp.count, 1);
     EXPECT_CALL(commands, ShowPreferences());
-    EXPECT_CALL(view, OnAppEvent(EventOfType(kTvAppEventMenuCommand)));
+    EXPECT_CALL(view, OnAppEvent(EventOfType(kQSTAppEventMenuCommand)));
     shell.OnMessage(QSTUtilityAppShell::kMsgEventsWaiting, 0, 0);
 }
 
@@ -192,7 +202,7 @@ TEST_F(AppShellTest, SettingsReceivedRefreshesEveryRowFromTheModel) {
         EXPECT_EQ(r.channel, r.control + 1);
         refreshed.push_back(r.control);
     });
-    shell.DispatchEvent(TvAppEvent(kTvAppEventSettingsReceived));
+    shell.DispatchEvent(TvAppEvent(kQSTAppEventSettingsReceived));
     EXPECT_EQ(refreshed.size(), 17u);
     EXPECT_EQ(refreshed.front(), 0);
     EXPECT_EQ(refreshed.back(), 16);
@@ -203,19 +213,19 @@ TEST_F(AppShellTest, SettingsReceivedRefreshesEveryRowFromTheModel) {
 TEST_F(AppShellTest, OpenFileEventAndItsCancel) {
     TvStringEx path("/home/u/a.qst");
     EXPECT_CALL(commands, OpenFileEvent(TextIs("/home/u/a.qst"))).WillOnce(Return(true));
-    EXPECT_CALL(view, OnAppEvent(EventOfType(kTvAppEventOpenFile)));
-    shell.DispatchEvent(TvAppEvent(kTvAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &path));
+    EXPECT_CALL(view, OnAppEvent(EventOfType(kQSTAppEventOpenFile)));
+    shell.DispatchEvent(TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &path));
     ::testing::Mock::VerifyAndClearExpectations(&view);
 
     EXPECT_CALL(commands, OpenFileEvent(TextIs(""))).WillOnce(Return(false));
     EXPECT_CALL(view, OnAppEvent(_)).Times(0); // a cancelled open is not shown to the view
-    shell.DispatchEvent(TvAppEvent(kTvAppEventOpenFile));
+    shell.DispatchEvent(TvAppEvent(kQSTAppEventOpenFile));
 }
 
 TEST_F(AppShellTest, RemovalDisconnects) {
     EXPECT_CALL(connection, Disconnect());
-    EXPECT_CALL(view, OnAppEvent(EventOfType(kTvAppEventDeviceRemoved)));
-    shell.DispatchEvent(TvAppEvent(kTvAppEventDeviceRemoved));
+    EXPECT_CALL(view, OnAppEvent(EventOfType(kQSTAppEventDeviceRemoved)));
+    shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceRemoved));
 }
 
 TEST_F(AppShellTest, AttachReconnectsRebuildsAndRequestsTheSettings) {
@@ -237,8 +247,8 @@ TEST_F(AppShellTest, AttachReconnectsRebuildsAndRequestsTheSettings) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         g_sleeps.clear();
-        shell.SetModified(c.modified);
-        shell.SetCurrentPatchPath(TvStringEx("/old.qst"));
+        shell.Document().SetModified(c.modified);
+        shell.Document().SetPath(TvStringEx("/old.qst"));
         EXPECT_CALL(connection, Connect(TextIs("QST In"), TextIs("QST Out")))
             .WillOnce(Return(c.connect));
         if (c.connect < 0)
@@ -257,17 +267,20 @@ TEST_F(AppShellTest, AttachReconnectsRebuildsAndRequestsTheSettings) {
         if (c.saves)
             EXPECT_CALL(commands, Save()).WillOnce(Return(true));
         EXPECT_CALL(connection, RequestSettings()).Times(c.connected ? 1 : 0);
-        EXPECT_CALL(commands, UpdateTitle(true)).Times(c.connected ? 1 : 0);
-        EXPECT_CALL(view, OnAppEvent(EventOfType(kTvAppEventDeviceAttached)))
+        EXPECT_CALL(documentView, ShowTitle(TextIs("Tavrin QST Control - Untitled.qst*")))
+            .Times(c.connected ? 1 : 0);
+        EXPECT_CALL(view, OnAppEvent(EventOfType(kQSTAppEventDeviceAttached)))
             .Times(1); // shows its no-device text when nothing was found
 
-        shell.DispatchEvent(TvAppEvent(kTvAppEventDeviceAttached));
+        shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceAttached));
         EXPECT_EQ(g_sleeps, std::vector<std::uint32_t>{100});
-        EXPECT_EQ(shell.GetCurrentPatchPath().IsEmpty(), c.connected);
+        EXPECT_EQ(shell.Document().GetPath().IsEmpty(), c.connected);
+        EXPECT_EQ(shell.Document().IsModified(), c.modified); // the flag keeps its value
         ::testing::Mock::VerifyAndClearExpectations(&connection);
         ::testing::Mock::VerifyAndClearExpectations(&window);
         ::testing::Mock::VerifyAndClearExpectations(&commands);
         ::testing::Mock::VerifyAndClearExpectations(&view);
+        ::testing::Mock::VerifyAndClearExpectations(&documentView);
         ON_CALL(window, Exists()).WillByDefault(Return(true));
         ON_CALL(window, GetEditorView()).WillByDefault(Return(&view));
         ON_CALL(connection, GetInPortName()).WillByDefault(Return(TvStringEx("QST In")));
@@ -282,22 +295,22 @@ TEST_F(AppShellTest, SuspendDropsTheConnectionAndResumeReattaches) {
         EXPECT_CALL(connection, Disconnect());
         EXPECT_CALL(connection, ReleaseMIDISystem());
     }
-    shell.DispatchEvent(TvAppEvent(kTvAppEventSuspend));
-    EXPECT_EQ(TakePostedTypes(), std::vector<std::uint32_t>{kTvAppEventDeviceRemoved});
+    shell.DispatchEvent(TvAppEvent(kQSTAppEventSuspend));
+    EXPECT_EQ(TakePostedTypes(), std::vector<std::uint32_t>{kQSTAppEventDeviceRemoved});
 
     EXPECT_CALL(connection, Init(&shell)).WillOnce(Return(0));
-    shell.DispatchEvent(TvAppEvent(kTvAppEventResume));
+    shell.DispatchEvent(TvAppEvent(kQSTAppEventResume));
     EXPECT_EQ(g_sleeps, std::vector<std::uint32_t>{2000});
     ASSERT_EQ(shell.GetWaitingEventCount(), 1u);
 
     // The posted attach event: the settings are requested again and the editor rebuilt; with
     // unsaved changes the user is asked first.
-    shell.SetModified(true);
+    shell.Document().SetModified(true);
     EXPECT_CALL(connection, Connect(_, _)).WillOnce(Return(0));
     EXPECT_CALL(window, RebuildEditorView());
     EXPECT_CALL(window, ShowMessage(_, TvFourCC("RCSV"), _, _, _)).WillOnce(Return(Answer::kNo));
     EXPECT_CALL(connection, RequestSettings()).WillOnce(Return(0));
-    EXPECT_CALL(commands, UpdateTitle(true));
+    EXPECT_CALL(documentView, ShowTitle(_));
     shell.DrainEvents();
 }
 
@@ -305,14 +318,14 @@ TEST_F(AppShellTest, SuspendWithoutADevicePostsNothingAndAFailedResumeSaysSo) {
     EXPECT_CALL(connection, IsDevicePresent()).WillOnce(Return(false));
     EXPECT_CALL(connection, Disconnect());
     EXPECT_CALL(connection, ReleaseMIDISystem());
-    shell.DispatchEvent(TvAppEvent(kTvAppEventSuspend));
+    shell.DispatchEvent(TvAppEvent(kQSTAppEventSuspend));
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
 
     EXPECT_CALL(connection, Init(_)).WillOnce(Return(TvCode(0x80009000u)));
     EXPECT_CALL(window,
                 ShowMessage(QSTUtilityAppShell::kResumeFailGroup,
                             QSTUtilityAppShell::kResumeFailEntry, _, Icon::kError, Buttons::kOk));
-    shell.DispatchEvent(TvAppEvent(kTvAppEventResume));
+    shell.DispatchEvent(TvAppEvent(kQSTAppEventResume));
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
 }
 
@@ -322,13 +335,13 @@ TEST_F(AppShellTest, UnknownTypesOnlyReachTheView) {
         shell.DispatchEvent(TvAppEvent(type, 0x7D010016));
     }
     ON_CALL(window, GetEditorView()).WillByDefault(Return(nullptr));
-    shell.DispatchEvent(TvAppEvent(kTvAppEventMenuCommand, 99)); // no view: nothing to tell
+    shell.DispatchEvent(TvAppEvent(kQSTAppEventMenuCommand, 99)); // no view: nothing to tell
 }
 
 TEST_F(AppShellTest, CopyDataPostsOnlyWellFormedEventBlocks) {
     TvStringEx path("/home/u/handed over.qst");
     const auto block =
-        TvAppEventBlock::Build(TvAppEvent(kTvAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &path));
+        TvAppEventBlock::Build(TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &path));
     EXPECT_EQ(shell.OnCopyData(0x10D, block.data(), block.size()), 0);
     EXPECT_EQ(shell.OnCopyData(0x10C, block.data(), 100), 0);
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u) << "other payloads and short blocks do nothing";
@@ -344,7 +357,7 @@ TEST_F(AppShellTest, PowerNoticesBecomeEvents) {
     shell.OnPowerBroadcast(7);
     shell.OnPowerBroadcast(18);
     EXPECT_EQ(TakePostedTypes(),
-              (std::vector<std::uint32_t>{kTvAppEventSuspend, kTvAppEventResume}));
+              (std::vector<std::uint32_t>{kQSTAppEventSuspend, kQSTAppEventResume}));
 }
 
 TEST_F(AppShellTest, FullQueueRefusesWithoutWakeUpAndDrainTakesOnlyWhatWasThere) {

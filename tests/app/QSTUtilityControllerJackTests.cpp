@@ -52,7 +52,7 @@ TEST(ControllerOverJack, ScanFindsTheSimulatorAndEditsRoundTrip) {
             EXPECT_TRUE(RecordsEqual(settings.Record(c.control), device[c.control])) << +c.control;
 
         const ControlRecord edit{13, kMsgMidiCC, 0, kModePedal, 2, 9, {11, 0x7F, 0, 0}};
-        controller.SendControl(edit);
+        EXPECT_EQ(controller.SendControl(edit), kTvOK);
         EXPECT_FALSE(controller.HasWriteError());
         ASSERT_EQ(controller.RequestSettings(), kTvOK);
         EXPECT_TRUE(RecordsEqual(settings.Record(13), edit));

@@ -12,28 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "app/QSTUtilityAppEvents.h"
+#include "device/IQSTUtilityConnectionListener.h"
 #include "device/QSTSysEx.h"
 #include "device/QSTUtilityMIDIController.h"
 #include "device/sim/QSTUtilityDeviceSimulator.h"
 #include "device/sim/QSTUtilitySimulatorLoopback.h"
 #include "midi/TvMIDISys.h"
 #include "midi/loopback/TvMIDISys_Loopback.h"
-#include "support/ITvAppEventSink.h"
 #include "support/ITvUSBDeviceNotify.h"
 
 namespace qsttest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Records the types of posted events.
-class RecordingSink : public ITvAppEventSink {
+// Records the connection's reports as the types of the events the shell would post for them.
+class RecordingSink : public IQSTUtilityConnectionListener {
 public:
-    bool PostEvent(const TvAppEvent& event) override {
-        std::lock_guard lock(m_mutex);
-        m_types.push_back(event.GetType());
-        m_posted.notify_all();
-        return true;
-    }
+    void OnSettingsReceived() override { Record(kQSTAppEventSettingsReceived); }
+    void OnControllerAttached() override { Record(kQSTAppEventDeviceAttached); }
+    void OnControllerRemoved() override { Record(kQSTAppEventDeviceRemoved); }
     std::size_t Count(std::uint32_t type) {
         std::lock_guard lock(m_mutex);
         return static_cast<std::size_t>(std::count(m_types.begin(), m_types.end(), type));
@@ -51,6 +49,12 @@ public:
     }
 
 private:
+    void Record(std::uint32_t type) {
+        std::lock_guard lock(m_mutex);
+        m_types.push_back(type);
+        m_posted.notify_all();
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_posted;
     std::vector<std::uint32_t> m_types;

@@ -11,7 +11,6 @@
 #include "app/IQSTUtilityEditorView.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilityAppShell.h"
-#include "app/QSTUtilityDeviceConnectionAdapter.h"
 
 namespace {
 
@@ -76,10 +75,9 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     shell.SetMainWindow(&window);
     QSTUtilityMIDIController controller(shell.Settings(), FakeUSBFactory(usb));
     controller.SetTiming(FastTiming());
-    QSTUtilityDeviceConnectionAdapter adapter(controller);
-    shell.SetDeviceConnection(&adapter);
-    ASSERT_EQ(adapter.Init(&shell), kTvOK);
-    ASSERT_EQ(adapter.ScanPorts(), kTvOK);
+    shell.SetDeviceConnection(&controller);
+    ASSERT_EQ(controller.Init(&shell), kTvOK);
+    ASSERT_EQ(controller.ScanPorts(), kTvOK);
 
     const std::array<Bytes, 2> dumps = {DumpWithChannel(4), DumpWithChannel(9)};
     const std::string port = rig.Link().PortName();
@@ -112,7 +110,7 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     const auto end = Clock::now() + std::chrono::milliseconds(1500);
     std::uint8_t value = 0;
     while (Clock::now() < end) {
-        controller.SendControl(
+        (void)controller.SendControl(
             ControlRecord{2, kMsgMidiCC, 0, kModeToggle, 0, 12, {7, value, 7, 0}});
         shell.DrainEvents();
         value = (value + 1) & 0x7F;
@@ -128,7 +126,7 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     EXPECT_EQ(tornReads.load(), 0);
     EXPECT_GT(window.m_view.m_refreshes, 0);
     // The last notice was an arrival: the controller is connected again.
-    EXPECT_TRUE(adapter.IsDevicePresent());
+    EXPECT_TRUE(controller.IsDevicePresent());
     EXPECT_EQ(rig.Simulator().LastEditorStatus(), kStatusAccepted);
 }
 

@@ -11,7 +11,7 @@
 
 #include "QSTUtilityControllerRig.h"
 #include "app/QSTUtilityAppShell.h"
-#include "app/QSTUtilityDeviceConnectionAdapter.h"
+#include "device/QSTDeviceStatus.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ TEST_F(ControllerRoads, DumpIsAnsweredStoredAndAnnounced) {
         ConnectToSimulator();
         EXPECT_EQ(m_controller->GetModel(), model);
         ASSERT_EQ(m_controller->RequestSettings(), kTvOK);
-        EXPECT_EQ(m_sink.Count(kTvAppEventSettingsReceived), 1u);
+        EXPECT_EQ(m_sink.Count(kQSTAppEventSettingsReceived), 1u);
         EXPECT_EQ(m_rig->Simulator().LastEditorStatus(), kStatusAccepted);
         const ControllerSettings device = m_rig->Simulator().Records();
         // A Pellor dumps its own 7 controls; the other slots stay Unassigned.
@@ -136,7 +136,7 @@ TEST_F(ControllerRoads, DumpWithABadChecksumIsRefusedAndNothingIsStored) {
     EXPECT_EQ(m_controller->RequestSettings(), -1);
     ASSERT_TRUE(m_rig->Settle());
     EXPECT_EQ(m_rig->Simulator().LastEditorStatus(), kStatusChecksumError);
-    EXPECT_EQ(m_sink.Count(kTvAppEventSettingsReceived), 0u);
+    EXPECT_EQ(m_sink.Count(kQSTAppEventSettingsReceived), 0u);
     for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
         EXPECT_TRUE(RecordsEqual(m_settings.Record(i), ControllerSettings{}[i]));
 }
@@ -172,7 +172,7 @@ TEST_F(ControllerRoads, MessagesFromAPellorFollowTheLengthRule) {
                   kTvOK);
         ASSERT_TRUE(m_rig->Settle());
         const std::vector<Bytes> replies = m_rig->Received(kFnStatus);
-        EXPECT_EQ(m_sink.Count(kTvAppEventSettingsReceived), c.answered ? 1u : 0u);
+        EXPECT_EQ(m_sink.Count(kQSTAppEventSettingsReceived), c.answered ? 1u : 0u);
         if (!c.answered) {
             EXPECT_TRUE(replies.empty());
             EXPECT_TRUE(RecordsEqual(m_settings.Record(2), ControllerSettings{}[2]));
@@ -188,7 +188,7 @@ TEST_F(ControllerRoads, AnEditSendsExactlyOneWriteInWireOrder) {
     ConnectToSimulator();
     // Control 5, MIDI CC, Toggle, channel 4, CC 7 on 127 and off 0.
     const ControlRecord record{5, kMsgMidiCC, 0, kModeToggle, 0, 3, {0x07, 0x7F, 0x07, 0x00}};
-    m_controller->SendControl(record);
+    EXPECT_EQ(m_controller->SendControl(record), kTvOK);
     ASSERT_TRUE(m_rig->Settle());
     const std::vector<Bytes> writes = m_rig->Received(kFnWrite);
     ASSERT_EQ(writes.size(), 1u);
@@ -203,28 +203,51 @@ TEST_F(ControllerRoads, AWriteIsRepeatedWhileTheControllerReportsAnError) {
     ConnectToSimulator();
     m_rig->Simulator().FailNextWrites(2);
     const ControlRecord record{2, kMsgProgramChange, kStepFixed, kModeSingle, 0, 0, {9, 0, 0, 0}};
-    m_controller->SendControl(record);
+    EXPECT_EQ(m_controller->SendControl(record), kTvOK);
     ASSERT_TRUE(m_rig->Settle());
     EXPECT_EQ(m_rig->Received(kFnWrite).size(), 3u);
     EXPECT_FALSE(m_controller->HasWriteError());
     EXPECT_TRUE(RecordsEqual(m_rig->Simulator().Records()[2], record));
 }
 
-TEST_F(ControllerRoads, AWriteRefusedForGoodIsGivenUpWithTheDeviceKept) {
+// A write refused for good used to be given up without a word, as if it had been stored.
+TEST_F(ControllerRoads, AWriteRefusedForGoodIsGivenUpAndReportedWithTheDeviceKept) {
     ConnectToSimulator();
+    const ControllerSettings before = m_rig->Simulator().Records();
     m_rig->Simulator().FailNextWrites(1000);
-    m_controller->SendControl(ControlRecord{4, kMsgMidiCC, 0, kModeToggle, 0, 0, {1, 2, 3, 4}});
+    EXPECT_EQ(
+        m_controller->SendControl(ControlRecord{4, kMsgMidiCC, 0, kModeToggle, 0, 0, {1, 2, 3, 4}}),
+        kQSTErrWriteRefused);
     ASSERT_TRUE(m_rig->Settle());
     EXPECT_EQ(m_rig->Received(kFnWrite).size(), QSTUtilityMIDIController::kMaxWriteAttempts);
     EXPECT_TRUE(m_controller->HasWriteError());
     EXPECT_TRUE(m_controller->IsDevicePresent());
+    EXPECT_TRUE(SettingsEqual(m_rig->Simulator().Records(), before));
+}
+
+// Raw F0, F7 or FF bytes used to go out inside the body of a bulk write.
+TEST_F(ControllerRoads, RecordsWithBytesOf0x80OrMoreAreNeverSent) {
+    ConnectToSimulator();
+    ControllerSettings patch = DistinctSettings();
+    patch[6].data[1] = 0xFF;
+    patch[12].selector = 0x80;
+    EXPECT_EQ(UnsendableControls(patch), (std::vector<std::uint8_t>{6, 12}));
+    EXPECT_EQ(m_controller->SendAllControls(patch), kQSTErrRecordNotSendable);
+    EXPECT_EQ(m_controller->SendControl(patch[6]), kQSTErrRecordNotSendable);
+    ASSERT_TRUE(m_rig->Settle());
+    EXPECT_TRUE(m_rig->Simulator().ReceivedLog().empty());
+    EXPECT_TRUE(m_controller->IsDevicePresent());
+    // The clean records of the same patch still go out one by one.
+    EXPECT_EQ(m_controller->SendControl(patch[7]), kTvOK);
 }
 
 TEST_F(ControllerRoads, TheBareStatusMessageIsBelowTheLengthRuleAndChangesNothing) {
     ConnectToSimulator();
     m_rig->Simulator().SetShortStatus(true);
     m_rig->Simulator().FailNextWrites(1);
-    m_controller->SendControl(ControlRecord{2, kMsgMidiCC, 0, kModeToggle, 0, 0, {1, 2, 3, 4}});
+    EXPECT_EQ(
+        m_controller->SendControl(ControlRecord{2, kMsgMidiCC, 0, kModeToggle, 0, 0, {1, 2, 3, 4}}),
+        kTvOK);
     // The error status never counts, so the write is sent once.
     EXPECT_EQ(m_rig->Received(kFnWrite).size(), 1u);
     EXPECT_FALSE(m_controller->HasWriteError());
@@ -246,12 +269,13 @@ TEST_F(ControllerRoads, AFailedWriteSendDropsTheDevice) {
         ControlRecord edit = m_settings.Record(3);
         edit.type = kMsgMMC;
         m_settings.Store(edit);
-        m_controller->SendControl(edit);
+        EXPECT_EQ(m_controller->SendControl(edit), kQSTErrControllerLost);
         EXPECT_EQ(m_controller->GetDevice(), nullptr);
         EXPECT_FALSE(m_controller->IsDevicePresent());
         EXPECT_EQ(m_settings.Record(3).type, kMsgMMC); // the editor keeps its settings
         EXPECT_EQ(m_controller->RequestSettings(), -1);
-        m_controller->SendControl(edit); // nothing to send to, nothing happens
+        // Nothing to send to, nothing happens.
+        EXPECT_EQ(m_controller->SendControl(edit), kQSTErrNoController);
     }
 }
 
@@ -259,7 +283,7 @@ TEST_F(ControllerRoads, ADravikSizedBulkWriteOnAPellorCarriesAll17Records) {
     Make(kModelPellor);
     ConnectToSimulator();
     const ControllerSettings patch = DistinctSettings();
-    m_controller->SendAllControls(patch);
+    EXPECT_EQ(m_controller->SendAllControls(patch), kTvOK);
     ASSERT_TRUE(m_rig->Settle());
     const std::vector<Bytes> writes = m_rig->Received(kFnWrite);
     ASSERT_EQ(writes.size(), 1u);
@@ -279,9 +303,9 @@ TEST_F(ControllerRoads, USBNoticesOfTheControllerOnlyBecomeEvents) {
         std::uint32_t event; // 0: nothing posted
     };
     const Notice notices[] = {
-        {kTvUSBDeviceArrival, 0x0E41, 0x5055, kTvAppEventDeviceAttached},
-        {kTvUSBDeviceArrival, 0x0E41, 0x5056, kTvAppEventDeviceAttached},
-        {kTvUSBDeviceRemoval, 0x0E41, 0x5056, kTvAppEventDeviceRemoved},
+        {kTvUSBDeviceArrival, 0x0E41, 0x5055, kQSTAppEventDeviceAttached},
+        {kTvUSBDeviceArrival, 0x0E41, 0x5056, kQSTAppEventDeviceAttached},
+        {kTvUSBDeviceRemoval, 0x0E41, 0x5056, kQSTAppEventDeviceRemoved},
         {kTvUSBDeviceArrival, 0x0E41, 0x5057, 0},
         {kTvUSBDeviceArrival, 0x0E42, 0x5055, 0},
         {3, 0x0E41, 0x5055, 0},
@@ -290,7 +314,8 @@ TEST_F(ControllerRoads, USBNoticesOfTheControllerOnlyBecomeEvents) {
     for (const Notice& n : notices) {
         m_sink.Clear();
         m_usb->Notify(n.kind, n.vendor, n.product);
-        EXPECT_EQ(m_sink.Count(kTvAppEventDeviceAttached) + m_sink.Count(kTvAppEventDeviceRemoved),
+        EXPECT_EQ(m_sink.Count(kQSTAppEventDeviceAttached) +
+                      m_sink.Count(kQSTAppEventDeviceRemoved),
                   n.event == 0 ? 0u : 1u);
         if (n.event != 0) {
             EXPECT_EQ(m_sink.Count(n.event), 1u);
@@ -308,11 +333,10 @@ TEST(ControllerHotPlug, UnplugDisconnectsAndReplugReconnectsAndReadsTheSettings)
     shell.SetSleepFunction([](std::uint32_t) {});
     QSTUtilityMIDIController controller(shell.Settings(), FakeUSBFactory(usb));
     controller.SetTiming(FastTiming());
-    QSTUtilityDeviceConnectionAdapter adapter(controller);
-    shell.SetDeviceConnection(&adapter);
-    ASSERT_EQ(adapter.Init(&shell), kTvOK);
-    ASSERT_EQ(adapter.ScanPorts(), kTvOK);
-    ASSERT_EQ(adapter.RequestSettings(), kTvOK);
+    shell.SetDeviceConnection(&controller);
+    ASSERT_EQ(controller.Init(&shell), kTvOK);
+    ASSERT_EQ(controller.ScanPorts(), kTvOK);
+    ASSERT_EQ(controller.RequestSettings(), kTvOK);
     shell.DrainEvents(); // the settings-received event
 
     ASSERT_EQ(rig.Link().SetDisappeared(true), kTvOK);
@@ -320,7 +344,7 @@ TEST(ControllerHotPlug, UnplugDisconnectsAndReplugReconnectsAndReadsTheSettings)
     EXPECT_EQ(shell.GetWaitingEventCount(), 1u);
     shell.DrainEvents();
     EXPECT_EQ(controller.GetDevice(), nullptr);
-    EXPECT_FALSE(adapter.IsDevicePresent());
+    EXPECT_FALSE(controller.IsDevicePresent());
 
     ControllerSettings changed = DistinctSettings();
     rig.Simulator().SetRecords(changed);
@@ -328,8 +352,8 @@ TEST(ControllerHotPlug, UnplugDisconnectsAndReplugReconnectsAndReadsTheSettings)
     ASSERT_EQ(rig.Link().SetDisappeared(false), kTvOK);
     usb->Notify(kTvUSBDeviceArrival, 0x0E41, 0x5055);
     shell.DrainEvents();
-    EXPECT_TRUE(adapter.IsDevicePresent());
-    EXPECT_EQ(adapter.GetOutPortName(), rig.PortName());
+    EXPECT_TRUE(controller.IsDevicePresent());
+    EXPECT_EQ(controller.GetOutPortName(), rig.PortName());
     ASSERT_TRUE(rig.Settle());
     EXPECT_EQ(rig.Received(kFnSettingsRequest).size(), 1u);
     EXPECT_EQ(shell.GetWaitingEventCount(), 1u); // the new dump's event 3

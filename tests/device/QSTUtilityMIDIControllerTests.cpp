@@ -6,18 +6,18 @@
 
 #include <vector>
 
+#include "device/QSTDeviceStatus.h"
 #include "device/QSTSysEx.h"
 #include "midi/TvMIDISys.h"
 
 namespace {
 
-class Sink : public ITvAppEventSink {
+class Listener : public IQSTUtilityConnectionListener {
 public:
-    bool PostEvent(const TvAppEvent& event) override {
-        types.push_back(event.GetType());
-        return true;
-    }
-    std::vector<std::uint32_t> types;
+    void OnSettingsReceived() override { ++reports; }
+    void OnControllerAttached() override { ++reports; }
+    void OnControllerRemoved() override { ++reports; }
+    int reports = 0;
 };
 
 class NoDevice : public ::testing::Test {
@@ -33,14 +33,14 @@ protected:
         TvMIDISysSetPreferredKind(kTvMIDISysALSA);
     }
 
-    Sink m_sink;
+    Listener m_sink;
     ControllerSettingsModel m_settings;
     QSTUtilityMIDIController m_controller{m_settings};
 };
 
 TEST(QSTUtilityMIDIControllerInit, RefusesAMissingAppAndAMissingMIDISystem) {
     ControllerSettingsModel settings;
-    Sink sink;
+    Listener sink;
     QSTUtilityMIDIController controller(settings);
     EXPECT_EQ(controller.Init(nullptr), -1);
 
@@ -69,8 +69,8 @@ TEST_F(NoDevice, EveryOperationReportsOrKeepsTheMissingDevice) {
     EXPECT_EQ(record.identity, kNoDeviceIdentity);
     EXPECT_EQ(record.version, 0u);
 
-    m_controller.SendControl(ControlRecord{});
-    m_controller.SendAllControls(m_settings.Snapshot());
+    EXPECT_EQ(m_controller.SendControl(ControlRecord{}), kQSTErrNoController);
+    EXPECT_EQ(m_controller.SendAllControls(m_settings.Snapshot()), kQSTErrNoController);
     m_controller.Disconnect();
     EXPECT_FALSE(m_controller.HasWriteError());
 }
@@ -79,7 +79,7 @@ TEST_F(NoDevice, ADumpWithoutADeviceObjectIsIgnored) {
     std::vector<ControlRecord> records(17, ControlRecord{3, kMsgMMC, 0, kModeSingle, 0, 0, {}});
     const auto dump = BuildSettingsDump(kModelDravik, {0, 0}, records);
     m_controller.OnDeviceMessage(dump.data(), dump.size());
-    EXPECT_TRUE(m_sink.types.empty());
+    EXPECT_EQ(m_sink.reports, 0);
     EXPECT_EQ(m_settings.Record(3).type, kMsgUnassigned);
 }
 

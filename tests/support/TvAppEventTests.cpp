@@ -9,6 +9,11 @@
 
 namespace {
 
+// Event types as numbers: the record carries any type; the editor's own live in app/.
+constexpr std::uint32_t kTypeMenuCommand = 1;
+constexpr std::uint32_t kTypeOpenFile = 4;
+constexpr std::uint32_t kTypeResume = 8;
+
 std::string Text(const TvStringEx* s) {
     return s ? std::string(s->View()) : "<null>";
 }
@@ -27,8 +32,7 @@ TEST(TvAppEvent, DefaultIsZeroAndConstructorCopiesGivenTexts) {
 
     TvStringEx path("/home/u/set.qst");
     TvStringEx other("second");
-    const TvAppEvent event(kTvAppEventOpenFile, 1, 2, 3, 1.5f, 2.5f, 3.5f, 4, &path, nullptr,
-                           &other);
+    const TvAppEvent event(kTypeOpenFile, 1, 2, 3, 1.5f, 2.5f, 3.5f, 4, &path, nullptr, &other);
     path = "changed";
     EXPECT_EQ(Text(event.GetString(0)), "/home/u/set.qst");
     EXPECT_EQ(event.GetString(1), nullptr);
@@ -39,7 +43,7 @@ TEST(TvAppEvent, DefaultIsZeroAndConstructorCopiesGivenTexts) {
 
 TEST(TvAppEvent, CopiesAreDeep) {
     TvStringEx s("text");
-    TvAppEvent source(kTvAppEventMenuCommand, 7, 0, 0, 0, 0, 0, 0, &s);
+    TvAppEvent source(kTypeMenuCommand, 7, 0, 0, 0, 0, 0, 0, &s);
     const std::uint8_t bytes[] = {1, 2, 3};
     source.SetData(bytes, sizeof bytes);
 
@@ -60,9 +64,9 @@ TEST(TvAppEvent, AssignmentReplacesEverySlotAndTheBlock) {
     const std::vector<std::uint8_t> big(500, 0xAA);
     target.SetData(big.data(), 500);
 
-    TvAppEvent source(kTvAppEventResume, 5, 6, 7, 0, 0, 0, 8, nullptr, &c, &a);
+    TvAppEvent source(kTypeResume, 5, 6, 7, 0, 0, 0, 8, nullptr, &c, &a);
     target = source;
-    EXPECT_EQ(target.GetType(), static_cast<std::uint32_t>(kTvAppEventResume));
+    EXPECT_EQ(target.GetType(), static_cast<std::uint32_t>(kTypeResume));
     EXPECT_EQ(target.GetD(), 8);
     EXPECT_EQ(target.GetS1(), nullptr) << "a null source text deletes the target's";
     EXPECT_EQ(Text(target.GetString(1)), "c");
@@ -88,7 +92,7 @@ TEST(TvAppEvent, AssignmentReplacesEverySlotAndTheBlock) {
 
 TEST(TvAppEventBlock, LayoutOfABuiltBlock) {
     TvStringEx s1("/tmp/a.qst"), s3("three");
-    TvAppEvent event(kTvAppEventOpenFile, -2, 3, 4, 0.5f, -1.0f, 9.0f, 9, &s1, nullptr, &s3);
+    TvAppEvent event(kTypeOpenFile, -2, 3, 4, 0.5f, -1.0f, 9.0f, 9, &s1, nullptr, &s3);
     const std::uint8_t ten[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     event.SetData(ten, 10);
 
@@ -130,7 +134,7 @@ TEST(TvAppEventBlock, LongTextsAreCutWithoutSplittingACharacter) {
 
 TEST(TvAppEventBlock, RoundTripKeepsWhatTheReceiverReads) {
     TvStringEx s1("/home/u/My Set.qst"), s2("\xC3\xA9t\xC3\xA9");
-    TvAppEvent sent(kTvAppEventOpenFile, 1, -2, 3, 1.25f, 2.5f, 7.0f, 8, &s1, &s2, nullptr);
+    TvAppEvent sent(kTypeOpenFile, 1, -2, 3, 1.25f, 2.5f, 7.0f, 8, &s1, &s2, nullptr);
     const std::uint8_t bytes[] = {1, 2, 3};
     sent.SetData(bytes, 3);
     const auto block = TvAppEventBlock::Build(sent);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,119 @@ TEST_F(QstctlTest, MistakesAreOneLineOnStandardErrorWithAFailingCode) {
     for (const char* word : {"ports", "detect", "dump", "load", "show", "set", "--json",
                              "--cc=", "--mode=", "--channel=", "--sim-dump=", "--simulate="})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+// qstctl load used to start from all-zero settings, so a slot the patch skipped (or a short
+// file) went out as control 0 set to Unassigned.
+TEST_F(QstctlTest, LoadKeepsWhatThePatchDoesNotSetAndRefusesShortPatches) {
+    const std::string memory = "--sim-dump=" + PathOf("memory.syx");
+    const std::string original = PathOf("original.qst");
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "dump", "-o", original}).code, 0);
+    const std::string shownBefore = Run({"show", original}).out;
+    ASSERT_NE(shownBefore.find("  Bank Down (0): Bank Change"), std::string::npos) << shownBefore;
+
+    std::string bytes = ReadText(original);
+    ASSERT_EQ(bytes.size(), 218u);
+    bytes[48] = 17;              // slot 0 names control 17: skipped
+    bytes[48 + 10 * 9 + 5] = 11; // Tap on channel 12
+    const std::string skipping = PathOf("skipping.qst");
+    std::ofstream(skipping, std::ios::binary) << bytes;
+    const Result load = Run({"--simulate=dravik", memory, "load", skipping});
+    ASSERT_EQ(load.code, 0) << load.err;
+    const std::string after = PathOf("after.qst");
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "dump", "-o", after}).code, 0);
+    const std::string shownAfter = Run({"show", after}).out;
+    EXPECT_NE(shownAfter.find("  Bank Down (0): Bank Change"), std::string::npos) << shownAfter;
+    EXPECT_NE(shownAfter.find("  Tap (9): MIDI CC, 080 - General Control 5, channel 12"),
+              std::string::npos)
+        << shownAfter;
+
+    const std::string cut = PathOf("cut.qst");
+    std::ofstream(cut, std::ios::binary) << ReadText(original).substr(0, 200);
+    const Result shortLoad = Run({"--simulate=dravik", memory, "load", cut});
+    EXPECT_NE(shortLoad.code, 0);
+    EXPECT_EQ(shortLoad.err,
+              "qstctl: " + cut +
+                  ": The file you are attempting to open does not appear to be a valid patch.\n");
+    EXPECT_TRUE(shortLoad.out.empty());
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "dump", "-o", PathOf("again.qst")}).code, 0);
+    EXPECT_EQ(ReadText(PathOf("again.qst")), ReadText(after));
+    EXPECT_NE(Run({"show", cut}).code, 0);
+}
+
+// A refused write used to print the new setting, or "sent", and exit 0.
+TEST_F(QstctlTest, WritesTheControllerRefusesFailWithTheRefusalOverJack) {
+    JackTestServer& server = JackTestServer::Shared();
+    if (!server.IsRunning() && !server.Start())
+        GTEST_SKIP() << "no JACK server: " << server.Problem();
+    QstSimProcess sim;
+    ASSERT_TRUE(sim.StartAndWaitReady({"--midi=jack", "--write-errors=100000", "dravik"}));
+    const std::string before = PathOf("before.qst"), after = PathOf("after.qst");
+    ASSERT_EQ(Run({"--midi=jack", "dump", "-o", before}).code, 0);
+
+    const Result set = Run({"--midi=jack", "set", "Tap", "--cc=74"});
+    EXPECT_NE(set.code, 0);
+    EXPECT_TRUE(set.out.empty()) << set.out;
+    EXPECT_EQ(CountLines(set.err), 1u) << set.err;
+    EXPECT_NE(set.err.find("qstctl: the controller refused the write"), std::string::npos)
+        << set.err;
+
+    std::string changed = ReadText(before);
+    changed[48 + 10 * 9 + 5] = 11; // Tap on channel 12
+    std::ofstream(PathOf("changed.qst"), std::ios::binary) << changed;
+    const Result load = Run({"--midi=jack", "load", PathOf("changed.qst")});
+    EXPECT_NE(load.code, 0);
+    EXPECT_TRUE(load.out.empty()) << load.out;
+    EXPECT_NE(load.err.find("qstctl: the controller refused the write"), std::string::npos)
+        << load.err;
+
+    ASSERT_EQ(Run({"--midi=jack", "dump", "-o", after}).code, 0);
+    EXPECT_EQ(ReadText(after), ReadText(before));
+}
+
+// Such records used to go out raw in the bulk write: F7 ends the message early, FF resets
+// every device on the MIDI chain.
+TEST_F(QstctlTest, APatchWithBytesOf0x80OrMoreIsRefusedAndNothingIsSentOverJack) {
+    JackTestServer& server = JackTestServer::Shared();
+    if (!server.IsRunning() && !server.Start())
+        GTEST_SKIP() << "no JACK server: " << server.Problem();
+    const std::string log = PathOf("received.txt");
+    QstSimProcess sim;
+    ASSERT_TRUE(sim.StartAndWaitReady({"--midi=jack", "--log=" + log, "dravik"}));
+    const std::string before = PathOf("before.qst"), after = PathOf("after.qst");
+    ASSERT_EQ(Run({"--midi=jack", "dump", "-o", before}).code, 0);
+
+    std::string hostile = ReadText(before);
+    hostile[48 + 10 * 9 + 7] = '\xF7'; // Tap
+    hostile[48 + 10 * 6 + 1] = '\xFF'; // Reverb
+    std::ofstream(PathOf("hostile.qst"), std::ios::binary) << hostile;
+    const Result load = Run({"--midi=jack", "load", PathOf("hostile.qst")});
+    EXPECT_NE(load.code, 0);
+    EXPECT_TRUE(load.out.empty()) << load.out;
+    EXPECT_EQ(CountLines(load.err), 1u) << load.err;
+    EXPECT_NE(load.err.find("cannot store"), std::string::npos) << load.err;
+    EXPECT_NE(load.err.find("Reverb (6), Tap (9)"), std::string::npos) << load.err;
+
+    ASSERT_EQ(Run({"--midi=jack", "dump", "-o", after}).code, 0);
+    EXPECT_EQ(ReadText(after), ReadText(before));
+
+    ASSERT_EQ(sim.Terminate(), 0);
+    std::istringstream lines(ReadText(log));
+    std::size_t messages = 0;
+    for (std::string line; std::getline(lines, line); ++messages) {
+        std::istringstream hex(line);
+        std::vector<unsigned> bytes;
+        for (unsigned byte = 0; hex >> std::hex >> byte;)
+            bytes.push_back(byte);
+        ASSERT_GE(bytes.size(), 2u) << line;
+        for (std::size_t i = 1; i + 1 < bytes.size(); ++i)
+            EXPECT_LT(bytes[i], 0x80u) << line;
+        // No write (function 06) of the family ever arrived.
+        EXPECT_FALSE(bytes.size() > 6 && bytes[1] == 0x00 && bytes[2] == 0x01 && bytes[3] == 0x0C &&
+                     bytes[6] == 0x06)
+            << line;
+    }
+    EXPECT_GT(messages, 0u); // the two dumps' requests at least
 }
 
 // qst-sim runs as the controller; detect, dump, set (seen in the next dump) and load (the dump

@@ -2,9 +2,11 @@
 // like the real controller's, so the editor (or a test) can talk to it over JACK or ALSA.
 //
 //   qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=MAJOR.TENS.UNITS[.LETTER]]
-//           [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent] dravik|pellor
+//           [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]
+//           [--log=FILE] dravik|pellor
 //
-// Prints one line when its ports exist, then runs until SIGINT or SIGTERM.
+// Prints one line when its ports exist, then runs until SIGINT or SIGTERM. With --log, every
+// message it received is written to FILE when it ends, one line of hexadecimal bytes each.
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -36,6 +38,7 @@ struct Options {
     std::string jackServer;
     std::array<std::uint8_t, 4> firmware = QSTUtilityDeviceSimulator::kDefaultFirmware;
     std::string dumpFile;
+    std::string logFile;
     bool badChecksum = false;
     unsigned writeErrors = 0;
     bool silent = false;
@@ -45,7 +48,8 @@ struct Options {
 constexpr const char* kUsage =
     "usage: qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=1.2.0.0]\n"
     "               [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]\n"
-    "               dravik|pellor\n"
+    "               [--log=FILE] dravik|pellor\n"
+    "  --log      at the end, every message received, in hexadecimal, one per line\n"
     "  --version  firmware in the identity reply: major.tens.units[.letter], where the\n"
     "             letter is a-z or its number (1 = a, 0 = none); 1.2.0.0 reports 1.20\n";
 
@@ -112,6 +116,8 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
             }
         } else if (value("--sim-dump=", v)) {
             o.dumpFile = v;
+        } else if (value("--log=", v)) {
+            o.logFile = v;
         } else if (arg == "--bad-checksum") {
             o.badChecksum = true;
         } else if (value("--write-errors=", v)) {
@@ -209,6 +215,18 @@ int Run(const Options& o, QSTUtilityDeviceSimulator& simulator, const sigset_t& 
     return RunOnPorts(*system, name, simulator, stop);
 }
 
+bool WriteLog(const std::string& path, const QSTUtilityDeviceSimulator& simulator) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return false;
+    for (const QSTUtilityDeviceSimulator::Message& message : simulator.ReceivedLog()) {
+        for (std::size_t i = 0; i < message.size(); ++i)
+            std::fprintf(file, i == 0 ? "%02X" : " %02X", message[i]);
+        std::fputc('\n', file);
+    }
+    return std::fclose(file) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -232,5 +250,8 @@ int main(int argc, char** argv) {
     simulator.SetBadDumpChecksum(options.badChecksum);
     simulator.FailNextWrites(options.writeErrors);
     simulator.SetSilent(options.silent);
-    return Run(options, simulator, stop);
+    const int result = Run(options, simulator, stop);
+    if (!options.logFile.empty() && !WriteLog(options.logFile, simulator))
+        std::fprintf(stderr, "qst-sim: cannot write the log \"%s\"\n", options.logFile.c_str());
+    return result;
 }

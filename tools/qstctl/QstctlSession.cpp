@@ -63,7 +63,7 @@ bool QstctlSession::Open(std::string& error) {
     }
     if (m_options.simulate && !StartSimulator(error))
         return false;
-    if (TvFailed(m_connection.Init(&m_shell))) {
+    if (TvFailed(m_connection.Init(this))) {
         error = "the device connection found no MIDI system";
         return false;
     }
@@ -135,12 +135,5 @@ bool QstctlSession::ReadSettings(std::string& error) {
         if (TvSucceeded(m_connection.RequestSettings()))
             return true;
     error = "the controller sent no valid settings dump";
-    return false;
-}
-
-bool QstctlSession::StillConnected(std::string& error) {
-    if (m_connection.GetDevice() != nullptr)
-        return true;
-    error = "the controller went away while it was being written";
     return false;
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The MIDI side of one qstctl run: the chosen MIDI system (ALSA, JACK, or the loopback one
 // with a simulated controller behind it), the device connection, and the settings it fills.
+// Nothing waits for the connection's reports: a command asks and waits itself.
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "app/QSTUtilityAppShell.h"
-#include "app/QSTUtilityPatchDeviceLink.h"
 #include "device/ControllerModel.h"
+#include "device/ControllerSettingsModel.h"
+#include "device/IQSTUtilityConnectionListener.h"
 #include "device/QSTUtilityMIDIController.h"
 #include "support/TvStatus.h"
 
@@ -22,10 +23,10 @@ struct QstctlMidiOptions {
     std::string simDump; // the simulated controller's memory, as a settings dump file
 };
 
-class QstctlSession {
+class QstctlSession : private IQSTUtilityConnectionListener {
 public:
     explicit QstctlSession(QstctlMidiOptions options);
-    ~QstctlSession();
+    ~QstctlSession() override;
     QstctlSession(const QstctlSession&) = delete;
     QstctlSession& operator=(const QstctlSession&) = delete;
 
@@ -35,28 +36,28 @@ public:
     ITvMIDISys* System() const { return m_system; }
     // Scans every port pair for a controller.
     bool FindController(std::string& error);
-    // Asks the controller for its settings; they land in Shell().Settings().
+    // Asks the controller for its settings; they land in Settings().
     bool ReadSettings(std::string& error);
-    // True while the controller is still connected (a failed write drops it).
-    bool StillConnected(std::string& error);
     // Writes the simulated controller's settings back to the --sim-dump file, when it is its
     // memory; true when there was nothing to do.
     bool SaveSimulator(std::string& error);
 
-    QSTUtilityAppShell& Shell() { return m_shell; }
+    ControllerSettingsModel& Settings() { return m_settings; }
     QSTUtilityMIDIController& Connection() { return m_connection; }
-    QSTUtilityPatchDeviceLink& Link() { return m_link; }
     ControllerModel Model() const { return static_cast<ControllerModel>(m_connection.GetModel()); }
 
 private:
+    void OnSettingsReceived() override {}
+    void OnControllerAttached() override {}
+    void OnControllerRemoved() override {}
+
     // The command line, then the settings file's "Device"/"MIDISystem", then ALSA.
     int ChooseKind() const;
     bool StartSimulator(std::string& error);
 
     QstctlMidiOptions m_options;
-    QSTUtilityAppShell m_shell;
-    QSTUtilityMIDIController m_connection{m_shell.Settings()};
-    QSTUtilityPatchDeviceLink m_link{m_connection};
+    ControllerSettingsModel m_settings;
+    QSTUtilityMIDIController m_connection{m_settings};
     ITvMIDISys* m_system = nullptr;
     bool m_started = false;
     std::unique_ptr<QSTUtilityDeviceSimulator> m_simulator;

@@ -6,13 +6,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/IQSTUtilityPatchView.h"
-#include "app/QSTUtilityPatchFile.h"
+#include "app/IQSTUtilityDocumentView.h"
+#include "app/QSTUtilityPatchDocument.h"
 #include "app/QSTUtilityVerboseTrace.h"
 #include "device/ControllerModel.h"
+#include "device/QSTDeviceStatus.h"
+#include "device/QSTPatch.h"
+#include "device/QSTSysEx.h"
 #include "midi/ITvMIDISys.h"
 #include "support/TvArray.h"
-#include "support/TvFile.h"
 #include "support/TvVersion.h"
 #include "tools/qstctl/QstctlEdit.h"
 #include "tools/qstctl/QstctlSession.h"
@@ -105,48 +107,62 @@ bool ParseGlobal(int argc, char** argv, QstctlMidiOptions& midi, Command& comman
     return true;
 }
 
-// Patch-file messages go to stderr as one line naming the file.
-class ConsolePatchView : public IQSTUtilityPatchView {
+// "Bank Up (1), Tap (9)": every control has its name in the Dravik's table.
+std::string NameControls(const std::vector<std::uint8_t>& controls) {
+    std::string names;
+    for (std::uint8_t control : controls)
+        names += (names.empty() ? "" : ", ") + std::string(ControlName(kModelDravik, control)) +
+                 " (" + std::to_string(control) + ")";
+    return names;
+}
+
+// One line on stderr naming the file. The document's messages about writes to the controller
+// are left to the command, which says them in its own words.
+class ConsoleDocumentView : public IQSTUtilityDocumentView {
 public:
-    explicit ConsolePatchView(std::string path) : m_path(std::move(path)) {}
-    void ShowPatchError(std::uint32_t, std::uint32_t, const char* text) override {
-        std::fprintf(stderr, "qstctl: %s: %s\n", PrintableText(m_path).c_str(), text);
+    explicit ConsoleDocumentView(std::string path) : m_path(std::move(path)) {}
+    void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override {
+        if (message.entry == QSTUtilityPatchDocument::kEntryWriteRefused ||
+            message.entry == QSTUtilityPatchDocument::kEntryNotSendable)
+            return;
+        std::string text = message.defaultText;
+        if (!message.controls.empty())
+            text += " " + NameControls(message.controls);
+        std::fprintf(stderr, "qstctl: %s: %s\n", PrintableText(m_path).c_str(), text.c_str());
     }
     void RefreshRow(const ControlRecord&) override {}
-    void UpdateTitle(bool) override {}
-    void AddRecentPatch(const TvStringEx&) override {}
+    void ShowTitle(const TvStringEx&) override {}
 
 private:
     std::string m_path;
 };
 
-// Fields the loader never reads; the tool shows them.
-QstctlPatchHeader ReadHeader(const std::string& path) {
-    std::uint8_t bytes[16] = {};
-    TvFile file{TvStringEx(path.c_str())};
-    if (TvSucceeded(file.Open(true, 0, false, false)))
-        file.Read(bytes, sizeof bytes);
-    auto big = [&](int at) {
-        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
-               std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
-    };
-    QstctlPatchHeader header;
-    header.identity = big(4);
-    header.deviceVersion = big(8);
-    header.programVersion = std::uint32_t{bytes[15]} << 24 | std::uint32_t{bytes[14]} << 16 |
-                            std::uint32_t{bytes[13]} << 8 | bytes[12];
-    return header;
+// Reads a patch without any controller; false after its message.
+bool ReadPatch(const std::string& path, QSTPatch::Contents& contents) {
+    const TvStatus status = QSTPatch::Read(TvStringEx(path.c_str()), contents);
+    if (TvSucceeded(status))
+        return true;
+    ConsoleDocumentView(path).ShowDocumentMessage(
+        QSTUtilityPatchDocument::LoadFailureMessage(status));
+    return false;
 }
 
-// Reads a patch into settings without any controller; false after its message.
-bool ReadPatch(const std::string& path, ControllerSettings& settings) {
-    QSTUtilityAppShell scratch;
-    ConsolePatchView view(path);
-    QSTUtilityPatchFile patch(scratch, view, nullptr);
-    if (TvFailed(patch.LoadPatch(TvStringEx(path.c_str()))))
-        return false;
-    settings = scratch.Settings().Snapshot();
-    return true;
+// The settings a load of the patch gives when the controller held nothing else.
+ControllerSettings SettingsOf(const QSTPatch::Contents& contents) {
+    ControllerSettings settings;
+    for (const ControlRecord& record : contents.records)
+        StoreRecord(settings, record);
+    return settings;
+}
+
+// What a failed write tells the user; empty when it needs no words of its own.
+std::string WriteFailure(TvStatus status) {
+    if (status == kQSTErrWriteRefused)
+        return "the controller refused the write: it answered every attempt with an error "
+               "status, so its settings are not changed";
+    if (status == kQSTErrControllerLost)
+        return "the controller went away while it was being written";
+    return "writing to the controller failed";
 }
 
 int Show(const Command& c) {
@@ -162,10 +178,12 @@ int Show(const Command& c) {
     }
     if (path.empty())
         return UsageError("show needs a patch file");
-    ControllerSettings settings;
-    if (!ReadPatch(path, settings))
+    QSTPatch::Contents contents;
+    if (!ReadPatch(path, contents))
         return kExitFailure;
-    const QstctlPatchHeader header = ReadHeader(path);
+    const ControllerSettings settings = SettingsOf(contents);
+    const QstctlPatchHeader header{contents.identity, contents.deviceVersion,
+                                   contents.programVersion};
     std::fputs(
         (json ? PatchJson(path, header, settings) : PatchText(path, header, settings)).c_str(),
         stdout);
@@ -220,10 +238,12 @@ int Dump(QstctlSession& session, const Command& c) {
     std::string error;
     if (!session.FindController(error) || !session.ReadSettings(error))
         return Fail(error);
-    ConsolePatchView view(path);
-    QSTUtilityPatchFile patch(session.Shell(), view, &session.Link());
-    session.Shell().SetCurrentPatchPath(TvStringEx(path.c_str()));
-    if (TvFailed(patch.SavePatch()))
+    ConsoleDocumentView view(path);
+    QSTUtilityPatchDocument document(session.Settings());
+    document.SetView(&view);
+    document.SetDevice(&session.Connection());
+    document.SetPath(TvStringEx(path.c_str()));
+    if (TvFailed(document.SavePatch()))
         return kExitFailure;
     std::printf("saved the %s's settings to %s\n", ModelName(session.Model()).c_str(),
                 path.c_str());
@@ -234,18 +254,31 @@ int Load(QstctlSession& session, const Command& c) {
     if (c.args.size() != 1 || StartsWith(c.args[0], "-"))
         return UsageError("load takes one patch file");
     const std::string& path = c.args[0];
-    ControllerSettings unused;
-    if (!ReadPatch(path, unused)) // a bad file is reported before any port is touched
+    // A bad file is reported before any port is touched.
+    QSTPatch::Contents contents;
+    if (!ReadPatch(path, contents))
         return kExitFailure;
+    ConsoleDocumentView view(path);
+    if (const auto bad = UnsendableControls(SettingsOf(contents)); !bad.empty()) {
+        view.ShowDocumentMessage({QSTUtilityPatchDocument::kGroupDialogs,
+                                  QSTUtilityPatchDocument::kEntryPatchNotSendable,
+                                  QSTUtilityPatchDocument::kPatchNotSendableText,
+                                  kQSTErrRecordNotSendable, bad});
+        return kExitFailure;
+    }
+    // The controller's own settings first, as the editor always holds them: a slot the patch
+    // does not set keeps what the controller has.
     std::string error;
-    if (!session.FindController(error))
+    if (!session.FindController(error) || !session.ReadSettings(error))
         return Fail(error);
-    ConsolePatchView view(path);
-    QSTUtilityPatchFile patch(session.Shell(), view, &session.Link());
-    if (TvFailed(patch.LoadPatch(TvStringEx(path.c_str()))))
-        return kExitFailure;
-    if (!session.StillConnected(error))
-        return Fail(error);
+    QSTUtilityPatchDocument document(session.Settings());
+    document.SetView(&view);
+    document.SetDevice(&session.Connection());
+    const TvStatus status = document.LoadPatch(TvStringEx(path.c_str()));
+    if (status == kQSTErrWriteRefused || status == kQSTErrControllerLost)
+        return Fail(WriteFailure(status));
+    if (TvFailed(status))
+        return kExitFailure; // the view said why
     std::printf("sent %s to the %s\n", path.c_str(), ModelName(session.Model()).c_str());
     return 0;
 }
@@ -268,19 +301,20 @@ int Set(QstctlSession& session, const Command& c) {
         return Fail("the " + ModelName(model) + " has no control \"" + c.args[0] + "\"");
     if (!session.ReadSettings(error))
         return Fail(error);
-    const ControlRecord current = session.Shell().Settings().Record(*control);
+    const ControlRecord current = session.Settings().Record(*control);
     const auto record = ApplyEdit(*control, current, edit, error);
     if (!record)
         return Fail(error);
-    const bool changed = session.Shell().Settings().Store(*record);
+    QSTUtilityPatchDocument document(session.Settings());
+    document.SetDevice(&session.Connection());
+    const TvStatus status = document.ApplyEdit(*record);
     const std::string line = ControlLine(ControlName(model, *control), *control, *record);
-    if (!changed) {
+    if (status == QSTUtilityPatchDocument::kEditUnchanged) {
         std::printf("%s (unchanged, nothing sent)\n", line.c_str());
         return 0;
     }
-    session.Connection().SendControl(*record);
-    if (!session.StillConnected(error))
-        return Fail(error);
+    if (TvFailed(status))
+        return Fail(WriteFailure(status));
     std::printf("%s\n", line.c_str());
     return 0;
 }

@@ -1,0 +1,13 @@
+#pragma once
+// The editor's application event types (the type of a TvAppEvent); unlisted types are ignored.
+#include <cstdint>
+
+enum QSTUtilityAppEventType : std::uint32_t {
+    kQSTAppEventMenuCommand = 1,      // a = command index 0 to 7
+    kQSTAppEventSettingsReceived = 3, // the controller's dump is in the settings model
+    kQSTAppEventOpenFile = 4,         // s1 = path of a patch file
+    kQSTAppEventDeviceRemoved = 5,
+    kQSTAppEventDeviceAttached = 6,
+    kQSTAppEventSuspend = 7,
+    kQSTAppEventResume = 8,
+};

@@ -1,0 +1,637 @@
+// The patch document: saving and loading ".qst" patches with their bookkeeping (path, modified
+// flag, title, recent list), edits sent to the controller, and that every failure is shown once
+// and leaves the document, the settings and the controller as they were.
+#include "app/QSTUtilityPatchDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "device/ControllerModel.h"
+#include "device/QSTDeviceStatus.h"
+#include "device/QSTSysEx.h"
+#include "device/QSTUtilityMIDIController.h"
+#include "device/sim/QSTUtilityDeviceSimulator.h"
+#include "device/sim/QSTUtilitySimulatorLoopback.h"
+#include "midi/TvMIDISys.h"
+#include "midi/loopback/TvMIDISys_Loopback.h"
+#include "support/TvFileStatus.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using Document = QSTUtilityPatchDocument;
+
+// Rows exist only for the controls of one model, as in the editor.
+class RecordingView : public IQSTUtilityDocumentView {
+public:
+    void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override {
+        messages.push_back(message);
+    }
+    void RefreshRow(const ControlRecord& record) override {
+        for (const ControlDescriptor& row : ControlsOfModel(model))
+            if (row.control == record.control)
+                refreshed.push_back(record);
+    }
+    void ShowTitle(const TvStringEx& title) override { titles.push_back(title.CStr()); }
+
+    ControllerModel model = kModelDravik;
+    std::vector<QSTUtilityDocumentMessage> messages;
+    std::vector<ControlRecord> refreshed;
+    std::vector<std::string> titles;
+};
+
+class FakeDevice : public IQSTUtilityDocumentDevice {
+public:
+    bool GetSelectedDevice(_TvMIDI_DEVICE& record) const override {
+        if (selected)
+            record = *selected;
+        return selected.has_value();
+    }
+    TvStatus SendControl(const ControlRecord& record) override {
+        edits.push_back(record);
+        return answer;
+    }
+    TvStatus SendAllControls(const ControllerSettings& settings) override {
+        sent.push_back(settings);
+        return answer;
+    }
+
+    std::optional<_TvMIDI_DEVICE> selected;
+    TvStatus answer = kTvOK;
+    std::vector<ControlRecord> edits;
+    std::vector<ControllerSettings> sent;
+};
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+ControlRecord Record(std::uint8_t control, std::uint8_t type, std::uint8_t seed) {
+    ControlRecord r;
+    r.control = control;
+    r.type = type;
+    r.step = seed % 4;
+    r.switchMode = 1 + seed % 4;
+    r.selector = seed % 5;
+    r.channel = seed % 16;
+    r.data = {seed, static_cast<std::uint8_t>(seed + 1), static_cast<std::uint8_t>(seed + 2),
+              static_cast<std::uint8_t>(seed ^ 0x7F)};
+    return r;
+}
+
+ControllerSettings VariedSettings() {
+    ControllerSettings s;
+    for (std::uint8_t i = 0; i < kControllerSettingsCount; ++i)
+        s[i] = Record(i, i % 6, static_cast<std::uint8_t>(0x10 + 3 * i));
+    return s;
+}
+
+std::vector<ControlRecord> VariedRecords() {
+    const ControllerSettings s = VariedSettings();
+    return {s.records.begin(), s.records.end()};
+}
+
+// A patch image with the given records at offset 48 (records may be fewer or more than 17).
+Bytes PatchBytes(const std::vector<ControlRecord>& records, std::uint32_t identity = 0x00110002) {
+    const QSTPatch::Image image =
+        QSTPatch::Build(ControllerSettings{}, identity, 0x01030000, QSTPatch::ProgramVersion());
+    Bytes bytes(image.begin(), image.begin() + QSTPatch::kRecordsOffset);
+    for (const ControlRecord& r : records) {
+        const auto b = RecordToBytes(r);
+        bytes.insert(bytes.end(), b.begin(), b.end());
+    }
+    return bytes;
+}
+
+class PatchDocumentTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("qst-document-" + std::to_string(getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_document.SetView(&m_view);
+        m_document.SetDevice(&m_device);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path PathOf(const char* name) const { return m_dir / name; }
+    static TvStringEx Str(const fs::path& p) { return TvStringEx(p.string().c_str()); }
+
+    TvStatus Save(const fs::path& path) {
+        m_document.SetPath(Str(path));
+        return m_document.SavePatch();
+    }
+    TvStatus Load(const fs::path& path) { return m_document.LoadPatch(Str(path)); }
+
+    // A fresh view and device, and a document with a state of its own to keep.
+    void StartFrom(const ControllerSettings& settings) {
+        m_settings.Assign(settings);
+        m_document.SetPath("current.qst");
+        m_document.SetModified(true);
+        m_view = RecordingView();
+        m_device.sent.clear();
+        m_device.edits.clear();
+    }
+    // Everything a failed operation must leave alone; one message was shown.
+    void ExpectUnchanged(const ControllerSettings& settings, std::uint32_t entry) {
+        ASSERT_EQ(m_view.messages.size(), 1u);
+        EXPECT_EQ(m_view.messages[0].group, TvFourCC("DIAL"));
+        EXPECT_EQ(m_view.messages[0].entry, entry);
+        EXPECT_LT(m_view.messages[0].status, 0);
+        EXPECT_TRUE(SettingsEqual(m_settings.Snapshot(), settings));
+        EXPECT_STREQ(m_document.GetPath().CStr(), "current.qst");
+        EXPECT_TRUE(m_document.IsModified());
+        EXPECT_EQ(m_document.GetRecentPatches().GetCount(), 0u);
+        EXPECT_TRUE(m_view.titles.empty());
+        EXPECT_TRUE(m_view.refreshed.empty());
+        EXPECT_TRUE(m_device.sent.empty());
+    }
+
+    fs::path m_dir;
+    ControllerSettingsModel m_settings;
+    RecordingView m_view;
+    FakeDevice m_device;
+    Document m_document{m_settings};
+};
+
+TEST_F(PatchDocumentTest, SaveWithoutControllerWritesTheLayoutAndCleansTheDocument) {
+    m_document.SetDevice(nullptr);
+    StartFrom(VariedSettings());
+    m_document.SetProgramVersion(0x01030061);
+    const fs::path path = PathOf("set.qst");
+    ASSERT_EQ(Save(path), kTvOK);
+
+    const QSTPatch::Image image = QSTPatch::Build(VariedSettings(), 0xFFFFFFFF, 0, 0x01030061);
+    EXPECT_EQ(ReadFile(path), Bytes(image.begin(), image.end()));
+    EXPECT_FALSE(m_document.IsModified());
+    EXPECT_EQ(m_view.titles, std::vector<std::string>{"Tavrin QST Control - set.qst"});
+    ASSERT_EQ(m_document.GetRecentPatches().GetCount(), 1u);
+    EXPECT_STREQ(m_document.GetRecentPatches()[0].CStr(), path.string().c_str());
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+TEST_F(PatchDocumentTest, SaveRecordsTheConnectedControllersIdentityAndVersion) {
+    _TvMIDI_DEVICE pellor;
+    pellor.identity = kIdentityPellor;
+    pellor.version = 0x01020300;
+    m_device.selected = pellor;
+    const fs::path path = PathOf("pellor.qst");
+    ASSERT_EQ(Save(path), kTvOK);
+    const Bytes bytes = ReadFile(path);
+    EXPECT_EQ(Bytes(bytes.begin() + 4, bytes.begin() + 12),
+              (Bytes{0x00, 0x11, 0x00, 0x01, 0x01, 0x02, 0x03, 0x00}));
+    EXPECT_TRUE(m_device.sent.empty()); // saving sends nothing
+}
+
+TEST_F(PatchDocumentTest, SaveThenLoadRoundTripsAndSendsTheBulkWrite) {
+    StartFrom(VariedSettings());
+    const fs::path path = PathOf("round.qst");
+    ASSERT_EQ(Save(path), kTvOK);
+
+    StartFrom(ControllerSettings{});
+    ASSERT_EQ(Load(path), kTvOK);
+    EXPECT_TRUE(SettingsEqual(m_settings.Snapshot(), VariedSettings()));
+    ASSERT_EQ(m_device.sent.size(), 1u);
+    EXPECT_TRUE(SettingsEqual(m_device.sent[0], VariedSettings()));
+    EXPECT_EQ(m_view.refreshed.size(), 17u);
+    EXPECT_STREQ(m_document.GetPath().CStr(), path.string().c_str());
+    EXPECT_FALSE(m_document.IsModified());
+    EXPECT_EQ(m_view.titles, std::vector<std::string>{"Tavrin QST Control - round.qst"});
+    EXPECT_STREQ(m_document.GetRecentPatches()[0].CStr(), path.string().c_str());
+
+    // Loading what the settings already are still sends, and cleans the document.
+    m_document.SetModified(true);
+    ASSERT_EQ(Load(path), kTvOK);
+    EXPECT_EQ(m_device.sent.size(), 2u);
+    EXPECT_FALSE(m_document.IsModified());
+    EXPECT_EQ(m_document.GetRecentPatches().GetCount(), 1u);
+}
+
+TEST_F(PatchDocumentTest, LoadReadsOnlyTheMagicAndTheRecords) {
+    Bytes bytes = PatchBytes(VariedRecords(), 0xDEADBEEF);
+    for (std::size_t i = 8; i < 48; ++i)
+        bytes[i] = static_cast<std::uint8_t>(0xA5 ^ i);
+    bytes.resize(400, 0xFF); // a tail after the patch, never read
+    const fs::path path = PathOf("garbage.qst");
+    WriteFile(path, bytes);
+    ASSERT_EQ(Load(path), kTvOK);
+    EXPECT_TRUE(SettingsEqual(m_settings.Snapshot(), VariedSettings()));
+}
+
+TEST_F(PatchDocumentTest, RecordsOfUnknownControlsAreSkippedAndTheRestLoad) {
+    std::vector<ControlRecord> records = VariedRecords();
+    records[3] = Record(17, kMsgMidiCC, 0x55); // slots 3 and 4 keep their old values
+    records[4] = Record(120, 1, 0x66);
+    const fs::path path = PathOf("stray.qst");
+    WriteFile(path, PatchBytes(records));
+    const ControllerSettings before = m_settings.Snapshot();
+    ASSERT_EQ(Load(path), kTvOK);
+    for (std::size_t i = 0; i < 17; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(
+            RecordsEqual(m_settings.Record(i), i == 3 || i == 4 ? before[i] : VariedSettings()[i]));
+    }
+    // The bulk write carries slots 3 and 4 as the editor holds them: their own control numbers.
+    ASSERT_EQ(m_device.sent.size(), 1u);
+    EXPECT_EQ(m_device.sent[0][3].control, 3);
+    EXPECT_EQ(m_device.sent[0][4].control, 4);
+    for (const ControlRecord& r : m_view.refreshed)
+        EXPECT_LT(r.control, 17); // no row shows the strays
+    EXPECT_EQ(m_view.refreshed.size(), 15u);
+}
+
+// Each failure shows its message once and changes neither the document, the settings, the rows
+// nor the controller. Short files used to load as far as they went, writing zero records over
+// control 0; records with bytes of 0x80 and more used to go out raw in the bulk write.
+TEST_F(PatchDocumentTest, RefusedLoadsShowTheirMessageAndChangeNothing) {
+    ASSERT_EQ(mkfifo(PathOf("pipe.qst").c_str(), 0600), 0);
+    fs::create_directory(PathOf("folder.qst"));
+    WriteFile(PathOf("empty.qst"), {});
+    WriteFile(PathOf("three.qst"), {'Q', 'S', 'T'});
+    Bytes wrongMagic = PatchBytes(VariedRecords());
+    wrongMagic[3] = 'p';
+    WriteFile(PathOf("wrong.qst"), wrongMagic);
+    const Bytes whole = PatchBytes(VariedRecords());
+    WriteFile(PathOf("magic.qst"), Bytes(whole.begin(), whole.begin() + 4));
+    WriteFile(PathOf("cut.qst"), Bytes(whole.begin(), whole.begin() + 48 + 14));
+    WriteFile(PathOf("short1.qst"), Bytes(whole.begin(), whole.end() - 1));
+    std::vector<ControlRecord> hostile = VariedRecords();
+    hostile[1].data[0] = 0xF7; // would end the message early
+    hostile[9].channel = 0xFF; // System Reset to every device on the chain
+    hostile[16].type = 0x80;
+    WriteFile(PathOf("hostile.qst"), PatchBytes(hostile));
+
+    struct Case {
+        const char* name;
+        const char* file;
+        std::uint32_t entry;
+        const char* text;
+        std::vector<std::uint8_t> controls;
+    };
+    const char* kBad = "The file you are attempting to open does not appear to be a valid patch.";
+    const Case cases[] = {
+        {"missing",
+         "none.qst",
+         TvFourCC("NOFL"),
+         "The path file you are attempting to open does not exist.",
+         {}},
+        {"folder",
+         "folder.qst",
+         TvFourCC("NOFL"),
+         "The path file you are attempting to open does not exist.",
+         {}},
+        {"fifo", "pipe.qst", TvFourCC("OPNe"), "There was an error opening the patch file.", {}},
+        {"empty", "empty.qst", TvFourCC("BADP"), kBad, {}},
+        {"shorter than the magic", "three.qst", TvFourCC("BADP"), kBad, {}},
+        {"wrong magic", "wrong.qst", TvFourCC("BADP"), kBad, {}},
+        {"magic only", "magic.qst", TvFourCC("BADP"), kBad, {}},
+        {"ends inside a record", "cut.qst", TvFourCC("BADP"), kBad, {}},
+        {"one byte short", "short1.qst", TvFourCC("BADP"), kBad, {}},
+        {"bytes of 0x80 and more",
+         "hostile.qst",
+         TvFourCC("BADV"),
+         Document::kPatchNotSendableText,
+         {1, 9, 16}},
+    };
+    const ControllerSettings start = VariedSettings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartFrom(start);
+        EXPECT_LT(Load(PathOf(c.file)), 0);
+        ExpectUnchanged(start, c.entry);
+        if (!m_view.messages.empty()) {
+            EXPECT_STREQ(m_view.messages[0].defaultText, c.text);
+            EXPECT_EQ(m_view.messages[0].controls, c.controls);
+        }
+    }
+}
+
+// A refused write used to be reported as success.
+TEST_F(PatchDocumentTest, ARefusedBulkWriteIsShownOnceAndReturned) {
+    const fs::path path = PathOf("refused.qst");
+    WriteFile(path, PatchBytes(VariedRecords()));
+    StartFrom(ControllerSettings{});
+    m_device.answer = kQSTErrWriteRefused;
+    EXPECT_EQ(Load(path), kQSTErrWriteRefused);
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    EXPECT_EQ(m_view.messages[0].entry, TvFourCC("WRTe"));
+    EXPECT_EQ(m_device.sent.size(), 1u);
+    // The editor holds the file; the controller did not take it.
+    EXPECT_TRUE(SettingsEqual(m_settings.Snapshot(), VariedSettings()));
+    EXPECT_FALSE(m_document.IsModified());
+
+    // A controller unplugged mid-write says nothing now: the editor notices it when it asks.
+    StartFrom(ControllerSettings{});
+    m_device.answer = kQSTErrControllerLost;
+    EXPECT_EQ(Load(path), kQSTErrControllerLost);
+    EXPECT_TRUE(m_view.messages.empty());
+
+    // Without a controller the file simply loads.
+    StartFrom(ControllerSettings{});
+    m_document.SetDevice(nullptr);
+    EXPECT_EQ(Load(path), kTvOK);
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+TEST_F(PatchDocumentTest, EditsAreStoredMarkedAndSentOnlyWhenTheyChangeSomething) {
+    StartFrom(VariedSettings());
+    m_document.SetModified(false);
+    const ControlRecord same = VariedSettings()[5];
+    EXPECT_EQ(m_document.ApplyEdit(same), Document::kEditUnchanged);
+    EXPECT_TRUE(m_device.edits.empty());
+    EXPECT_FALSE(m_document.IsModified());
+
+    ControlRecord edit = same;
+    edit.channel = 9;
+    std::vector<int> rows;
+    EXPECT_EQ(
+        m_document.ApplyEdit(edit, [&](const ControlRecord& r) { rows.push_back(r.control); }),
+        kTvOK);
+    EXPECT_EQ(rows, std::vector<int>{5});
+    ASSERT_EQ(m_device.edits.size(), 1u);
+    EXPECT_TRUE(RecordsEqual(m_device.edits[0], edit));
+    EXPECT_TRUE(RecordsEqual(m_settings.Record(5), edit));
+    EXPECT_TRUE(m_document.IsModified());
+    EXPECT_EQ(m_view.titles, std::vector<std::string>{"Tavrin QST Control - current.qst*"});
+
+    struct Case {
+        const char* name;
+        TvStatus answer;
+        std::optional<std::uint32_t> entry;
+    };
+    const Case cases[] = {
+        {"refused", kQSTErrWriteRefused, TvFourCC("WRTe")},
+        {"not sendable", kQSTErrRecordNotSendable, TvFourCC("UNSV")},
+        {"controller gone", kQSTErrControllerLost, std::nullopt},
+        {"no controller", kQSTErrNoController, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view = RecordingView();
+        m_device.answer = c.answer;
+        ++edit.channel;
+        if (c.answer == kQSTErrRecordNotSendable)
+            edit.data[3] = 0x90;
+        const TvStatus status = m_document.ApplyEdit(edit);
+        EXPECT_EQ(status, c.answer == kQSTErrNoController ? kTvOK : c.answer);
+        ASSERT_EQ(m_view.messages.size(), c.entry ? 1u : 0u);
+        if (c.entry) {
+            EXPECT_EQ(m_view.messages[0].entry, *c.entry);
+            if (c.answer == kQSTErrRecordNotSendable) {
+                EXPECT_EQ(m_view.messages[0].controls, std::vector<std::uint8_t>{5});
+            }
+        }
+        edit.data[3] = 0;
+    }
+}
+
+TEST_F(PatchDocumentTest, SaveFailuresShowTheirCauseAndKeepTheDocument) {
+    const fs::path existing = PathOf("kept.qst");
+    const Bytes old = PatchBytes({Record(2, 3, 9)});
+    WriteFile(existing, old);
+    struct Case {
+        const char* name;
+        fs::path path;
+        bool failWrite;
+    };
+    const Case cases[] = {
+        {"no path", fs::path(), false},
+        {"folder missing", PathOf("gone") / "x.qst", false},
+        {"write fails", existing, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartFrom(VariedSettings());
+        m_document.SetPath(Str(c.path));
+        if (c.failWrite)
+            m_document.SetWriteFunction(
+                [](const TvStringEx&, const void*, std::size_t) { return kTvFileErrDiskFull; });
+        EXPECT_LT(m_document.SavePatch(), 0);
+        ASSERT_EQ(m_view.messages.size(), 1u);
+        EXPECT_EQ(m_view.messages[0].entry, TvFourCC("SAVe"));
+        EXPECT_STREQ(m_view.messages[0].defaultText, "There was an error saving the patch file.");
+        if (c.failWrite) {
+            EXPECT_EQ(m_view.messages[0].status, kTvFileErrDiskFull);
+        }
+        EXPECT_TRUE(m_document.IsModified());
+        EXPECT_STREQ(m_document.GetPath().CStr(), c.path.string().c_str());
+        EXPECT_EQ(m_document.GetRecentPatches().GetCount(), 0u);
+        EXPECT_TRUE(m_view.titles.empty());
+        EXPECT_EQ(ReadFile(existing), old);
+    }
+}
+
+// A real failed write: a file-size limit makes the kernel refuse bytes past 100, as a full
+// disk would, for root too. The old file survives whole and no temporary file is left.
+TEST_F(PatchDocumentTest, AWriteTheSystemRefusesLeavesTheOldFile) {
+    const fs::path path = PathOf("full.qst");
+    const Bytes old = PatchBytes({Record(7, 1, 3)});
+    WriteFile(path, old);
+    StartFrom(VariedSettings());
+    m_document.SetPath(Str(path));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TvStatus status = m_document.SavePatch();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_LT(status, 0);
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    EXPECT_EQ(m_view.messages[0].entry, TvFourCC("SAVe"));
+    EXPECT_TRUE(m_document.IsModified());
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+TEST(PatchDocument, TitleNamesTheFileAndMarksUnsavedChanges) {
+    ControllerSettingsModel settings;
+    Document document(settings);
+    struct Case {
+        const char* path;
+        bool mark;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"", true, "Tavrin QST Control - Untitled.qst*"},
+        {"", false, "Tavrin QST Control - Untitled.qst"},
+        {"/home/u/My Set.qst", false, "Tavrin QST Control - My Set.qst"},
+        {"/home/u/My Set.qst", true, "Tavrin QST Control - My Set.qst*"},
+        {"plain.qst", false, "Tavrin QST Control - plain.qst"},
+        {"/home/u/", false, "Tavrin QST Control - /home/u/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        document.SetPath(c.path);
+        EXPECT_STREQ(document.Title(c.mark).CStr(), c.title);
+    }
+    document.SetPath(TvStringEx(std::string(3000, 'x')));
+    EXPECT_EQ(document.Title(true).GetLength(), Document::kMaxTitleCharacters);
+
+    // New: untitled and modified, with the settings untouched.
+    settings.Store(ControlRecord{4, kMsgMMC, 0, kModeSingle, 0, 0, {2, 0, 0, 0}});
+    document.SetPath("/home/u/a.qst");
+    document.MakeUntitled();
+    EXPECT_TRUE(document.GetPath().IsEmpty());
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(settings.Record(4).type, kMsgMMC);
+}
+
+TEST(PatchDocument, RecentListMovesRepeatsToTheFrontAndKeepsTen) {
+    ControllerSettingsModel settings;
+    Document document(settings);
+    for (int i = 0; i < 11; ++i)
+        document.AddRecentPatch(TvStringEx(("/p/" + std::to_string(i) + ".qst").c_str()));
+    const TvArray<TvStringEx>& recent = document.GetRecentPatches();
+    ASSERT_EQ(recent.GetCount(), 10u);
+    EXPECT_STREQ(recent[0].CStr(), "/p/10.qst");
+    EXPECT_STREQ(recent[9].CStr(), "/p/1.qst"); // the oldest went
+    document.AddRecentPatch("/p/5.qst");
+    EXPECT_EQ(recent.GetCount(), 10u);
+    EXPECT_STREQ(recent[0].CStr(), "/p/5.qst");
+    EXPECT_STREQ(recent[1].CStr(), "/p/10.qst");
+
+    TvArray<TvStringEx> stored;
+    for (const char* p : {"/a.qst", "", "/b.qst"})
+        stored.Add(TvStringEx(p));
+    document.SetRecentPatches(stored);
+    ASSERT_EQ(recent.GetCount(), 2u);
+    EXPECT_STREQ(recent[1].CStr(), "/b.qst");
+}
+
+// The real connection, on loopback ports with a simulated controller behind them.
+class ControllerRig {
+public:
+    explicit ControllerRig(ControllerModel model) : simulator(model) {
+        TvMIDISysStartup();
+        TvMIDISysSetPreferredKind(kTvMIDISysLoopback);
+        m_system = TvMIDISysAcquire(kTvMIDISysLoopback);
+        m_plumbing = std::make_unique<QSTUtilitySimulatorLoopback>(
+            *TvMIDISys_Loopback::FromSystem(m_system), simulator);
+        EXPECT_EQ(m_plumbing->Attach(), kTvOK);
+        QSTUtilityMIDIController::Timing timing;
+        timing.discoverMs = 150;
+        timing.replyWaitMs = 100;
+        timing.sendTimeoutMs = 300;
+        connection.SetTiming(timing);
+        EXPECT_EQ(connection.Init(&listener), kTvOK);
+        EXPECT_EQ(connection.ScanPorts(), kTvOK);
+        document.SetDevice(&connection);
+    }
+    ~ControllerRig() {
+        connection.Disconnect();
+        m_plumbing.reset();
+        TvMIDISysRelease(m_system);
+        TvMIDISysShutdown();
+    }
+
+    // The bulk writes the controller received.
+    std::vector<Bytes> BulkWrites() const {
+        std::vector<Bytes> writes;
+        for (const auto& m : simulator.ReceivedLog())
+            if (m.size() == kWriteAllLength && m[kOffsetFunction] == kFnWrite)
+                writes.push_back(m);
+        return writes;
+    }
+
+    struct : IQSTUtilityConnectionListener {
+        void OnSettingsReceived() override {}
+        void OnControllerAttached() override {}
+        void OnControllerRemoved() override {}
+    } listener;
+    QSTUtilityDeviceSimulator simulator;
+    ControllerSettingsModel settings;
+    QSTUtilityMIDIController connection{settings};
+    Document document{settings};
+
+private:
+    ITvMIDISys* m_system = nullptr;
+    std::unique_ptr<QSTUtilitySimulatorLoopback> m_plumbing;
+};
+
+TEST_F(PatchDocumentTest, ADravikPatchLoadsOnAPellorAndIsSentWhole) {
+    const fs::path path = PathOf("dravik.qst");
+    const QSTPatch::Image image =
+        QSTPatch::Build(VariedSettings(), kIdentityDravik, 0x01030000, QSTPatch::ProgramVersion());
+    WriteFile(path, Bytes(image.begin(), image.end()));
+
+    ControllerRig rig(kModelPellor);
+    ASSERT_TRUE(rig.connection.IsDevicePresent());
+    ASSERT_EQ(rig.connection.GetModel(), kModelPellor);
+    rig.simulator.ClearLog();
+    RecordingView view;
+    view.model = kModelPellor;
+    rig.document.SetView(&view);
+    ASSERT_EQ(rig.document.LoadPatch(Str(path)), kTvOK);
+
+    EXPECT_TRUE(SettingsEqual(rig.settings.Snapshot(), VariedSettings()));
+    std::vector<int> rows;
+    for (const ControlRecord& r : view.refreshed)
+        rows.push_back(r.control);
+    EXPECT_EQ(rows, (std::vector<int>{2, 3, 4, 5, 13, 14, 16}));
+    const std::vector<Bytes> writes = rig.BulkWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0][kOffsetModel], kModelPellor);
+    const auto parsed = ParseWriteMessage(writes[0].data(), writes[0].size());
+    ASSERT_TRUE(parsed && parsed->all && parsed->checksumOk);
+    ASSERT_EQ(parsed->records.size(), 17u);
+    // The controller now holds all 17, the ten the Pellor lacks included.
+    EXPECT_TRUE(SettingsEqual(rig.simulator.Records(), VariedSettings()));
+
+    // Saved again, the file names the Pellor and its firmware.
+    rig.document.SetPath(Str(PathOf("pellor.qst")));
+    ASSERT_EQ(rig.document.SavePatch(), kTvOK);
+    const Bytes saved = ReadFile(PathOf("pellor.qst"));
+    const std::uint32_t firmware = rig.connection.GetSelectedDeviceRecord().version;
+    EXPECT_EQ(
+        Bytes(saved.begin() + 4, saved.begin() + 12),
+        (Bytes{0x00, 0x11, 0x00, 0x01, std::uint8_t(firmware >> 24), std::uint8_t(firmware >> 16),
+               std::uint8_t(firmware >> 8), std::uint8_t(firmware)}));
+    EXPECT_TRUE(std::equal(image.begin() + 48, image.end(), saved.begin() + 48));
+}
+
+// Refused by the real controller: every attempt answered with an error, one message.
+TEST_F(PatchDocumentTest, AControllerThatRefusesEveryWriteIsReportedOnce) {
+    const fs::path path = PathOf("refused.qst");
+    WriteFile(path, PatchBytes(VariedRecords()));
+    ControllerRig rig(kModelDravik);
+    const ControllerSettings before = rig.simulator.Records();
+    rig.simulator.ClearLog();
+    rig.simulator.FailNextWrites(1000);
+    RecordingView view;
+    rig.document.SetView(&view);
+    EXPECT_EQ(rig.document.LoadPatch(Str(path)), kQSTErrWriteRefused);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].entry, TvFourCC("WRTe"));
+    EXPECT_EQ(rig.BulkWrites().size(), QSTUtilityMIDIController::kMaxWriteAttempts);
+    EXPECT_TRUE(SettingsEqual(rig.simulator.Records(), before));
+}
+
+} // namespace
