@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 #include "app/IQSTUtilityDocumentView.h"
 #include "app/QSTUtilityPatchDocument.h"
 #include "device/QSTSysEx.h"

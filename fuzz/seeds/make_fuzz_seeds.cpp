@@ -14,8 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/QSTUtilityPatchFile.h"
+#include "app/QSTUtilityAppEvents.h"
 #include "app/TvIniDocument.h"
+#include "device/QSTPatch.h"
 #include "device/QSTSysEx.h"
 #include "device/sim/QSTUtilityDeviceSimulator.h"
 #include "support/TvAppEventBlock.h"
@@ -68,9 +69,9 @@ Bytes WriteAll(ControllerModel model) {
 }
 
 Bytes Patch(ControllerModel model) {
-    const auto image = QSTUtilityPatchFile::BuildImage(QSTUtilityDeviceSimulator::DefaultRecords(),
-                                                       IdentityOfModel(model), 0x01000000u,
-                                                       QSTUtilityPatchFile::ProgramVersion());
+    const auto image =
+        QSTPatch::Build(QSTUtilityDeviceSimulator::DefaultRecords(), IdentityOfModel(model),
+                        0x01000000u, QSTPatch::ProgramVersion());
     return FromBytes(image);
 }
 
@@ -126,7 +127,7 @@ Seeds DeviceIOSeeds() {
 
 Seeds EventBlockSeeds() {
     const TvStringEx path("/home/user/Documents/Tavrin/QST/Presets/Live set \xC3\xA4.qst");
-    const TvAppEvent open(kTvAppEventOpenFile, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, &path);
+    const TvAppEvent open(kQSTAppEventOpenFile, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, &path);
     TvAppEvent started(kTvAppEventProgramStarted, 0x51535455, 2, 3, 1.5f);
     const std::uint8_t data[] = {1, 2, 3, 4, 5};
     started.SetData(data, sizeof data);

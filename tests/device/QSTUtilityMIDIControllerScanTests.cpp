@@ -27,9 +27,11 @@ const std::string kDravik = QSTUtilitySimulatorLoopback::DefaultPortName(kModelD
 
 using Bytes = std::vector<std::uint8_t>;
 
-class NullSink : public ITvAppEventSink {
+class NullSink : public IQSTUtilityConnectionListener {
 public:
-    bool PostEvent(const TvAppEvent&) override { return true; }
+    void OnSettingsReceived() override {}
+    void OnControllerAttached() override {}
+    void OnControllerRemoved() override {}
 };
 
 // The connection on the registry's loopback system, whose ports the test lays out in order.
