@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr const char* kProgramTitle = "Tavrin QST Control";
-constexpr const char* kUntitledName = "Untitled.qst";
-
 QSTUtilityDocumentMessage Message(std::uint32_t entry, const char* text, TvStatus status,
                                   std::vector<std::uint8_t> controls = {}) {
     return {QSTUtilityPatchDocument::kGroupDialogs, entry, text, status, std::move(controls)};
@@ -38,9 +35,9 @@ TvStringEx QSTUtilityPatchDocument::FileNamePart(const TvStringEx& path) {
 }
 
 TvStringEx QSTUtilityPatchDocument::Title(bool modifiedMark) const {
-    TvStringEx title(kProgramTitle);
+    TvStringEx title = QSTGetText(QSTText("APP_", "TITL"));
     title.Append(" - ");
-    title.Append(m_path.IsEmpty() ? TvStringEx(kUntitledName) : FileNamePart(m_path));
+    title.Append(m_path.IsEmpty() ? QSTGetText(QSTText("APP_", "UNTI")) : FileNamePart(m_path));
     if (modifiedMark)
         title.Append("*");
     return title.GetLength() > kMaxTitleCharacters ? title.Left(kMaxTitleCharacters) : title;

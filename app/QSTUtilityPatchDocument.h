@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/IQSTUtilityDocumentView.h"
+#include "app/QSTUtilityTexts.h"
 #include "device/ControllerSettingsModel.h"
 #include "device/IQSTUtilityDocumentDevice.h"
 #include "device/QSTPatch.h"
@@ -24,6 +25,7 @@ public:
     // ApplyEdit: the control already held the record; nothing was sent.
     static constexpr TvStatus kEditUnchanged = 1;
 
+    // The messages, group 'DIAL' (texts in app/QSTUtilityTexts.h).
     static constexpr std::uint32_t kGroupDialogs = TvFourCC("DIAL");
     static constexpr std::uint32_t kEntrySaveFailed = TvFourCC("SAVe");
     static constexpr std::uint32_t kEntryNoFile = TvFourCC("NOFL");
@@ -32,18 +34,13 @@ public:
     static constexpr std::uint32_t kEntryWriteRefused = TvFourCC("WRTe");
     static constexpr std::uint32_t kEntryPatchNotSendable = TvFourCC("BADV");
     static constexpr std::uint32_t kEntryNotSendable = TvFourCC("UNSV");
-    static constexpr const char* kSaveFailedText = "There was an error saving the patch file.";
-    static constexpr const char* kNoFileText =
-        "The path file you are attempting to open does not exist.";
-    static constexpr const char* kOpenFailedText = "There was an error opening the patch file.";
-    static constexpr const char* kBadPatchText =
-        "The file you are attempting to open does not appear to be a valid patch.";
-    static constexpr const char* kWriteRefusedText =
-        "The QST refused the new settings and did not store them.";
-    static constexpr const char* kPatchNotSendableText =
-        "The patch holds values that the QST cannot store, so it was not loaded. Controls:";
-    static constexpr const char* kNotSendableText =
-        "These controls hold values that the QST cannot store, so nothing was sent:";
+    static constexpr const char* kSaveFailedText = QSTText("DIAL", "SAVe").text;
+    static constexpr const char* kNoFileText = QSTText("DIAL", "NOFL").text;
+    static constexpr const char* kOpenFailedText = QSTText("DIAL", "OPNe").text;
+    static constexpr const char* kBadPatchText = QSTText("DIAL", "BADP").text;
+    static constexpr const char* kWriteRefusedText = QSTText("DIAL", "WRTe").text;
+    static constexpr const char* kPatchNotSendableText = QSTText("DIAL", "BADV").text;
+    static constexpr const char* kNotSendableText = QSTText("DIAL", "UNSV").text;
 
     // The model must outlive the document.
     explicit QSTUtilityPatchDocument(ControllerSettingsModel& settings);

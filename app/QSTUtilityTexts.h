@@ -43,6 +43,13 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("DIAL"), TvFourCC("BADP"),
      "The file you are attempting to open does not appear to be a valid patch."},
     {TvFourCC("DIAL"), TvFourCC("OPNe"), "There was an error opening the patch file."},
+    // Writes to the controller that failed; the names of the controls follow the last two.
+    {TvFourCC("DIAL"), TvFourCC("WRTe"),
+     "The QST refused the new settings and did not store them."},
+    {TvFourCC("DIAL"), TvFourCC("BADV"),
+     "The patch holds values that the QST cannot store, so it was not loaded. Controls:"},
+    {TvFourCC("DIAL"), TvFourCC("UNSV"),
+     "These controls hold values that the QST cannot store, so nothing was sent:"},
     {TvFourCC("DIAL"), TvFourCC("LNCH"),
      "IMPORTANT: This QST Control Software provides continuous communication with your QST "
      "device.[1][1]Changes made to QST control properties in this software have instant effect on "
