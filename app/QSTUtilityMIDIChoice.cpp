@@ -1,5 +1,6 @@
 #include "app/QSTUtilityMIDIChoice.h"
 
+#include "app/QSTUtilitySettingKeys.h"
 #include "app/TvPrefStorage.h"
 #include "midi/TvMIDISys.h"
 #include "support/TvStringEx.h"
@@ -16,7 +17,6 @@ int ChooseMIDISystemKind(std::string_view midiOption, std::string_view setting, 
 int ChooseMIDISystemKind(std::string_view midiOption, TvPrefStorage& settings, bool simulate) {
     if (simulate || !midiOption.empty())
         return ChooseMIDISystemKind(midiOption, std::string_view{}, simulate);
-    TvStringEx value;
-    settings.ReadString(TvStringEx("Device"), TvStringEx("MIDISystem"), TvStringEx(), value);
-    return ChooseMIDISystemKind(midiOption, value.View(), simulate);
+    return ChooseMIDISystemKind(midiOption, QSTReadSetting(settings, kQSTSettingMIDISystem).View(),
+                                simulate);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Which MIDI system the program talks through. The command line wins (--simulate, then
-// --midi=alsa|jack), then the setting "Device"/"MIDISystem" ("JACK" selects JACK); otherwise
+// --midi=alsa|jack), then the setting kQSTSettingMIDISystem ("JACK" selects JACK); otherwise
 // ALSA. A simulated controller always lives on the in-process loopback system.
 #include <string_view>
 

@@ -1,5 +1,6 @@
 #include "app/QSTUtilityPatchDocument.h"
 
+#include "app/QSTUtilitySettingKeys.h"
 #include "device/ControllerModel.h"
 #include "device/QSTDeviceStatus.h"
 #include "device/QSTSysEx.h"
@@ -65,6 +66,14 @@ void QSTUtilityPatchDocument::SetRecentPatches(const TvArray<TvStringEx>& paths)
     for (std::uint32_t i = 0; i < paths.GetCount() && m_recent.GetCount() < kMaxRecentPatches; ++i)
         if (!paths[i].IsEmpty())
             m_recent.Add(paths[i]);
+}
+
+void QSTUtilityPatchDocument::ReadRecentPatches(TvPrefStorage& store) {
+    SetRecentPatches(QSTReadSetting(store, kQSTSettingRecentPatches));
+}
+
+bool QSTUtilityPatchDocument::WriteRecentPatches(TvPrefStorage& store) const {
+    return QSTWriteSetting(store, kQSTSettingRecentPatches, m_recent);
 }
 
 void QSTUtilityPatchDocument::MakeUntitled() {

@@ -18,6 +18,8 @@
 #include "support/TvStatus.h"
 #include "support/TvStringEx.h"
 
+class TvPrefStorage;
+
 class QSTUtilityPatchDocument {
 public:
     static constexpr std::size_t kMaxRecentPatches = 10;
@@ -69,6 +71,9 @@ public:
     void AddRecentPatch(const TvStringEx& path);
     // Replaces the list (start-up): empty entries are skipped, the first ten kept.
     void SetRecentPatches(const TvArray<TvStringEx>& paths);
+    // The list from the settings file (start-up), and back into it (shutdown).
+    void ReadRecentPatches(TvPrefStorage& store);
+    bool WriteRecentPatches(TvPrefStorage& store) const;
 
     // New: untitled and modified, with the settings as they are.
     void MakeUntitled();

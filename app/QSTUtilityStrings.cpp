@@ -1,5 +1,6 @@
 #include "app/QSTUtilityStrings.h"
 
+#include "app/QSTUtilitySettingKeys.h"
 #include "app/TvPrefStorage.h"
 #include "support/TvFileSystem.h"
 #include "support/TvLanguage.h"
@@ -14,10 +15,7 @@ TvStringEx QSTUtilityResourceFolder() {
 }
 
 TvStringEx QSTUtilityChooseLanguage(TvPrefStorage& settings) {
-    TvStringEx setting;
-    settings.ReadString(TvStringEx(kQSTLanguageSection), TvStringEx(kQSTLanguageKey), TvStringEx(),
-                        setting);
-    return TvChooseLanguage(setting.View());
+    return TvChooseLanguage(QSTReadSetting(settings, kQSTSettingLanguage).View());
 }
 
 std::unique_ptr<TvStringManager> QSTUtilityLoadStrings(TvPrefStorage& settings,

@@ -1,5 +1,5 @@
 #pragma once
-// The program's string tables at start-up: the language (the "General"/"Language" setting, else
+// The program's string tables at start-up: the language (the setting kQSTSettingLanguage, else
 // the user's locale, else English) and every string file below the resource folder.
 #include <memory>
 
@@ -7,11 +7,6 @@
 #include "support/TvStringManager.h"
 
 class TvPrefStorage;
-
-// A three-letter code such as "deu", or a locale name such as "de_DE"; empty or missing
-// follows the user's locale.
-inline constexpr const char* kQSTLanguageSection = "General";
-inline constexpr const char* kQSTLanguageKey = "Language";
 
 // <all users' data>/Tavrin/QST/res: where the string files and the image bundle live.
 TvStringEx QSTUtilityResourceFolder();

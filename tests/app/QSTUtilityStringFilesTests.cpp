@@ -1,6 +1,7 @@
 // The program's string files against the program: the English file holds exactly the texts the
 // code looks up, with the code's own built-in texts; the German file translates every one of
 // them; the texts fit where they are shown; and start-up loads the language the user asked for.
+#include "app/QSTUtilitySettingKeys.h"
 #include "app/QSTUtilityStrings.h"
 #include "app/QSTUtilityTexts.h"
 
@@ -274,15 +275,13 @@ TEST_F(StartUpStrings, AGermanLocaleShowsEveryTextInGerman) {
 
 TEST_F(StartUpStrings, TheSettingOverridesTheLocale) {
     setenv("LANG", "de_DE.UTF-8", 1);
-    ASSERT_TRUE(m_settings->WriteString(TvStringEx(kQSTLanguageSection),
-                                        TvStringEx(kQSTLanguageKey), TvStringEx("eng")));
+    ASSERT_TRUE(QSTWriteSetting(*m_settings, kQSTSettingLanguage, TvStringEx("eng")));
     auto english = Load();
     EXPECT_EQ(english->GetLanguage(), kTvLanguageEnglish);
     EXPECT_EQ(std::string(QSTGetText(QSTText("MENU", "FILE")).View()), "&File");
 
     unsetenv("LANG");
-    ASSERT_TRUE(m_settings->WriteString(TvStringEx(kQSTLanguageSection),
-                                        TvStringEx(kQSTLanguageKey), TvStringEx("deu")));
+    ASSERT_TRUE(QSTWriteSetting(*m_settings, kQSTSettingLanguage, TvStringEx("deu")));
     auto german = Load();
     EXPECT_EQ(std::string(QSTGetText(QSTText("MENU", "FILE")).View()), "&Datei");
 }
