@@ -59,6 +59,44 @@ TvChar Utf8Decode(const char* p, std::uint32_t* size) {
     return static_cast<TvChar>(value);
 }
 
+bool Utf8IsValid(const char* text, std::size_t size) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = b[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            n = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            n = 3;
+            if (lead == 0xE0)
+                low = 0xA0; // overlong below
+            else if (lead == 0xED)
+                high = 0x9F; // surrogates above
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            n = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F; // beyond U+10FFFF above
+        } else {
+            return false;
+        }
+        if (size - i < n || b[i + 1] < low || b[i + 1] > high)
+            return false;
+        for (std::size_t k = 2; k < n; ++k)
+            if ((b[i + k] & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
 std::uint32_t Utf8EncodedSize(TvChar c) {
     if (c < 0x80)
         return 1;

@@ -34,6 +34,11 @@ char* Utf8Advance(char* p, std::uint32_t n);
 // Start of the character before p, not going below start; null when there is none.
 const char* Utf8Previous(const char* start, const char* p);
 
+// Whether size bytes are well-formed UTF-8 as the standard defines it: no overlong form, no
+// surrogate, nothing above U+10FFFF, no sequence cut short. Text from outside the program is
+// checked with this before it is taken.
+bool Utf8IsValid(const char* text, std::size_t size);
+
 // Bytes that UTF-16 text needs as UTF-8 (terminator not counted).
 std::uint32_t Utf8SizeOfWide(const char16_t* wide);
 

@@ -227,3 +227,37 @@ TEST(TvUtf8, OnlyCodePage65001Exists) {
 }
 
 } // namespace
+
+namespace {
+
+struct ValidityCase {
+    const char* name;
+    std::string bytes;
+    bool valid;
+};
+
+TEST(TvUtf8, IsValidFollowsTheStandardStrictly) {
+    const ValidityCase kCases[] = {
+        {"empty", "", true},
+        {"ascii", "/home/a b.qst", true},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+        {"highest code point", "\xF4\x8F\xBF\xBF", true},
+        {"an inner zero is a character", std::string("a\0b", 3), true},
+        {"lone continuation", "\x80", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x80\xAF", false},
+        {"overlong four bytes", "\xF0\x80\x80\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"five-byte lead", "\xF8\x88\x80\x80\x80", false},
+        {"cut short at the end", "ab\xE2\x82", false},
+        {"bad inner continuation", "\xE2\x28\xA1", false},
+        {"Latin-1 byte", "caf\xE9", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf8IsValid(c.bytes.data(), c.bytes.size()), c.valid);
+    }
+}
+
+} // namespace
