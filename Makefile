@@ -17,11 +17,13 @@ build-asan: deps
 	@$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQST_SANITIZE=ON >/dev/null
 	@$(CMAKE) --build build-asan -j $(JOBS)
 
-# The editor itself does not exist yet; say so rather than start a placeholder.
-run:
-	@echo "make run: the Tavrin QST Control editor is not built yet - there is nothing to run."
-	@echo "Try the tools instead once built: build/tools/ (see README)."
-	@exit 1
+# The editor, built with its pictures and started from the build tree. ALSA by default;
+#   make run ARGS=--midi=jack            through JACK (ARGS="--midi=jack --jack-server=NAME")
+#   make run ARGS=--simulate=dravik      against the built-in simulated Dravik (or pellor)
+run: deps
+	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CMAKE) --build build -j $(JOBS) --target qst-control images
+	@build/app/qst-control $(ARGS)
 
 test: build build-asan tsan
 	@cd build && ctest --output-on-failure -j $(JOBS)

@@ -63,10 +63,12 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
      "qst-control) and start Tavrin QST Control again."},
     {TvFourCC("DIAL"), TvFourCC("INIe"), "Tavrin QST Control failed to initialize."},
     {TvFourCC("DIAL"), TvFourCC("FLTR"), "QST MK.II Patch files (*.qst)"},
-    {TvFourCC("DIAL"), TvFourCC("NOMS"),
-     "No MIDI system could be started: [1]. Patch files can still be opened, edited and saved."},
-    {TvFourCC("DIAL"), TvFourCC("NOAL"), "the ALSA sequencer cannot be opened"},
-    {TvFourCC("DIAL"), TvFourCC("NOJK"), "no JACK server is running"},
+    // The line below the editor when no MIDI system starts: [1] is why and what to do.
+    {TvFourCC("DIAL"), TvFourCC("NOMS"), "[1]. Patch files can still be opened, edited and saved."},
+    {TvFourCC("DIAL"), TvFourCC("NOAL"),
+     "The ALSA sequencer is not available: load the snd-seq module, or start with --midi=jack"},
+    {TvFourCC("DIAL"), TvFourCC("NOJK"),
+     "No JACK server is running: start one, or start with --midi=alsa"},
     // The settings file's notices; then why a file could not be read or written, a sentence
     // after the message that says what failed.
     {TvFourCC("DIAL"), TvFourCC("PRbg"),

@@ -1,0 +1,24 @@
+#pragma once
+// The dialogs that start-up shows: the no-hardware dialog when no controller answers, and the
+// start message once the window is up. Each reads and writes its own settings ("Device"/
+// "PromptIfNoHW" and "PrefDevice", "Dialogs"/"StartMsg") in the store it is given.
+// QSTUtilityStartupDialogsNone shows nothing, for tools and tests, and until the program's
+// own dialogs are plugged in. User-interface thread only.
+class TvPrefStorage;
+
+class IQSTUtilityStartupDialogs {
+public:
+    virtual ~IQSTUtilityStartupDialogs() = default;
+
+    // Modal; called only when no controller answered and "PromptIfNoHW" is on. Start-up reads
+    // "PrefDevice" after it returns.
+    virtual void RunNoHardwareDialog(TvPrefStorage& settings) = 0;
+    // Modal, after the main window is shown.
+    virtual void ShowStartMessage(TvPrefStorage& settings) = 0;
+};
+
+class QSTUtilityStartupDialogsNone final : public IQSTUtilityStartupDialogs {
+public:
+    void RunNoHardwareDialog(TvPrefStorage&) override {}
+    void ShowStartMessage(TvPrefStorage&) override {}
+};

@@ -1,0 +1,260 @@
+#include "app/QSTUtilityAppStartup.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/IQSTUtilityPatchFileChooser.h"
+#include "app/IQSTUtilityProgramWindow.h"
+#include "app/IQSTUtilityStartupDialogs.h"
+#include "app/QSTUtilityAppEvents.h"
+#include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityDocumentCommands.h"
+#include "app/QSTUtilityMIDIChoice.h"
+#include "app/QSTUtilitySettingKeys.h"
+#include "app/QSTUtilityStrings.h"
+#include "app/QSTUtilityTexts.h"
+#include "app/TvPrefStorage.h"
+#include "device/sim/QSTUtilityDeviceSimulator.h"
+#include "device/sim/QSTUtilitySimulatorLoopback.h"
+#include "midi/TvMIDISys.h"
+#include "midi/loopback/TvMIDISys_Loopback.h"
+#include "support/TvFileSystem.h"
+#include "support/TvStringManager.h"
+#include "xg/XGImageDB.h"
+#include "xg/XGToolkit.h"
+
+namespace {
+
+using Icon = IQSTUtilityMainWindow::Icon;
+using Buttons = IQSTUtilityMainWindow::Buttons;
+
+constexpr const char* kImageBundle = "App.imb";
+
+// A relative path is made absolute now: the recent list and the title outlive this folder.
+TvStringEx AbsolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return TvStringEx((error ? path : absolute.lexically_normal().string()).c_str());
+}
+
+TvStringEx MIDIProblemText(int kind) {
+    const TvStringEx why = kind == kTvMIDISysJACK ? QSTGetText(QSTText("DIAL", "NOJK"))
+                                                  : QSTGetText(QSTText("DIAL", "NOAL"));
+    return QSTGetFormattedText(QSTText("DIAL", "NOMS"), {why});
+}
+
+} // namespace
+
+QSTUtilityAppStartup::QSTUtilityAppStartup(QSTUtilityAppShell& shell,
+                                           QSTUtilityStartOptions options,
+                                           QSTUtilityStartupServices services)
+    : m_shell(shell), m_options(std::move(options)), m_services(std::move(services)) {}
+
+QSTUtilityAppStartup::~QSTUtilityAppStartup() {
+    Shutdown();
+}
+
+TvStatus QSTUtilityAppStartup::Start() {
+    m_started = true;
+    OpenSettings();
+    m_resourceFolder = QSTUtilityResourceFolder();
+    m_strings = QSTUtilityLoadStrings(*m_settings, m_resourceFolder);
+    StartMIDI();
+    StartConnection();
+    ConnectController();
+    ChooseModelWithoutController();
+    LoadRecentList();
+    StartToolkit();
+    if (m_services.window == nullptr) {
+        Shutdown();
+        return kErrNoMainWindow;
+    }
+    BuildEditor();
+    OpenStartFileOrAskController();
+    // The editor shows the controller's own settings, which are in no file yet.
+    m_shell.Document().SetModified(true);
+    return kTvOK;
+}
+
+void QSTUtilityAppStartup::OpenSettings() {
+    TvStringEx path = m_services.settingsPath;
+    if (path.IsEmpty() && TvFailed(TvPrefStorage::GetProgramSettingsPath(path)))
+        path.Empty(); // the store's own default place
+    m_settings = std::make_unique<TvPrefStorage>(path);
+}
+
+void QSTUtilityAppStartup::StartMIDI() {
+    (void)TvMIDISysStartup();
+    m_midiStarted = true;
+    m_midiKind = m_services.midiKind ? *m_services.midiKind
+                                     : ChooseMIDISystemKind(m_options.midi, *m_settings,
+                                                            m_options.simulate.has_value());
+    TvMIDISysSetPreferredKind(m_midiKind);
+    if (m_options.simulate)
+        StartSimulator();
+}
+
+// The simulated controller sits on the in-process loopback system, as a real one sits on the
+// sequencer: the connection finds it by scanning.
+void QSTUtilityAppStartup::StartSimulator() {
+    m_simulatorSystem = TvMIDISysAcquire(kTvMIDISysLoopback);
+    TvMIDISys_Loopback* loopback = TvMIDISys_Loopback::FromSystem(m_simulatorSystem);
+    if (loopback == nullptr)
+        return;
+    m_simulator = std::make_unique<QSTUtilityDeviceSimulator>(*m_options.simulate);
+    m_simulatorPlug = std::make_unique<QSTUtilitySimulatorLoopback>(*loopback, *m_simulator);
+    if (TvFailed(m_simulatorPlug->Attach()))
+        std::fprintf(stderr, "qst-control: the simulated controller has no MIDI ports\n");
+}
+
+void QSTUtilityAppStartup::StartConnection() {
+    m_connection =
+        std::make_unique<QSTUtilityMIDIController>(m_shell.Settings(), m_services.usbNotify);
+    if (m_services.timing)
+        m_connection->SetTiming(*m_services.timing);
+    m_shell.SetDeviceConnection(m_connection.get());
+    m_shell.Document().SetDevice(m_connection.get());
+    if (TvSucceeded(m_connection->Init(&m_shell)))
+        return;
+    // Not fatal here: the editor still opens, edits and saves patch files.
+    m_midiProblem = MIDIProblemText(m_midiKind);
+    std::fprintf(stderr, "qst-control: %s\n", m_midiProblem.CStr());
+}
+
+void QSTUtilityAppStartup::ConnectController() {
+    if (!m_midiProblem.IsEmpty())
+        return;
+    TvStringEx in, out;
+    // A simulated controller is never on the ports a real one was last seen on.
+    if (!m_options.simulate) {
+        in = QSTReadSetting(*m_settings, kQSTSettingInPort);
+        out = QSTReadSetting(*m_settings, kQSTSettingOutPort);
+    }
+    if (!in.IsEmpty() && !out.IsEmpty() && TvSucceeded(m_connection->Connect(in, out)))
+        return;
+    (void)m_connection->ScanPorts();
+}
+
+void QSTUtilityAppStartup::ChooseModelWithoutController() {
+    if (m_connection->IsDevicePresent())
+        return;
+    if (QSTReadSetting(*m_settings, kQSTSettingPromptIfNoHW) && m_services.dialogs != nullptr)
+        m_services.dialogs->RunNoHardwareDialog(*m_settings);
+    const std::uint32_t preferred = QSTReadSetting(*m_settings, kQSTSettingPrefDevice);
+    m_connection->SetModel(preferred == kIdentityPellor ? kModelPellor : kModelDravik);
+}
+
+// A file edited by hand may name a patch twice (keys past the list's end stay in the file when
+// it shrinks): the list keeps it once.
+void QSTUtilityAppStartup::LoadRecentList() {
+    const TvArray<TvStringEx> saved = QSTReadSetting(*m_settings, kQSTSettingRecentPatches);
+    TvArray<TvStringEx> recent(8);
+    for (std::uint32_t i = 0; i < saved.GetCount(); ++i) {
+        bool listed = false;
+        for (std::uint32_t j = 0; j < recent.GetCount() && !listed; ++j)
+            listed = recent.GetAt(j) == saved.GetAt(i);
+        if (!listed)
+            recent.Add(saved.GetAt(i));
+    }
+    m_shell.Document().SetRecentPatches(recent);
+}
+
+void QSTUtilityAppStartup::StartToolkit() {
+    XGInitialize(nullptr, kXGToolkitDragAndDrop);
+    m_toolkitStarted = true;
+    const TvStringEx bundle = TvFileSystem::Get().JoinPath(m_resourceFolder, kImageBundle);
+    if (TvFailed(XGImageDB::Get().Load(bundle.CStr())))
+        std::fprintf(stderr, "qst-control: no pictures at %s: the editor is drawn without them\n",
+                     bundle.CStr());
+}
+
+bool QSTUtilityAppStartup::BuildEditor() {
+    IQSTUtilityProgramWindow& window = *m_services.window;
+    m_shell.SetMainWindow(&window);
+    m_shell.Document().SetView(&window);
+    IQSTUtilityPatchFileChooser& files =
+        m_services.files != nullptr ? *m_services.files : m_noFileChooser;
+    m_commands = std::make_unique<QSTUtilityDocumentCommands>(m_shell, &window, files);
+    m_shell.SetCommands(m_commands.get());
+    if (!window.AttachEditor()) {
+        std::fprintf(stderr, "qst-control: the editor cannot be attached to its window\n");
+        return false;
+    }
+    m_shell.DrainEvents();
+    m_shell.Document().ShowTitle(true);
+    window.ShowProblemLine(m_midiProblem);
+    return true;
+}
+
+void QSTUtilityAppStartup::OpenStartFileOrAskController() {
+    for (const std::string& path : m_options.paths) {
+        const TvStringEx absolute = AbsolutePath(path);
+        if (TvFileSystem::Get().IsFile(absolute)) {
+            m_startFile = absolute;
+            break;
+        }
+    }
+    if (!m_startFile.IsEmpty()) {
+        m_shell.PostEvent(TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &m_startFile));
+        return;
+    }
+    if (TvFailed(m_connection->RequestSettings()) && m_connection->IsDevicePresent()) {
+        constexpr QSTUtilityText kNoAnswer = QSTText("DIAL", "NODV");
+        m_services.window->ShowMessage(kNoAnswer.group, kNoAnswer.entry, kNoAnswer.text,
+                                       Icon::kError, Buttons::kOk);
+    }
+}
+
+void QSTUtilityAppStartup::ShowStartMessage() {
+    if (m_settings && m_services.dialogs != nullptr)
+        m_services.dialogs->ShowStartMessage(*m_settings);
+}
+
+void QSTUtilityAppStartup::Shutdown() {
+    if (!m_started)
+        return;
+    m_started = false;
+    TvStringEx inPort, outPort;
+    StopConnection(inPort, outPort);
+    m_simulatorPlug.reset();
+    m_simulator.reset();
+    if (m_simulatorSystem != nullptr)
+        TvMIDISysRelease(m_simulatorSystem);
+    m_simulatorSystem = nullptr;
+    if (m_settings)
+        SaveAtExit(inPort, outPort);
+    if (m_midiStarted)
+        TvMIDISysShutdown();
+    m_midiStarted = false;
+    if (m_toolkitStarted)
+        XGTerminate();
+    m_toolkitStarted = false;
+    m_shell.SetCommands(nullptr);
+    m_commands.reset();
+    m_shell.SetMainWindow(nullptr);
+    m_shell.Document().SetView(nullptr);
+    m_strings.reset();
+    m_settings.reset();
+}
+
+void QSTUtilityAppStartup::StopConnection(TvStringEx& inPort, TvStringEx& outPort) {
+    if (!m_connection)
+        return;
+    m_connection->GetPortNames(inPort, outPort);
+    m_connection->Disconnect();
+    m_connection->ReleaseMIDISystem();
+    m_shell.SetDeviceConnection(nullptr);
+    m_shell.Document().SetDevice(nullptr);
+    m_connection.reset();
+}
+
+void QSTUtilityAppStartup::SaveAtExit(const TvStringEx& inPort, const TvStringEx& outPort) {
+    (void)m_shell.Document().WriteRecentPatches(*m_settings);
+    // Without a MIDI system, or with a simulated controller, this run says nothing about
+    // where the user's controller is: the names saved before are kept.
+    if (!m_midiProblem.IsEmpty() || m_options.simulate)
+        return;
+    QSTWriteSetting(*m_settings, kQSTSettingInPort, inPort);
+    QSTWriteSetting(*m_settings, kQSTSettingOutPort, outPort);
+}

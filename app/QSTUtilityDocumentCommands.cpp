@@ -1,0 +1,87 @@
+#include "app/QSTUtilityDocumentCommands.h"
+
+#include "app/IQSTUtilityMainWindow.h"
+#include "app/IQSTUtilityPatchFileChooser.h"
+#include "app/QSTUtilityAppEvents.h"
+#include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityTexts.h"
+
+namespace {
+
+using Icon = IQSTUtilityMainWindow::Icon;
+using Buttons = IQSTUtilityMainWindow::Buttons;
+using Answer = IQSTUtilityMainWindow::Answer;
+
+constexpr QSTUtilityText kSaveQuestion = QSTText("DIAL", "NEWP");
+
+} // namespace
+
+QSTUtilityDocumentCommands::QSTUtilityDocumentCommands(QSTUtilityAppShell& shell,
+                                                       IQSTUtilityMainWindow* window,
+                                                       IQSTUtilityPatchFileChooser& files)
+    : m_shell(shell), m_window(window), m_files(files) {}
+
+QSTUtilityDocumentCommands::Choice QSTUtilityDocumentCommands::AskToSaveChanges() {
+    if (!m_shell.Document().IsModified() || m_window == nullptr)
+        return Choice::kContinue;
+    const Answer answer =
+        m_window->ShowMessage(kSaveQuestion.group, kSaveQuestion.entry, kSaveQuestion.text,
+                              Icon::kQuestion, Buttons::kYesNoCancel);
+    if (answer == Answer::kCancel)
+        return Choice::kCancel;
+    if (answer == Answer::kYes)
+        (void)Save();
+    return Choice::kContinue;
+}
+
+bool QSTUtilityDocumentCommands::Save() {
+    if (m_shell.Document().GetPath().IsEmpty())
+        return SaveAs();
+    // A failure has shown its message; the document stays modified.
+    (void)m_shell.Document().SavePatch();
+    return true;
+}
+
+bool QSTUtilityDocumentCommands::SaveAs() {
+    TvStringEx path;
+    if (!m_files.ChoosePatchToSave(m_shell.Document().GetPath(), path))
+        return false;
+    m_shell.Document().SetPath(path);
+    (void)m_shell.Document().SavePatch();
+    return true;
+}
+
+void QSTUtilityDocumentCommands::Open() {
+    if (AskToSaveChanges() == Choice::kCancel)
+        return;
+    TvStringEx path;
+    if (m_files.ChoosePatchToOpen(path))
+        (void)m_shell.Document().LoadPatch(path);
+}
+
+void QSTUtilityDocumentCommands::New() {
+    if (AskToSaveChanges() == Choice::kCancel)
+        return;
+    m_shell.Document().MakeUntitled();
+}
+
+void QSTUtilityDocumentCommands::OpenRecent(std::uint32_t index) {
+    const TvArray<TvStringEx>& recent = m_shell.Document().GetRecentPatches();
+    if (index >= recent.GetCount())
+        return;
+    // The question is asked once, by the event's handler.
+    const TvStringEx path = recent.GetAt(index);
+    m_shell.PostEvent(TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &path));
+}
+
+bool QSTUtilityDocumentCommands::OpenFileEvent(const TvStringEx& path) {
+    if (AskToSaveChanges() == Choice::kCancel)
+        return false;
+    if (!path.IsEmpty())
+        (void)m_shell.Document().LoadPatch(path);
+    return true;
+}
+
+bool QSTUtilityDocumentCommands::ConfirmClose() {
+    return AskToSaveChanges() == Choice::kContinue;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The document commands over the shell's patch document: the unsaved-changes question before
+// anything that abandons changes, New, Open, Open Recent, Save, Save As and the open-file
+// event (a patch named at start-up, handed over or dropped). The About box, help, the support
+// page and the preferences are not here yet: those commands do nothing.
+// User-interface thread only.
+#include "app/IQSTUtilityCommands.h"
+
+class IQSTUtilityMainWindow;
+class IQSTUtilityPatchFileChooser;
+class QSTUtilityAppShell;
+
+class QSTUtilityDocumentCommands final : public IQSTUtilityCommands {
+public:
+    enum class Choice { kContinue, kCancel };
+
+    // All must outlive the commands; window may be null (no question is asked then).
+    QSTUtilityDocumentCommands(QSTUtilityAppShell& shell, IQSTUtilityMainWindow* window,
+                               IQSTUtilityPatchFileChooser& files);
+
+    // Modified: 'DIAL'/'NEWP' (Yes, No, Cancel); Yes saves, and whatever came of that the
+    // caller goes on.
+    Choice AskToSaveChanges();
+
+    void ShowAbout() override {}
+    bool Save() override;
+    bool SaveAs() override;
+    void Open() override;
+    void New() override;
+    void OpenSupportPage() override {}
+    void OpenHelp() override {}
+    void ShowPreferences() override {}
+    void OpenRecent(std::uint32_t index) override;
+    bool OpenFileEvent(const TvStringEx& path) override;
+    bool ConfirmClose() override;
+
+private:
+    QSTUtilityAppShell& m_shell;
+    IQSTUtilityMainWindow* m_window;
+    IQSTUtilityPatchFileChooser& m_files;
+};

@@ -1,0 +1,47 @@
+#include "app/editor/QSTUtilityEditorFrame.h"
+
+#include "app/QSTUtilityAppShell.h"
+#include "xg/XGRootWidget.h"
+#include "xg/XGToolkit.h"
+#include "xg/XGWindowPort.h"
+
+QSTUtilityEditorFrame::QSTUtilityEditorFrame(QSTUtilityAppShell& shell, ViewFactory factory)
+    : m_shell(shell), m_factory(std::move(factory)) {}
+
+bool QSTUtilityEditorFrame::Attach(void* nativeWindow) {
+    m_root = XGAttachWindow(nativeWindow);
+    if (m_root == nullptr)
+        return false;
+    AddView();
+    m_root->GetWindowPort()->SetMessageHandler(&m_shell, 0);
+    m_root->SetDropEnabled(true);
+    m_root->SizeToContent(0, 0);
+    m_root->SetVisible(true, true);
+    return true;
+}
+
+void QSTUtilityEditorFrame::Rebuild() {
+    if (m_root == nullptr)
+        return;
+    if (m_view.widget != nullptr) {
+        // The old view's pop-ups and edit control must not outlive it.
+        m_root->EndModal();
+        m_root->GetWindowPort()->CancelTextEdit();
+        m_root->RemoveChild(m_view.widget, true);
+        delete m_view.widget;
+        m_view = {};
+    }
+    AddView();
+    m_root->SizeToContent(0, 0);
+}
+
+void QSTUtilityEditorFrame::OnWindowDestroyed() {
+    m_root = nullptr;
+    m_view = {};
+}
+
+void QSTUtilityEditorFrame::AddView() {
+    m_view = m_factory ? m_factory() : View{};
+    if (m_view.widget != nullptr)
+        m_root->AddChild(m_view.widget, true);
+}

@@ -1,0 +1,212 @@
+#include "app/gtk/QSTUtilityMainWindowGtk.h"
+
+#include <string>
+
+#include "app/IQSTUtilityEditorView.h"
+#include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityDocumentMessageText.h"
+#include "app/QSTUtilityPortWakeUp.h"
+#include "app/QSTUtilityTexts.h"
+#include "support/TvStringManager.h"
+#include "xg/XGRootWidget.h"
+
+namespace {
+
+using Icon = IQSTUtilityMainWindow::Icon;
+using Buttons = IQSTUtilityMainWindow::Buttons;
+using Answer = IQSTUtilityMainWindow::Answer;
+
+GtkMessageType GtkMessageTypeOf(Icon icon) {
+    switch (icon) {
+    case Icon::kInformation:
+        return GTK_MESSAGE_INFO;
+    case Icon::kQuestion:
+        return GTK_MESSAGE_QUESTION;
+    case Icon::kWarning:
+        return GTK_MESSAGE_WARNING;
+    case Icon::kError:
+        break;
+    }
+    return GTK_MESSAGE_ERROR;
+}
+
+// Our texts mark access keys with "&" ("&&" for the character); GTK with "_".
+std::string Mnemonic(const TvStringEx& text) {
+    std::string out;
+    const std::string in = text.CStr();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '&' && i + 1 < in.size() && in[i + 1] == '&')
+            out += in[++i];
+        else if (in[i] == '&')
+            out += '_';
+        else if (in[i] == '_')
+            out += "__";
+        else
+            out += in[i];
+    }
+    return out;
+}
+
+void AddButton(GtkWidget* dialog, const QSTUtilityText& text, int response) {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), Mnemonic(QSTGetText(text)).c_str(), response);
+}
+
+Answer AnswerOf(int response, Buttons buttons) {
+    switch (response) {
+    case GTK_RESPONSE_YES:
+        return Answer::kYes;
+    case GTK_RESPONSE_NO:
+        return Answer::kNo;
+    case GTK_RESPONSE_OK:
+        return Answer::kOk;
+    default:
+        break;
+    }
+    // Escape or the close box: the answer that changes nothing.
+    if (buttons == Buttons::kYesNoCancel)
+        return Answer::kCancel;
+    return buttons == Buttons::kYesNo ? Answer::kNo : Answer::kOk;
+}
+
+// Amber on the editor's dark grey, so the line reads as part of the editor, not of the theme.
+void StyleProblemLine(GtkWidget* label) {
+    static GtkCssProvider* css = [] {
+        GtkCssProvider* provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider,
+                                        "label.qst-problem-line { color: #f2c14e; "
+                                        "background-color: #202124; padding: 5px 9px; }",
+                                        -1, nullptr);
+        return provider;
+    }();
+    GtkStyleContext* style = gtk_widget_get_style_context(label);
+    gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_style_context_add_class(style, "qst-problem-line");
+}
+
+} // namespace
+
+QSTUtilityMainWindowGtk::QSTUtilityMainWindowGtk(QSTUtilityAppShell& shell,
+                                                 QSTUtilityEditorFrame::ViewFactory factory)
+    : m_shell(shell), m_frame(shell, std::move(factory)) {
+    m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(m_window, QSTGetText(QSTText("APP_", "TITL")).CStr());
+    gtk_window_set_resizable(m_window, FALSE);
+    gtk_window_set_icon_name(m_window, "qst-control");
+    m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(m_window), m_box);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(OnDestroy), this);
+}
+
+QSTUtilityMainWindowGtk::~QSTUtilityMainWindowGtk() {
+    Destroy();
+    m_shell.SetWakeUp(nullptr);
+}
+
+void QSTUtilityMainWindowGtk::Present() {
+    if (m_window == nullptr)
+        return;
+    gtk_widget_show_all(m_box);
+    if (m_problemLine != nullptr && *gtk_label_get_text(GTK_LABEL(m_problemLine)) == '\0')
+        gtk_widget_hide(m_problemLine);
+    gtk_window_present(m_window);
+}
+
+void QSTUtilityMainWindowGtk::Destroy() {
+    if (m_window != nullptr)
+        gtk_widget_destroy(GTK_WIDGET(m_window));
+}
+
+bool QSTUtilityMainWindowGtk::AttachEditor() {
+    if (m_window == nullptr || !m_frame.Attach(m_window))
+        return false;
+    m_wakeUp = std::make_unique<QSTUtilityPortWakeUp>(*m_frame.GetRoot()->GetWindowPort());
+    m_shell.SetWakeUp(m_wakeUp.get());
+    // Below the drawing area, which the port has just packed into the box.
+    m_problemLine = gtk_label_new("");
+    gtk_label_set_line_wrap(GTK_LABEL(m_problemLine), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(m_problemLine), 0.0f);
+    gtk_label_set_selectable(GTK_LABEL(m_problemLine), TRUE);
+    gtk_widget_set_can_focus(m_problemLine, FALSE);
+    // A wrapping label that asks for the width of a few words only: the editor sets the
+    // window's width, and the line wraps within it.
+    gtk_label_set_width_chars(GTK_LABEL(m_problemLine), 10);
+    gtk_label_set_max_width_chars(GTK_LABEL(m_problemLine), 10);
+    StyleProblemLine(m_problemLine);
+    gtk_box_pack_end(GTK_BOX(m_box), m_problemLine, FALSE, FALSE, 0);
+    return true;
+}
+
+void QSTUtilityMainWindowGtk::ShowProblemLine(const TvStringEx& text) {
+    if (m_problemLine == nullptr)
+        return;
+    gtk_label_set_text(GTK_LABEL(m_problemLine), text.CStr());
+    gtk_widget_set_visible(m_problemLine, !text.IsEmpty());
+}
+
+void QSTUtilityMainWindowGtk::RebuildEditorView() {
+    m_frame.Rebuild();
+}
+
+IQSTUtilityMainWindow::Answer QSTUtilityMainWindowGtk::ShowMessage(std::uint32_t group,
+                                                                   std::uint32_t entry,
+                                                                   const char* defaultText,
+                                                                   Icon icon, Buttons buttons) {
+    return ShowMessageText(TvGetString(group, entry, defaultText), icon, buttons);
+}
+
+IQSTUtilityMainWindow::Answer QSTUtilityMainWindowGtk::ShowMessageText(const TvStringEx& text,
+                                                                       Icon icon, Buttons buttons) {
+    GtkWidget* dialog = gtk_message_dialog_new(m_window, GTK_DIALOG_MODAL, GtkMessageTypeOf(icon),
+                                               GTK_BUTTONS_NONE, "%s", text.CStr());
+    gtk_window_set_title(GTK_WINDOW(dialog), QSTGetText(QSTText("APP_", "TITL")).CStr());
+    if (buttons == Buttons::kOk) {
+        AddButton(dialog, QSTText("BASE", "OK__"), GTK_RESPONSE_OK);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    } else {
+        AddButton(dialog, QSTText("BASE", "YES_"), GTK_RESPONSE_YES);
+        AddButton(dialog, QSTText("BASE", "NO__"), GTK_RESPONSE_NO);
+        if (buttons == Buttons::kYesNoCancel)
+            AddButton(dialog, QSTText("BASE", "CNCL"), GTK_RESPONSE_CANCEL);
+        // As on the system this program comes from: Return answers the first button.
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
+    }
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return AnswerOf(response, buttons);
+}
+
+void QSTUtilityMainWindowGtk::RequestClose() {
+    if (m_window != nullptr)
+        gtk_window_close(m_window);
+}
+
+void QSTUtilityMainWindowGtk::ShowDocumentMessage(const QSTUtilityDocumentMessage& message) {
+    ShowMessageText(QSTUtilityDocumentMessageText(message), Icon::kError, Buttons::kOk);
+}
+
+void QSTUtilityMainWindowGtk::RefreshRow(const ControlRecord& record) {
+    if (IQSTUtilityEditorView* view = m_frame.GetEditorView())
+        view->RefreshRow(record);
+}
+
+void QSTUtilityMainWindowGtk::ShowTitle(const TvStringEx& title) {
+    if (m_window != nullptr)
+        gtk_window_set_title(m_window, title.CStr());
+}
+
+gboolean QSTUtilityMainWindowGtk::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<QSTUtilityMainWindowGtk*>(self);
+    // TRUE keeps the window: the user cancelled the unsaved-changes question.
+    return window->m_shell.OnCloseRequest() ? FALSE : TRUE;
+}
+
+void QSTUtilityMainWindowGtk::OnDestroy(GtkWidget*, gpointer self) {
+    auto* window = static_cast<QSTUtilityMainWindowGtk*>(self);
+    window->m_window = nullptr;
+    window->m_problemLine = nullptr;
+    window->m_frame.OnWindowDestroyed();
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
+}

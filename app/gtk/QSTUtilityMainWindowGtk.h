@@ -1,0 +1,63 @@
+#pragma once
+// The program's main window on GTK: a GtkWindow that is not resizable, sized to the editor view
+// drawn in it by the toolkit, titled by the document, with a line below the editor for a
+// problem the user can act on. Its close box asks the shell (unsaved changes) and its end ends
+// the main loop. Message boxes are GtkMessageDialogs over it. User-interface thread only.
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "app/IQSTUtilityProgramWindow.h"
+#include "app/editor/QSTUtilityEditorFrame.h"
+
+class QSTUtilityAppShell;
+class QSTUtilityPortWakeUp;
+
+class QSTUtilityMainWindowGtk final : public IQSTUtilityProgramWindow {
+public:
+    // Creates the window, hidden. The shell must outlive it.
+    QSTUtilityMainWindowGtk(QSTUtilityAppShell& shell, QSTUtilityEditorFrame::ViewFactory factory);
+    // Destroys the window when it still exists.
+    ~QSTUtilityMainWindowGtk() override;
+    QSTUtilityMainWindowGtk(const QSTUtilityMainWindowGtk&) = delete;
+    QSTUtilityMainWindowGtk& operator=(const QSTUtilityMainWindowGtk&) = delete;
+
+    // Null once the window is gone.
+    GtkWindow* GetWindow() const { return m_window; }
+    QSTUtilityEditorFrame& GetFrame() { return m_frame; }
+    // Shows the window and brings it to the front.
+    void Present();
+    // Destroys the window, which ends the main loop.
+    void Destroy();
+
+    // IQSTUtilityMainWindow
+    bool Exists() const override { return m_window != nullptr; }
+    IQSTUtilityEditorView* GetEditorView() override { return m_frame.GetEditorView(); }
+    void RebuildEditorView() override;
+    Answer ShowMessage(std::uint32_t group, std::uint32_t entry, const char* defaultText, Icon icon,
+                       Buttons buttons) override;
+    void RequestClose() override;
+
+    // IQSTUtilityDocumentView
+    void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override;
+    void RefreshRow(const ControlRecord& record) override;
+    void ShowTitle(const TvStringEx& title) override;
+
+    // IQSTUtilityProgramWindow
+    bool AttachEditor() override;
+    void ShowProblemLine(const TvStringEx& text) override;
+
+    // The message box itself; the text is shown as it stands.
+    Answer ShowMessageText(const TvStringEx& text, Icon icon, Buttons buttons);
+
+private:
+    static gboolean OnDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void OnDestroy(GtkWidget* widget, gpointer self);
+
+    QSTUtilityAppShell& m_shell;
+    QSTUtilityEditorFrame m_frame;
+    GtkWindow* m_window = nullptr;
+    GtkWidget* m_box = nullptr;
+    GtkWidget* m_problemLine = nullptr;
+    std::unique_ptr<QSTUtilityPortWakeUp> m_wakeUp;
+};

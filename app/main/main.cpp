@@ -1,0 +1,119 @@
+// qst-control: the Tavrin QST Control editor. The only caller of the back ends' install
+// functions: the XML parser, the MIDI systems, the window port, the assertion dialog and the
+// USB listener are chosen here, and everything else talks to them through the interfaces.
+#include <gtk/gtk.h>
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/IQSTUtilityStartupDialogs.h"
+#include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityAppStartup.h"
+#include "app/QSTUtilityStartOptions.h"
+#include "app/QSTUtilityVerboseTrace.h"
+#include "app/TvUSBDeviceNotify.h"
+#include "app/editor/QSTUtilityEditorViewFactory.h"
+#include "app/gtk/QSTUtilityMainWindowGtk.h"
+#include "app/udev/TvUSBDeviceMonitorUdev.h"
+#include "device/QSTPatch.h"
+#include "midi/alsa/TvMIDISys_ALSA.h"
+#include "midi/jack/TvMIDISys_JACK.h"
+#include "support/TvVersion.h"
+#include "support/expat/TvXMLParserExpat.h"
+#include "support/gtk/TvAssertionPresenterGtk.h"
+#include "xg/gtk/XGWindowPortGtk.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// --help and --version answer without a display, before GTK looks at the command line.
+bool AnswerInformationOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kQSTUtilityUsage, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf(
+                "qst-control %s\n",
+                FormatVersion(QSTPatch::ProgramVersion(), kTvVersionDropZeroBuildNoLetter).CStr());
+            return true;
+        }
+    }
+    return false;
+}
+
+void InstallBackEnds(const QSTUtilityStartOptions& options) {
+    TvXMLParserExpat::Install(); // before the string files are read, or they all fail
+    TvMIDISysInstallALSA();
+    TvMIDISysInstallJACK(options.jackServer);
+    XGWindowPortGtk::Install();
+    TvAssertionInstallGtk();
+}
+
+std::unique_ptr<ITvUSBDeviceNotify> MakeUSBListener() {
+    return std::make_unique<TvUSBDeviceNotify>(std::make_unique<TvUSBDeviceMonitorUdev>());
+}
+
+// A stop signal (logout, Ctrl+C in the terminal) ends the program as its close box would,
+// but without a question: the settings the user made are on the controller.
+gboolean OnStopSignal(gpointer window) {
+    static_cast<QSTUtilityMainWindowGtk*>(window)->Destroy();
+    return G_SOURCE_REMOVE;
+}
+
+int RunEditor(const QSTUtilityStartOptions& options) {
+    QSTUtilityAppShell shell;
+    QSTUtilityAppStartup* startup = nullptr;
+    QSTUtilityMainWindowGtk window(shell, [&shell, &startup] {
+        return QSTUtilityMakeEditorView(shell, startup->GetConnection());
+    });
+    // Where the program's own dialogs plug in; until then start-up shows none.
+    QSTUtilityStartupDialogsNone dialogs;
+    QSTUtilityStartupServices services;
+    services.usbNotify = MakeUSBListener;
+    services.dialogs = &dialogs;
+    services.window = &window;
+    QSTUtilityAppStartup started(shell, options, services);
+    startup = &started;
+    if (TvFailed(started.Start()))
+        return 0;
+    g_unix_signal_add(SIGTERM, OnStopSignal, &window);
+    g_unix_signal_add(SIGINT, OnStopSignal, &window);
+    window.Present();
+    started.ShowStartMessage();
+    gtk_main();
+    started.Shutdown();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (AnswerInformationOptions(argc, argv))
+        return 0;
+    QSTUtilityStartVerboseTraceIfAsked(argc, argv, "qst-control");
+    XGWindowPortGtk::PrepareGtk();
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "qst-control: cannot open the display (is DISPLAY or "
+                             "WAYLAND_DISPLAY set?)\n");
+        return kExitFailure;
+    }
+    QSTUtilityStartOptions options;
+    std::string error;
+    if (!QSTUtilityParseStartOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "qst-control: %s\n%s", error.c_str(), kQSTUtilityUsage);
+        return kExitUsage;
+    }
+    InstallBackEnds(options);
+    return RunEditor(options);
+}

@@ -1,0 +1,325 @@
+// The editor's start-up and shutdown with a window that records what it is asked: a simulated
+// controller found by the scan, the saved ports tried first, a MIDI system that cannot start,
+// the model shown without a controller, the recent list, the patch named on the command line,
+// and what shutdown leaves in the settings file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "QSTUtilityControllerRig.h"
+#include "app/IQSTUtilityProgramWindow.h"
+#include "app/IQSTUtilityStartupDialogs.h"
+#include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityAppStartup.h"
+#include "app/TvPrefAccessors.h"
+#include "app/TvPrefStorage.h"
+#include "device/QSTPatch.h"
+#include "midi/TvMIDIStatus.h"
+#include "midi/TvMIDISys.h"
+
+namespace {
+
+using namespace qsttest;
+using Answer = IQSTUtilityMainWindow::Answer;
+
+class RecordingWindow : public IQSTUtilityProgramWindow {
+public:
+    bool Exists() const override { return true; }
+    IQSTUtilityEditorView* GetEditorView() override { return nullptr; }
+    void RebuildEditorView() override {}
+    Answer ShowMessage(std::uint32_t, std::uint32_t entry, const char*, Icon, Buttons) override {
+        messages.push_back(entry);
+        return answer;
+    }
+    void RequestClose() override {}
+    void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override {
+        documentMessages.push_back(message.entry);
+    }
+    void RefreshRow(const ControlRecord&) override {}
+    void ShowTitle(const TvStringEx& text) override { title = text.CStr(); }
+    bool AttachEditor() override {
+        ++attached;
+        return true;
+    }
+    void ShowProblemLine(const TvStringEx& text) override { problemLine = text.CStr(); }
+
+    Answer answer = Answer::kNo;
+    int attached = 0;
+    std::vector<std::uint32_t> messages;
+    std::vector<std::uint32_t> documentMessages;
+    std::string title;
+    std::optional<std::string> problemLine;
+};
+
+// The no-hardware dialog as a user answers it: chooses a model and does not ask again.
+class AnsweringDialogs : public IQSTUtilityStartupDialogs {
+public:
+    void RunNoHardwareDialog(TvPrefStorage& settings) override {
+        ++noHardware;
+        if (choosePellor) {
+            SetPrefBool(settings, TvStringEx("Device"), TvStringEx("PromptIfNoHW"), false);
+            SetPrefInt(settings, TvStringEx("Device"), TvStringEx("PrefDevice"), kIdentityPellor);
+        }
+    }
+    void ShowStartMessage(TvPrefStorage&) override { ++startMessages; }
+
+    bool choosePellor = false;
+    int noHardware = 0;
+    int startMessages = 0;
+};
+
+class AppStartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qst-startup-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        m_services.settingsPath = TvStringEx((m_folder + "/QST Control.ini").c_str());
+        m_services.window = &m_window;
+        m_services.dialogs = &m_dialogs;
+        m_services.usbNotify = FakeUSBFactory(m_usb);
+        m_services.timing = FastTiming();
+    }
+    void TearDown() override {
+        m_startup.reset();
+        m_rig.reset();
+        std::system(("rm -rf '" + m_folder + "'").c_str());
+    }
+
+    // The settings file as a test wrote it before start-up.
+    void WriteSettings(const std::string& text) {
+        std::ofstream(m_folder + "/QST Control.ini") << text;
+    }
+    std::string ReadSetting(const char* section, const char* key) {
+        TvPrefStorage store(m_services.settingsPath);
+        TvStringEx value;
+        store.ReadString(TvStringEx(section), TvStringEx(key), TvStringEx(), value);
+        return value.CStr();
+    }
+    // A controller on loopback ports among other devices, as the program's MIDI system.
+    void UseRig(ControllerModel model) {
+        m_rig = std::make_unique<ControllerRig>(model);
+        m_services.midiKind = kTvMIDISysLoopback;
+    }
+    TvStatus Start(QSTUtilityStartOptions options = {}) {
+        m_startup = std::make_unique<QSTUtilityAppStartup>(m_shell, options, m_services);
+        return m_startup->Start();
+    }
+    std::string WritePatch(const std::string& name, const ControllerSettings& settings) {
+        const std::string path = m_folder + "/" + name;
+        const QSTPatch::Image image =
+            QSTPatch::Build(settings, kNoDeviceIdentity, 0, QSTPatch::ProgramVersion());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), image.size());
+        return path;
+    }
+
+    std::string m_folder;
+    std::shared_ptr<FakeUSBNotify::Shared> m_usb = std::make_shared<FakeUSBNotify::Shared>();
+    RecordingWindow m_window;
+    AnsweringDialogs m_dialogs;
+    QSTUtilityStartupServices m_services;
+    QSTUtilityAppShell m_shell;
+    std::unique_ptr<ControllerRig> m_rig;
+    std::unique_ptr<QSTUtilityAppStartup> m_startup;
+};
+
+TEST_F(AppStartupTest, SimulatedPellorIsFoundReadAndShownAsAnUntitledModifiedDocument) {
+    QSTUtilityStartOptions options;
+    options.simulate = kModelPellor;
+    ASSERT_EQ(Start(options), kTvOK);
+    QSTUtilityMIDIController& connection = *m_startup->GetConnection();
+    EXPECT_TRUE(connection.IsDevicePresent());
+    EXPECT_EQ(connection.GetModel(), kModelPellor);
+    EXPECT_EQ(m_window.attached, 1);
+    EXPECT_EQ(m_dialogs.noHardware, 0);
+    EXPECT_EQ(m_window.problemLine, "");
+    EXPECT_EQ(m_window.title, "Tavrin QST Control - Untitled.qst*");
+    EXPECT_TRUE(m_shell.Document().IsModified());
+    EXPECT_TRUE(m_window.messages.empty());
+    // The first settings request filled the model with the controller's own settings.
+    const ControllerSettings shown = m_shell.Settings().Snapshot();
+    const ControllerSettings held = m_startup->GetSimulator()->Records();
+    for (const ControlDescriptor& d : ControlsOfModel(kModelPellor))
+        EXPECT_TRUE(RecordsEqual(shown[d.control], held[d.control]))
+            << "control " << int(d.control);
+
+    m_startup->Shutdown();
+    EXPECT_EQ(m_startup->GetConnection(), nullptr);
+    // A simulated controller's ports are no place to look for the real one next time.
+    EXPECT_EQ(ReadSetting("Device", "Pref_InPort"), "");
+}
+
+TEST_F(AppStartupTest, SavedPortsAreTriedBeforeAScanAndTheChosenOnesSavedAtShutdown) {
+    struct Case {
+        const char* name;
+        bool savedAreTheController;
+        std::size_t identityRequests; // Discover only, or the scan's probes and Discover
+    };
+    const Case cases[] = {
+        {"saved ports answer", true, 1},
+        {"saved ports are gone", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseRig(kModelDravik);
+        const std::string port = m_rig->PortName().CStr();
+        const std::string saved = c.savedAreTheController ? port : "Gone:Gone MIDI 1";
+        WriteSettings("[Device]\nPref_InPort=" + saved + "\nPref_OutPort=" + saved + "\n");
+        ASSERT_EQ(Start(), kTvOK);
+        EXPECT_TRUE(m_startup->GetConnection()->IsDevicePresent());
+        EXPECT_EQ(m_rig->CountIdentityRequests(), c.identityRequests);
+        m_startup->Shutdown();
+        EXPECT_EQ(ReadSetting("Device", "Pref_InPort"), port);
+        EXPECT_EQ(ReadSetting("Device", "Pref_OutPort"), port);
+        m_startup.reset();
+        m_rig.reset();
+    }
+}
+
+TEST_F(AppStartupTest, NoMIDISystemStillOpensTheEditorAndSaysWhyAndWhatToDo) {
+    struct Case {
+        const char* name;
+        int kind;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"ALSA", kTvMIDISysALSA, "snd-seq"},
+        {"JACK", kTvMIDISysJACK, "JACK server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TvMIDISysSetFactory(c.kind, [](ITvMIDISys**) { return kTvMIDIErrGeneral; });
+        m_services.midiKind = c.kind;
+        WriteSettings(
+            "[Device]\nPref_InPort=Saved:Saved MIDI 1\nPref_OutPort=Saved:Saved MIDI 1\n");
+        ASSERT_EQ(Start(), kTvOK);
+        TvMIDISysSetFactory(c.kind, {});
+        ASSERT_TRUE(m_window.problemLine.has_value());
+        EXPECT_NE(m_window.problemLine->find(c.says), std::string::npos) << *m_window.problemLine;
+        EXPECT_NE(m_window.problemLine->find("Patch files can still be opened"), std::string::npos);
+        EXPECT_EQ(m_window.attached, 1);
+        EXPECT_FALSE(m_startup->GetConnection()->IsDevicePresent());
+        // No controller: no "error communicating" box, only the no-hardware dialog.
+        EXPECT_TRUE(m_window.messages.empty());
+        EXPECT_EQ(m_dialogs.noHardware, 1);
+        m_startup->Shutdown();
+        // This run knows nothing about where the controller is: what was saved stays.
+        EXPECT_EQ(ReadSetting("Device", "Pref_InPort"), "Saved:Saved MIDI 1");
+        m_startup.reset();
+        m_window = RecordingWindow();
+        m_dialogs.noHardware = 0;
+    }
+}
+
+TEST_F(AppStartupTest, WithoutAControllerTheModelComesFromTheSettingsOrTheDialog) {
+    struct Case {
+        const char* name;
+        const char* settings;
+        bool dialogChoosesPellor;
+        int dialogs;
+        std::uint8_t model;
+    };
+    const Case cases[] = {
+        {"defaults: asked, Dravik", "", false, 1, kModelDravik},
+        {"dialog chooses the Pellor", "", true, 1, kModelPellor},
+        {"not asked, Pellor", "[Device]\nPromptIfNoHW=0\nPrefDevice=0x110001\n", false, 0,
+         kModelPellor},
+        {"not asked, anything else is the Dravik", "[Device]\nPromptIfNoHW=No\nPrefDevice=7\n",
+         false, 0, kModelDravik},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseRig(kModelDravik);
+        m_rig->Link().Detach(); // nothing answers
+        WriteSettings(c.settings);
+        m_dialogs.choosePellor = c.dialogChoosesPellor;
+        m_dialogs.noHardware = 0;
+        ASSERT_EQ(Start(), kTvOK);
+        EXPECT_EQ(m_dialogs.noHardware, c.dialogs);
+        EXPECT_EQ(m_startup->GetConnection()->GetModel(), c.model);
+        EXPECT_FALSE(m_window.problemLine.value_or("x").size() > 0);
+        m_startup.reset();
+        m_rig.reset();
+    }
+}
+
+TEST_F(AppStartupTest, RecentListSkipsGapsAndRepeatsAndIsWrittenBackFromTheFirstKey) {
+    WriteSettings("[Patches]\nRecentPatch_0=/a.qst\nRecentPatch_2=/b.qst\nRecentPatch_3=/a.qst\n"
+                  "RecentPatch_9=/c.qst\n[Device]\nPromptIfNoHW=0\n");
+    TvMIDISysSetFactory(kTvMIDISysALSA, [](ITvMIDISys**) { return kTvMIDIErrGeneral; });
+    m_services.midiKind = kTvMIDISysALSA;
+    ASSERT_EQ(Start(), kTvOK);
+    TvMIDISysSetFactory(kTvMIDISysALSA, {});
+    const TvArray<TvStringEx>& recent = m_shell.Document().GetRecentPatches();
+    ASSERT_EQ(recent.GetCount(), 3u);
+    EXPECT_EQ(recent.GetAt(0), TvStringEx("/a.qst"));
+    EXPECT_EQ(recent.GetAt(1), TvStringEx("/b.qst"));
+    EXPECT_EQ(recent.GetAt(2), TvStringEx("/c.qst"));
+    m_shell.Document().AddRecentPatch(TvStringEx("/d.qst"));
+    m_startup->Shutdown();
+    EXPECT_EQ(ReadSetting("Patches", "RecentPatch_0"), "/d.qst");
+    EXPECT_EQ(ReadSetting("Patches", "RecentPatch_3"), "/c.qst");
+}
+
+TEST_F(AppStartupTest, TheFirstExistingPathIsOpenedAfterTheSaveQuestion) {
+    ControllerSettings settings = m_shell.Settings().Snapshot();
+    settings[4] = ControlRecord{4, kMsgMidiCC, 0, kModeToggle, 1, 3, {64, 127, 0, 0}};
+    const std::string patch = WritePatch("Live Set.qst", settings);
+    TvMIDISysSetFactory(kTvMIDISysALSA, [](ITvMIDISys**) { return kTvMIDIErrGeneral; });
+    m_services.midiKind = kTvMIDISysALSA;
+    WriteSettings("[Device]\nPromptIfNoHW=0\n");
+    QSTUtilityStartOptions options;
+    options.paths = {m_folder + "/missing.qst", m_folder + "/./Live Set.qst", m_folder};
+    ASSERT_EQ(Start(options), kTvOK);
+    TvMIDISysSetFactory(kTvMIDISysALSA, {});
+    EXPECT_EQ(m_startup->GetStartFile(), TvStringEx(patch.c_str()));
+    EXPECT_TRUE(m_shell.Document().IsModified());
+
+    m_window.answer = Answer::kNo; // "Would you like to save your patch?"
+    m_shell.DrainEvents();
+    EXPECT_EQ(m_window.messages, std::vector<std::uint32_t>{TvFourCC("NEWP")});
+    EXPECT_TRUE(m_window.documentMessages.empty());
+    EXPECT_EQ(m_shell.Document().GetPath(), TvStringEx(patch.c_str()));
+    EXPECT_FALSE(m_shell.Document().IsModified());
+    EXPECT_EQ(m_window.title, "Tavrin QST Control - Live Set.qst");
+    EXPECT_TRUE(RecordsEqual(m_shell.Settings().Snapshot()[4], settings[4]));
+    m_startup->Shutdown();
+    EXPECT_EQ(ReadSetting("Patches", "RecentPatch_0"), patch);
+}
+
+TEST_F(AppStartupTest, AControllerThatDoesNotAnswerTheRequestIsReported) {
+    UseRig(kModelDravik);
+    m_rig->Simulator().SetDumpOverride({{0xF0, 0x7E, 0xF7}}); // answers, but sends no dump
+    ASSERT_EQ(Start(), kTvOK);
+    EXPECT_TRUE(m_startup->GetConnection()->IsDevicePresent());
+    EXPECT_EQ(m_window.messages, std::vector<std::uint32_t>{TvFourCC("NODV")});
+}
+
+TEST_F(AppStartupTest, WithoutAMainWindowStartUpStopsAndLeavesNothingRunning) {
+    m_services.window = nullptr;
+    TvMIDISysSetFactory(kTvMIDISysALSA, [](ITvMIDISys**) { return kTvMIDIErrGeneral; });
+    m_services.midiKind = kTvMIDISysALSA;
+    EXPECT_EQ(Start(), QSTUtilityAppStartup::kErrNoMainWindow);
+    TvMIDISysSetFactory(kTvMIDISysALSA, {});
+    EXPECT_EQ(m_startup->GetConnection(), nullptr);
+    EXPECT_EQ(m_startup->GetSettings(), nullptr);
+    EXPECT_EQ(m_usb->starts, m_usb->stops);
+}
+
+TEST_F(AppStartupTest, TheStartMessageIsTheDialogsToShow) {
+    TvMIDISysSetFactory(kTvMIDISysALSA, [](ITvMIDISys**) { return kTvMIDIErrGeneral; });
+    m_services.midiKind = kTvMIDISysALSA;
+    ASSERT_EQ(Start(), kTvOK);
+    TvMIDISysSetFactory(kTvMIDISysALSA, {});
+    m_startup->ShowStartMessage();
+    EXPECT_EQ(m_dialogs.startMessages, 1);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// The document commands around the patch document: the unsaved-changes question and what each
+// answer leads to, Save and Save As through the file chooser, Open Recent and the open-file
+// event.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/IQSTUtilityMainWindow.h"
+#include "app/IQSTUtilityPatchFileChooser.h"
+#include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityDocumentCommands.h"
+#include "device/ControllerModel.h"
+#include "device/QSTPatch.h"
+
+namespace {
+
+using Answer = IQSTUtilityMainWindow::Answer;
+
+class AnsweringWindow : public IQSTUtilityMainWindow {
+public:
+    bool Exists() const override { return true; }
+    IQSTUtilityEditorView* GetEditorView() override { return nullptr; }
+    void RebuildEditorView() override {}
+    Answer ShowMessage(std::uint32_t, std::uint32_t, const char*, Icon, Buttons) override {
+        ++questions;
+        return answer;
+    }
+    void RequestClose() override {}
+    Answer answer = Answer::kCancel;
+    int questions = 0;
+};
+
+class ScriptedChooser : public IQSTUtilityPatchFileChooser {
+public:
+    bool ChoosePatchToSave(const TvStringEx& current, TvStringEx& path) override {
+        proposed = current.CStr();
+        ++saves;
+        path = TvStringEx(choice.c_str());
+        return !choice.empty();
+    }
+    bool ChoosePatchToOpen(TvStringEx& path) override {
+        ++opens;
+        path = TvStringEx(choice.c_str());
+        return !choice.empty();
+    }
+    std::string choice; // empty: dismissed
+    std::string proposed;
+    int saves = 0;
+    int opens = 0;
+};
+
+class DocumentCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qst-commands-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + m_folder + "'").c_str()); }
+    bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+    std::string m_folder;
+    QSTUtilityAppShell m_shell;
+    AnsweringWindow m_window;
+    ScriptedChooser m_files;
+    QSTUtilityDocumentCommands m_commands{m_shell, &m_window, m_files};
+};
+
+TEST_F(DocumentCommandsTest, TheQuestionIsAskedOnlyForAModifiedDocumentAndYesSaves) {
+    struct Case {
+        const char* name;
+        bool modified;
+        Answer answer;
+        bool chooserPicksAFile;
+        int questions;
+        bool goesOn;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"clean: nothing asked", false, Answer::kCancel, true, 0, true, false},
+        {"Cancel stops", true, Answer::kCancel, true, 1, false, false},
+        {"No goes on unsaved", true, Answer::kNo, true, 1, true, false},
+        {"Yes saves as, then goes on", true, Answer::kYes, true, 1, true, true},
+        {"Yes with the dialog dismissed still goes on", true, Answer::kYes, false, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = m_folder + "/" + c.name + ".qst";
+        m_shell.Document().SetPath(TvStringEx());
+        m_shell.Document().SetModified(c.modified);
+        m_window.answer = c.answer;
+        m_window.questions = 0;
+        m_files.choice = c.chooserPicksAFile ? target : "";
+        EXPECT_EQ(m_commands.ConfirmClose(), c.goesOn);
+        EXPECT_EQ(m_window.questions, c.questions);
+        EXPECT_EQ(Exists(target), c.saved);
+        EXPECT_EQ(m_shell.Document().IsModified(), c.modified && !c.saved);
+    }
+}
+
+TEST_F(DocumentCommandsTest, SaveWritesTheTitledDocumentAndSaveAsProposesItsName) {
+    const std::string path = m_folder + "/Set.qst";
+    m_shell.Document().SetPath(TvStringEx(path.c_str()));
+    m_shell.Document().SetModified(true);
+    EXPECT_TRUE(m_commands.Save());
+    EXPECT_EQ(m_files.saves, 0);
+    EXPECT_TRUE(Exists(path));
+    EXPECT_FALSE(m_shell.Document().IsModified());
+
+    m_files.choice = "";
+    EXPECT_FALSE(m_commands.SaveAs());
+    EXPECT_EQ(m_files.proposed, path);
+    EXPECT_EQ(m_shell.Document().GetPath(), TvStringEx(path.c_str()));
+}
+
+TEST_F(DocumentCommandsTest, OpenRecentPostsTheOpenEventWhichAsksOnceAndLoads) {
+    const std::string path = m_folder + "/Recent.qst";
+    ControllerSettings settings = m_shell.Settings().Snapshot();
+    settings[2].channel = 9;
+    const QSTPatch::Image image = QSTPatch::Build(settings, kNoDeviceIdentity, 0, 0);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), image.size());
+    TvArray<TvStringEx> recent;
+    recent.Add(TvStringEx(path.c_str()));
+    m_shell.Document().SetRecentPatches(recent);
+    m_shell.Document().SetModified(true);
+    m_shell.SetCommands(&m_commands);
+
+    m_commands.OpenRecent(1); // past the list
+    EXPECT_EQ(m_shell.GetWaitingEventCount(), 0u);
+    m_commands.OpenRecent(0);
+    EXPECT_EQ(m_window.questions, 0);
+    m_window.answer = Answer::kNo;
+    m_shell.DrainEvents();
+    EXPECT_EQ(m_window.questions, 1);
+    EXPECT_EQ(m_shell.Document().GetPath(), TvStringEx(path.c_str()));
+    EXPECT_EQ(m_shell.Settings().Snapshot()[2].channel, 9);
+    m_shell.SetCommands(nullptr);
+}
+
+TEST_F(DocumentCommandsTest, NewAndOpenHonourCancel) {
+    m_shell.Document().SetPath(TvStringEx("/x/Set.qst"));
+    m_shell.Document().SetModified(true);
+    m_window.answer = Answer::kCancel;
+    m_commands.New();
+    m_commands.Open();
+    EXPECT_EQ(m_shell.Document().GetPath(), TvStringEx("/x/Set.qst"));
+    EXPECT_EQ(m_files.opens, 0);
+    m_window.answer = Answer::kNo;
+    m_commands.New();
+    EXPECT_TRUE(m_shell.Document().GetPath().IsEmpty());
+    EXPECT_TRUE(m_shell.Document().IsModified());
+}
+
+} // namespace
