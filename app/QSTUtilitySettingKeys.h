@@ -57,6 +57,8 @@ inline constexpr QSTFolderSetting kQSTSettingCurDir{"FileDialogs", "Cur_Dir",
 inline constexpr QSTListSetting kQSTSettingRecentPatches{"Patches", "RecentPatch_", 10};
 // A three-letter code such as "deu" or a locale name such as "de_DE"; empty follows the locale.
 inline constexpr QSTTextSetting kQSTSettingLanguage{"General", "Language", ""};
+// The address Online Support opens; empty opens the manual's Troubleshooting chapter.
+inline constexpr QSTTextSetting kQSTSettingSupportPage{"General", "SupportPage", ""};
 
 // A missing or empty key reads as the default; found (when given) says whether it was there.
 TvStringEx QSTReadSetting(TvPrefStorage& store, const QSTTextSetting& setting,

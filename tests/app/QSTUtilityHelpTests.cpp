@@ -1,0 +1,114 @@
+// Help and Online Support: what is handed to the desktop, and the message when it cannot open.
+#include "app/QSTUtilityHelp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/IQSTUtilityMainWindow.h"
+#include "app/QSTUtilitySettingKeys.h"
+#include "app/TvPrefStorage.h"
+#include "support/TvFileSystem.h"
+#include "support/TvFourCC.h"
+#include "support/TvShellOpen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingOpener : public ITvShellOpener {
+public:
+    TvStatus OpenURI(const char* uri) override {
+        opened.emplace_back(uri);
+        return answer;
+    }
+    std::vector<std::string> opened;
+    TvStatus answer = kTvOK;
+};
+
+class MessageWindow : public IQSTUtilityMainWindow {
+public:
+    bool Exists() const override { return true; }
+    IQSTUtilityEditorView* GetEditorView() override { return nullptr; }
+    void RebuildEditorView() override {}
+    Answer ShowMessage(std::uint32_t group, std::uint32_t entry, const char* text, Icon icon,
+                       Buttons) override {
+        EXPECT_EQ(group, TvFourCC("DIAL"));
+        EXPECT_EQ(icon, Icon::kError);
+        entries.push_back(entry);
+        texts.emplace_back(text);
+        return Answer::kOk;
+    }
+    void RequestClose() override {}
+    std::vector<std::uint32_t> entries;
+    std::vector<std::string> texts;
+};
+
+class HelpTest : public testing::Test {
+protected:
+    HelpTest() {
+        char pattern[] = "/tmp/qst-help-XXXXXX";
+        m_data = mkdtemp(pattern);
+        TvFileSystem::Get().SetAllUsersDataFolder(TvStringEx(m_data.c_str()));
+        TvShellOpenInstall(&m_opener);
+        m_manual = m_data + "/Tavrin/QST/Help/QST Control User Manual.pdf";
+    }
+    ~HelpTest() override {
+        TvShellOpenInstall(nullptr);
+        TvFileSystem::Get().SetAllUsersDataFolder(TvStringEx());
+        std::error_code ignored;
+        fs::remove_all(m_data, ignored);
+    }
+    void InstallManual() {
+        fs::create_directories(fs::path(m_manual).parent_path());
+        std::ofstream(m_manual) << "%PDF-1.4\n";
+    }
+    std::string ManualURI() const {
+        return "file://" + m_data + "/Tavrin/QST/Help/QST%20Control%20User%20Manual.pdf";
+    }
+
+    std::string m_data;
+    std::string m_manual;
+    RecordingOpener m_opener;
+    MessageWindow m_window;
+};
+
+TEST_F(HelpTest, TheManualOpensFromTheDataFolder) {
+    InstallManual();
+    EXPECT_EQ(QSTUtilityOpenHelp(&m_window), kTvOK);
+    EXPECT_EQ(m_opener.opened, std::vector<std::string>{ManualURI()});
+    EXPECT_TRUE(m_window.entries.empty());
+}
+
+TEST_F(HelpTest, AMissingManualOrNoProgramForItSaysSo) {
+    EXPECT_EQ(QSTUtilityOpenHelp(&m_window), kTvErrNotFound);
+    EXPECT_TRUE(m_opener.opened.empty());
+    InstallManual();
+    m_opener.answer = kTvErrAccessDenied;
+    EXPECT_EQ(QSTUtilityOpenHelp(&m_window), kTvErrAccessDenied);
+    EXPECT_EQ(m_window.entries, (std::vector<std::uint32_t>{TvFourCC("HLPe"), TvFourCC("HLPe")}));
+    EXPECT_EQ(m_window.texts[0], "Could not open help file.");
+    // Without a window nothing is shown, and nothing goes wrong.
+    EXPECT_EQ(QSTUtilityOpenHelp(nullptr), kTvErrAccessDenied);
+}
+
+TEST_F(HelpTest, OnlineSupportOpensTheTroubleshootingChapterOrTheSetAddress) {
+    TvPrefStorage settings((m_data + "/QST Control.ini").c_str());
+    InstallManual();
+    EXPECT_TRUE(QSTUtilityOpenSupportPage(settings, &m_window));
+    ASSERT_TRUE(QSTWriteSetting(settings, kQSTSettingSupportPage,
+                                TvStringEx("https://support.example.invalid/qst")));
+    EXPECT_TRUE(QSTUtilityOpenSupportPage(settings, &m_window));
+    EXPECT_EQ(m_opener.opened, (std::vector<std::string>{ManualURI() + "#troubleshooting",
+                                                         "https://support.example.invalid/qst"}));
+    EXPECT_TRUE(m_window.entries.empty());
+
+    m_opener.answer = kTvErrAccessDenied;
+    EXPECT_FALSE(QSTUtilityOpenSupportPage(settings, &m_window));
+    EXPECT_EQ(m_window.entries, std::vector<std::uint32_t>{TvFourCC("WEBe")});
+}
+
+} // namespace
