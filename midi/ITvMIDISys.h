@@ -22,4 +22,7 @@ public:
     virtual TvStatus EnumInputNames(TvArray<TvStringEx>& names) = 0;
     virtual ITvMIDIInPort* CreateInputPort(const TvStringEx& name) = 0;
     virtual void ReleaseInputPort(ITvMIDIInPort** port) = 0;
+    // kTvOK while the system can be used; otherwise why not: its server went away
+    // (kTvMIDIErrServerGone) or stopped answering (kTvMIDIErrServerNotResponding).
+    virtual TvStatus Health() { return kTvOK; }
 };

@@ -12,3 +12,6 @@ constexpr TvStatus kTvMIDIErrNoMemory = TvCode(0x80009007u);
 constexpr TvStatus kTvMIDIErrNotOpen = TvCode(0x80009008u);
 constexpr TvStatus kTvMIDIErrRingFull = TvCode(0x80009009u);
 constexpr TvStatus kTvMIDIErrTimeout = TvCode(0x8000900Cu); // also: no device answered
+// A MIDI server of our own kind (JACK) went away or dropped us, or stopped answering.
+constexpr TvStatus kTvMIDIErrServerGone = TvCode(0x8000900Du);
+constexpr TvStatus kTvMIDIErrServerNotResponding = TvCode(0x8000900Eu);

@@ -38,7 +38,10 @@ TvStatus TvMIDIInPortJACK::Open(ITvMIDIInputCallback* listener) {
             return closed;
     }
     m_listener = listener;
-    if (!m_client->IsAlive() || (!m_peer.empty() && !m_client->HasPeerPort(m_peer, true)))
+    const TvStatus usable = m_client->PortStatus();
+    if (TvFailed(usable))
+        return usable;
+    if (!m_peer.empty() && !m_client->HasPeerPort(m_peer, true))
         return kTvMIDIErrNoDevice;
     auto rt = std::make_unique<TvMIDIJackPortRT>(true, kInputRingBytes);
     rt->owner = this;

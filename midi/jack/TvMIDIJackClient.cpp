@@ -15,29 +15,76 @@ void Silent(const char*) {}
 
 } // namespace
 
+namespace {
+
+// Clients left behind on a frozen server: never freed, as its thread may still call them.
+std::vector<std::shared_ptr<TvMIDIJackClient>>& AbandonedClients() {
+    static auto* clients = new std::vector<std::shared_ptr<TvMIDIJackClient>>();
+    return *clients;
+}
+std::mutex g_abandonedMutex;
+
+// Joins the server on the request thread. A join that is given up on leaves the server as soon
+// as it finishes, so no client of ours lingers there unknown.
+struct PendingOpen {
+    std::mutex mutex;
+    jack_client_t* handle = nullptr;
+    bool abandoned = false;
+};
+
+jack_client_t* JoinServer(TvMIDIJackRequests& requests, const std::string& serverName,
+                          const std::string& clientName, bool& answered) {
+    auto pending = std::make_shared<PendingOpen>();
+    answered = requests.Run([pending, serverName, clientName] {
+        int options = JackNoStartServer;
+        if (!serverName.empty())
+            options |= JackServerName;
+        jack_status_t status{};
+        jack_client_t* handle = jack_client_open(clientName.c_str(), jack_options_t(options),
+                                                 &status, serverName.c_str());
+        std::lock_guard lock(pending->mutex);
+        if (pending->abandoned && handle)
+            jack_client_close(handle);
+        else
+            pending->handle = handle;
+    });
+    std::lock_guard lock(pending->mutex);
+    pending->abandoned = !answered;
+    return answered ? pending->handle : nullptr;
+}
+
+} // namespace
+
 TvStatus TvMIDIJackClient::Open(const std::string& serverName, const std::string& clientName,
                                 std::shared_ptr<TvMIDIJackClient>& client) {
     client.reset();
     jack_set_error_function(Silent);
     jack_set_info_function(Silent);
-    int options = JackNoStartServer;
-    if (!serverName.empty())
-        options |= JackServerName;
-    jack_status_t status{};
-    jack_client_t* handle =
-        jack_client_open(clientName.c_str(), jack_options_t(options), &status, serverName.c_str());
+    auto requests = std::make_unique<TvMIDIJackRequests>();
+    bool answered = false;
+    jack_client_t* handle = JoinServer(*requests, serverName, clientName, answered);
+    if (!answered)
+        return kTvMIDIErrServerNotResponding;
     if (!handle)
         return kTvMIDIErrGeneral;
     std::shared_ptr<TvMIDIJackClient> made(new TvMIDIJackClient());
+    made->m_requests = std::move(requests);
     made->m_client = handle;
     made->m_name = jack_get_client_name(handle);
+    made->m_cycleSeenAt = std::chrono::steady_clock::now();
     made->m_semaphoreMade = sem_init(&made->m_inputReady, 0, 0) == 0;
     if (!made->m_semaphoreMade ||
-        jack_set_process_callback(handle, ProcessCallback, made.get()) != 0)
-        return kTvMIDIErrGeneral; // the destructor leaves the server
-    jack_on_shutdown(handle, ShutdownCallback, made.get());
-    if (jack_activate(handle) != 0)
+        jack_set_process_callback(handle, ProcessCallback, made.get()) != 0) {
+        made->Close();
         return kTvMIDIErrGeneral;
+    }
+    jack_on_shutdown(handle, ShutdownCallback, made.get());
+    auto activated = std::make_shared<int>(-1);
+    answered = made->m_requests->Run([handle, activated] { *activated = jack_activate(handle); });
+    if (!answered || *activated != 0) {
+        made->Close(); // abandons it when the server did not answer
+        return answered ? kTvMIDIErrGeneral : kTvMIDIErrServerNotResponding;
+    }
     // The thread keeps the client alive, so that closing it from a listener is safe.
     made->m_inputThread = std::thread([self = made] { self->RunInputThread(); });
     client = std::move(made);
@@ -64,12 +111,39 @@ void TvMIDIJackClient::Close() {
     jack_client_t* client = m_client.exchange(nullptr);
     if (!client)
         return;
-    jack_deactivate(client);
-    jack_client_close(client);
+    const bool frozen = !m_serverGone && Stalled();
+    if (!frozen && m_requests->Run([client] {
+            jack_deactivate(client);
+            jack_client_close(client);
+        }))
+        return;
+    // The server is frozen and may come back to call this client: it is kept for good.
+    if (std::shared_ptr<TvMIDIJackClient> self = weak_from_this().lock()) {
+        std::lock_guard abandoned(g_abandonedMutex);
+        AbandonedClients().push_back(std::move(self));
+    }
 }
 
-bool TvMIDIJackClient::IsAlive() const {
-    return m_client && !m_serverGone.load();
+TvStatus TvMIDIJackClient::Health() {
+    if (m_serverGone)
+        return kTvMIDIErrServerGone;
+    if (!m_client)
+        return kTvMIDIErrGeneral;
+    if (m_requests->ServerFrozen() || Stalled())
+        return kTvMIDIErrServerNotResponding;
+    return kTvOK;
+}
+
+bool TvMIDIJackClient::Stalled() {
+    const std::uint64_t cycles = m_cyclesEnded.load();
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(m_heartbeatMutex);
+    if (cycles != m_cyclesSeen) {
+        m_cyclesSeen = cycles;
+        m_cycleSeenAt = now;
+        return false;
+    }
+    return now - m_cycleSeenAt > kStallLimit;
 }
 
 std::string TvMIDIJackClient::Name() const {
@@ -108,8 +182,9 @@ bool TvMIDIJackClient::HasPeerPort(const std::string& name, bool peerOutput) {
 TvStatus TvMIDIJackClient::AttachPort(TvMIDIJackPortRT& rt, const std::string& shortName,
                                       const std::string& peer) {
     std::lock_guard lock(m_clientMutex);
-    if (!IsAlive())
-        return kTvMIDIErrNoDevice;
+    const TvStatus usable = PortStatus();
+    if (TvFailed(usable))
+        return usable;
     std::size_t slot = rt.isInput ? 0 : kInputSlots;
     const std::size_t end = rt.isInput ? kInputSlots : kMaxPorts;
     while (slot < end && m_slots[slot].load())
@@ -119,18 +194,34 @@ TvStatus TvMIDIJackClient::AttachPort(TvMIDIJackPortRT& rt, const std::string& s
     const std::string name = !shortName.empty()
                                  ? shortName
                                  : (rt.isInput ? "in " : "out ") + std::to_string(++m_portNumber);
-    rt.port = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                 rt.isInput ? JackPortIsInput : JackPortIsOutput, 0);
-    if (!rt.port)
+    jack_client_t* client = m_client;
+    const bool input = rt.isInput;
+    auto port = std::make_shared<jack_port_t*>(nullptr);
+    if (!m_requests->Run([client, name, input, port] {
+            *port = jack_port_register(client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                       input ? JackPortIsInput : JackPortIsOutput, 0);
+        }))
+        return kTvMIDIErrServerNotResponding;
+    if (!*port)
         return kTvMIDIErrNotReady; // the name is taken
+    rt.port = *port;
     if (!peer.empty()) {
-        const char* ours = jack_port_name(rt.port);
-        const int connected = rt.isInput ? jack_connect(m_client, peer.c_str(), ours)
-                                         : jack_connect(m_client, ours, peer.c_str());
-        if ((connected != 0 && connected != EEXIST) || !WaitUntilConnected(rt.port)) {
-            jack_port_unregister(m_client, rt.port);
+        const std::string ours = jack_port_name(rt.port);
+        auto connected = std::make_shared<int>(-1);
+        const bool answered = m_requests->Run([client, ours, peer, input, connected] {
+            *connected = input ? jack_connect(client, peer.c_str(), ours.c_str())
+                               : jack_connect(client, ours.c_str(), peer.c_str());
+        });
+        if (!answered || (*connected != 0 && *connected != EEXIST) ||
+            !WaitUntilConnected(rt.port)) {
+            jack_port_t* registered = rt.port;
             rt.port = nullptr;
-            return kTvMIDIErrNoDevice;
+            if (!answered || !m_requests->Run([client, registered] {
+                    jack_port_unregister(client, registered);
+                }))
+                return kTvMIDIErrServerNotResponding;
+            const TvStatus now = PortStatus();
+            return TvFailed(now) ? now : kTvMIDIErrNoDevice;
         }
     }
     m_slots[slot].store(&rt);
@@ -143,13 +234,16 @@ bool TvMIDIJackClient::DetachPort(TvMIDIJackPortRT& rt) {
         if (slot.load() == &rt)
             slot.store(nullptr);
     const bool letGo = WaitForCallbackToLetGo();
-    if (rt.port && IsAlive())
-        jack_port_unregister(m_client, rt.port);
+    jack_client_t* client = m_client;
+    jack_port_t* port = rt.port;
     rt.port = nullptr;
+    // A frozen server is not asked: the port goes with the abandoned client.
+    if (port && client && IsAlive())
+        (void)m_requests->Run([client, port] { jack_port_unregister(client, port); });
     return letGo;
 }
 
-bool TvMIDIJackClient::IsConnected(const TvMIDIJackPortRT& rt) const {
+bool TvMIDIJackClient::IsConnected(const TvMIDIJackPortRT& rt) {
     return IsAlive() && rt.port && jack_port_connected(rt.port) > 0;
 }
 

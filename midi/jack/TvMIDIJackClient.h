@@ -4,6 +4,7 @@
 // own MIDI input thread drains the input rings and calls the listeners, which may block.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,7 +15,9 @@
 #include <jack/jack.h>
 #include <semaphore.h>
 
+#include "midi/TvMIDIStatus.h"
 #include "midi/jack/TvMIDIByteRing.h"
+#include "midi/jack/TvMIDIJackRequests.h"
 #include "support/TvStatus.h"
 
 class TvMIDIInPortJACK;
@@ -44,10 +47,14 @@ struct TvMIDIJackPortRT {
     bool lostPending = false; // input, process callback only: a loss not yet in the ring
 };
 
-class TvMIDIJackClient {
+class TvMIDIJackClient : public std::enable_shared_from_this<TvMIDIJackClient> {
 public:
-    // Connects to a running server (never starts one); kTvMIDIErrGeneral when none answers.
-    // An empty server name means the default server.
+    // Without a cycle of the server for this long, it is taken for frozen (while it stays so).
+    static constexpr std::chrono::milliseconds kStallLimit{2000};
+
+    // Connects to a running server (never starts one); kTvMIDIErrGeneral when none answers,
+    // kTvMIDIErrServerNotResponding when one does not answer in time. An empty server name
+    // means the default server.
     static TvStatus Open(const std::string& serverName, const std::string& clientName,
                          std::shared_ptr<TvMIDIJackClient>& client);
     ~TvMIDIJackClient();
@@ -55,8 +62,20 @@ public:
     TvMIDIJackClient& operator=(const TvMIDIJackClient&) = delete;
 
     // Stops the input thread and leaves the server; ports then fail with kTvMIDIErrNoDevice.
+    // A frozen server is not asked to let go: the client is abandoned (kept for good), since
+    // the server's thread in this process may still call it when the server comes back.
     void Close();
-    bool IsAlive() const;
+    // kTvOK while the server answers; kTvMIDIErrServerGone once it went away (or dropped us),
+    // kTvMIDIErrServerNotResponding while it runs no cycles or since a request went
+    // unanswered; kTvMIDIErrGeneral once closed.
+    TvStatus Health();
+    bool IsAlive() { return Health() == kTvOK; }
+    // What a port of this client reports when it cannot work: the server's state, or
+    // kTvMIDIErrNoDevice once the client is closed. kTvOK while it can.
+    TvStatus PortStatus() {
+        const TvStatus health = Health();
+        return health == kTvMIDIErrGeneral ? kTvMIDIErrNoDevice : health;
+    }
     void SetWakeUpBurst(bool on) { m_wakeUpBurst = on; }
     bool WakeUpBurst() const { return m_wakeUpBurst; }
     std::string Name() const;
@@ -73,7 +92,7 @@ public:
     // Takes the port away from the callback and unregisters it. False when the callback could
     // not be seen to let go of it: rt must then be leaked, not freed.
     bool DetachPort(TvMIDIJackPortRT& rt);
-    bool IsConnected(const TvMIDIJackPortRT& rt) const;
+    bool IsConnected(const TvMIDIJackPortRT& rt);
 
     // Held while a listener runs and while input ports change state.
     std::recursive_mutex& DeliveryMutex() { return m_deliveryMutex; }
@@ -85,6 +104,7 @@ private:
     static constexpr std::size_t kInputSlots = kMaxPorts / 2;
 
     TvMIDIJackClient() = default;
+    bool Stalled();
     static int ProcessCallback(jack_nframes_t frames, void* self);
     static void ShutdownCallback(void* self);
     void Process(jack_nframes_t frames);
@@ -95,12 +115,16 @@ private:
     void RunInputThread();
     void DrainInput(std::size_t slot, std::vector<std::uint8_t>& scratch);
 
+    std::unique_ptr<TvMIDIJackRequests> m_requests;
     std::atomic<jack_client_t*> m_client{nullptr}; // null once closed
     std::string m_name;
     std::mutex m_clientMutex; // JACK calls from our threads, slot allocation
     std::array<std::atomic<TvMIDIJackPortRT*>, kMaxPorts> m_slots{};
     std::atomic<std::uint64_t> m_cyclesStarted{0};
     std::atomic<std::uint64_t> m_cyclesEnded{0};
+    std::mutex m_heartbeatMutex;
+    std::uint64_t m_cyclesSeen = 0;                      // heartbeat lock
+    std::chrono::steady_clock::time_point m_cycleSeenAt; // heartbeat lock
     std::atomic<bool> m_serverGone{false};
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_wakeUpBurst{false};

@@ -44,7 +44,10 @@ TvStatus TvMIDIOutPortJACK::Open() {
     {
         std::lock_guard lock(m_mutex);
         CloseLocked();
-        if (!m_client->IsAlive() || (!m_peer.empty() && !m_client->HasPeerPort(m_peer, false)))
+        const TvStatus usable = m_client->PortStatus();
+        if (TvFailed(usable))
+            return usable;
+        if (!m_peer.empty() && !m_client->HasPeerPort(m_peer, false))
             return kTvMIDIErrNoDevice;
         auto rt = std::make_unique<TvMIDIJackPortRT>(false, kOutputRingBytes);
         const TvStatus status = m_client->AttachPort(*rt, m_ownName, m_peer);
@@ -75,6 +78,9 @@ void TvMIDIOutPortJACK::CloseLocked() {
 TvStatus TvMIDIOutPortJACK::CheckSendable() const {
     if (!m_rt)
         return kTvMIDIErrNotOpen;
+    const TvStatus usable = m_client->PortStatus();
+    if (TvFailed(usable))
+        return usable;
     // JACK drops the connection when the peer's port goes: the device was unplugged.
     if (!m_client->IsConnected(*m_rt))
         return kTvMIDIErrNoDevice;

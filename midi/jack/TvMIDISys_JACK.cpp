@@ -29,12 +29,16 @@ TvMIDISys_JACK::~TvMIDISys_JACK() {
 
 TvStatus TvMIDISys_JACK::EnumOutputNames(TvArray<TvStringEx>& names) {
     TvMIDINameListAssign(names, m_client->ListPeerPorts(false));
-    return m_client->IsAlive() ? kTvOK : kTvMIDIErrGeneral;
+    return m_client->Health();
 }
 
 TvStatus TvMIDISys_JACK::EnumInputNames(TvArray<TvStringEx>& names) {
     TvMIDINameListAssign(names, m_client->ListPeerPorts(true));
-    return m_client->IsAlive() ? kTvOK : kTvMIDIErrGeneral;
+    return m_client->Health();
+}
+
+TvStatus TvMIDISys_JACK::Health() {
+    return m_client->Health();
 }
 
 ITvMIDIOutPort* TvMIDISys_JACK::CreateOutputPort(const TvStringEx& name) {

@@ -25,6 +25,7 @@ public:
     TvStatus EnumInputNames(TvArray<TvStringEx>& names) override;
     ITvMIDIInPort* CreateInputPort(const TvStringEx& name) override;
     void ReleaseInputPort(ITvMIDIInPort** port) override;
+    TvStatus Health() override;
 
     // Ports of our own client that other clients connect to (a device simulator, test peers):
     // Open registers "<client>:<shortName>" and connects nothing.

@@ -59,15 +59,54 @@ TEST(TvMIDISysJACKServerGone, PortsFailAndEverythingLetsGo) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         status = out->SendShort(cc);
     }
-    EXPECT_EQ(status, kTvMIDIErrNoDevice);
+    // Said as what happened, so the user hears of the server and not of the controller.
+    EXPECT_EQ(status, kTvMIDIErrServerGone);
+    EXPECT_EQ(program->Health(), kTvMIDIErrServerGone);
     TvArray<TvStringEx> names;
-    EXPECT_EQ(program->EnumOutputNames(names), kTvMIDIErrGeneral);
+    EXPECT_EQ(program->EnumOutputNames(names), kTvMIDIErrServerGone);
     EXPECT_EQ(names.GetCount(), 0u);
-    EXPECT_EQ(out->Open(), kTvMIDIErrNoDevice);
+    EXPECT_EQ(out->Open(), kTvMIDIErrServerGone);
     program->ReleaseOutputPort(&out);
     device->ReleaseInputPort(&deviceIn);
     delete program;
     delete device;
+}
+
+TEST(TvMIDISysJACKServerFrozen, SendsFailAfterTheStallLimitAndEveryObjectLetsGo) {
+    JackTestServer server; // of its own: this test stops it
+    if (!server.Start())
+        GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
+    TvMIDISys_JACK* program = nullptr;
+    TvMIDISys_JACK* device = nullptr;
+    ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &program), kTvOK);
+    ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), "Test Device", &device), kTvOK);
+    ITvMIDIInPort* deviceIn = device->CreateOwnInputPort("MIDI in");
+    ASSERT_EQ(deviceIn->Open(nullptr), kTvOK);
+    ITvMIDIOutPort* out = program->CreateOutputPort(TvStringEx("Test Device:MIDI in"));
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Open(), kTvOK);
+    EXPECT_EQ(program->Health(), kTvOK);
+
+    ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+    // Busy while the message waits for a cycle, then a failure once the server is overdue.
+    const auto ping = TvMIDITestSysEx(6);
+    TvStatus status = kTvOK;
+    for (int i = 0; i < 500 && TvSucceeded(status); ++i) {
+        status = out->SendLong(ping.data(), 6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(status, kTvMIDIErrServerNotResponding);
+    EXPECT_EQ(program->Health(), kTvMIDIErrServerNotResponding);
+    // Ports and systems go without asking the frozen server (which would never answer).
+    program->ReleaseOutputPort(&out);
+    device->ReleaseInputPort(&deviceIn);
+    delete program;
+    delete device;
+    // A system made now waits for the server at most the request limit.
+    TvMIDISys_JACK* late = nullptr;
+    EXPECT_EQ(TvMIDISys_JACK::Create(server.Name(), "Late", &late), kTvMIDIErrServerNotResponding);
+    EXPECT_EQ(late, nullptr);
+    ASSERT_EQ(kill(server.Pid(), SIGCONT), 0);
 }
 
 // System A (the program) talks to system B (a device with two ports of its own).
