@@ -37,13 +37,15 @@ std::string QstSimProcess::BinaryPath() {
     return std::string(QST_TEST_BINARY_DIR) + "/tools/qst-sim";
 }
 
-bool QstSimProcess::Start(const std::vector<std::string>& args) {
+bool QstSimProcess::Start(const std::vector<std::string>& args, bool stderrToo) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    if (stderrToo)
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     const std::string binary = BinaryPath();
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const auto& a : args)
@@ -87,6 +89,18 @@ int QstSimProcess::Terminate() {
     kill(m_pid, SIGTERM);
     int status = 0;
     waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<int> QstSimProcess::WaitExit(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    int status = 0;
+    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline)
+            return std::nullopt;
+        usleep(10000);
+    }
     m_pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -17,7 +17,8 @@ public:
     // The built qst-sim of this build tree.
     static std::string BinaryPath();
 
-    bool Start(const std::vector<std::string>& args);
+    // With stderr, its error output comes through ReadLine too.
+    bool Start(const std::vector<std::string>& args, bool stderrToo = false);
     // The next line it prints, or nothing when it exits or stays quiet for `timeout`.
     std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
     // Start, then wait for the ready line.
@@ -25,6 +26,9 @@ public:
                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Sends SIGTERM and returns the exit status, or -1 when it did not end normally.
     int Terminate();
+    // The exit status once it ended by itself within `timeout` (-1: not normally); nothing
+    // while it still runs.
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout);
 
 private:
     pid_t m_pid = -1;

@@ -15,14 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/jack/JackTestServer.h"
 #include "common/QstSimProcess.h"
+#include "common/jack/JackTestServer.h"
 #include "device/ControllerModel.h"
 #include "device/QSTSysEx.h"
 #include "midi/TvMIDIDeviceIO.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 #include "support/TvStringEx.h"
-
 
 namespace {
 
@@ -141,6 +140,19 @@ TEST(QstSimProcess, RefusesBadArgumentsAndAMissingServer) {
         EXPECT_FALSE(sim.ReadLine(std::chrono::seconds(5)));
         EXPECT_EQ(sim.Terminate(), 1);
     }
+}
+
+TEST(QstSimProcess, EndsWithAMessageWhenItsJackServerGoesAway) {
+    JackTestServer server; // of its own: this test ends it
+    if (!server.Start())
+        GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
+    QstSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--midi=jack", "--jack-server=" + server.Name(), "dravik"}, true));
+    const auto ready = sim.ReadLine(std::chrono::seconds(10));
+    ASSERT_TRUE(ready && ready->find("ready") != std::string::npos);
+    server.Stop();
+    EXPECT_EQ(sim.ReadLine(std::chrono::seconds(10)), "qst-sim: the JACK server went away");
+    EXPECT_EQ(sim.WaitExit(std::chrono::seconds(10)), 1);
 }
 
 TEST(QstSimProcess, SilentControllerAnswersNothing) {

@@ -5,8 +5,9 @@
 //           [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]
 //           [--log=FILE] dravik|pellor
 //
-// Prints one line when its ports exist, then runs until SIGINT or SIGTERM. With --log, every
-// message it received is written to FILE when it ends, one line of hexadecimal bytes each.
+// Prints one line when its ports exist, then runs until SIGINT or SIGTERM, or until its MIDI
+// server goes away (exit status 1). With --log, every message it received is written to FILE
+// when it ends, one line of hexadecimal bytes each.
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -27,6 +28,7 @@
 #include "midi/ITvMIDIInPort.h"
 #include "midi/ITvMIDIInputCallback.h"
 #include "midi/ITvMIDIOutPort.h"
+#include "midi/ITvMIDISys.h"
 #include "midi/TvMIDIStatus.h"
 #include "midi/alsa/TvMIDISys_ALSA.h"
 #include "midi/jack/TvMIDISys_JACK.h"
@@ -151,9 +153,16 @@ sigset_t StopSignals() {
     return set;
 }
 
-void WaitForStop(const sigset_t& stop) {
-    int signal = 0;
-    while (sigwait(&stop, &signal) != 0 || (signal != SIGINT && signal != SIGTERM)) {
+// Until a stop signal (true), or until the MIDI server goes away (false).
+bool WaitForStop(const sigset_t& stop, ITvMIDISys& system) {
+    const timespec poll = {0, 250 * 1000 * 1000};
+    for (;;) {
+        const int signal = sigtimedwait(&stop, nullptr, &poll);
+        if (signal == SIGINT || signal == SIGTERM)
+            return true;
+        // A frozen server may come back; one that went away does not (only JACK has one).
+        if (system.Health() == kTvMIDIErrServerGone)
+            return false;
     }
 }
 
@@ -180,8 +189,11 @@ int RunOnPorts(System& system, const std::string& name, QSTUtilityDeviceSimulato
         std::printf("qst-sim: %s ready: editor input \"%s:%s\", editor output \"%s:%s\"\n",
                     name.c_str(), client.c_str(), outName.c_str(), client.c_str(), inName.c_str());
         std::fflush(stdout);
-        WaitForStop(stop);
-        result = 0;
+        if (WaitForStop(stop, system)) {
+            result = 0;
+        } else {
+            std::fprintf(stderr, "qst-sim: the JACK server went away\n");
+        }
         if (listener.DroppedReplies() > 0)
             std::fprintf(stderr, "qst-sim: %u replies could not be sent\n",
                          listener.DroppedReplies());
