@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -62,7 +64,8 @@ protected:
     std::string PathOf(const char* name) const { return (m_dir / name).string(); }
 
     // Runs qstctl with the arguments; its output goes through files so nothing can fill a pipe.
-    Result Run(const std::vector<std::string>& args) {
+    // `meanwhile` runs once qstctl has started.
+    Result Run(const std::vector<std::string>& args, const std::function<void()>& meanwhile = {}) {
         const std::string binary = std::string(QST_BINARY_DIR) + "/tools/qstctl";
         const std::string outPath = PathOf("stdout.txt"), errPath = PathOf("stderr.txt");
         posix_spawn_file_actions_t actions;
@@ -79,6 +82,8 @@ protected:
         pid_t pid = -1;
         Result r;
         if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            if (meanwhile)
+                meanwhile();
             int status = 0;
             waitpid(pid, &status, 0);
             r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -428,6 +433,41 @@ TEST_F(QstctlTest, DrivesAControllerInAnotherProcessOverJack) {
     if (!server.IsRunning() && !server.Start())
         GTEST_SKIP() << "no JACK server: " << server.Problem();
     DriveTheControllerInAnotherProcess("--midi=jack");
+}
+
+TEST_F(QstctlTest, AJackServerThatFreezesOrDiesMidDumpIsSaidAndTheCommandEnds) {
+    struct Case {
+        const char* name;
+        int signal;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"frozen", SIGSTOP, "qstctl: the JACK server stopped responding\n"},
+        {"killed", SIGKILL, "qstctl: the JACK server went away\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JackTestServer server; // of its own: the test stops it
+        if (!server.Start())
+            GTEST_SKIP() << "no JACK server: " << server.Problem();
+        QstSimProcess sim;
+        ASSERT_TRUE(
+            sim.StartAndWaitReady({"--midi=jack", "--jack-server=" + server.Name(), "dravik"}));
+        const std::string patch = PathOf("x.qst");
+        const auto start = std::chrono::steady_clock::now();
+        const Result dump =
+            Run({"--midi=jack", "--jack-server=" + server.Name(), "dump", "-o", patch}, [&] {
+                // The scan takes about a second; the settings are read after it.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+                kill(server.Pid(), c.signal);
+            });
+        const auto took = std::chrono::steady_clock::now() - start;
+        kill(server.Pid(), SIGCONT);
+        EXPECT_EQ(dump.code, 1);
+        EXPECT_EQ(dump.err, c.message);
+        EXPECT_FALSE(fs::exists(patch));
+        EXPECT_LT(took, std::chrono::seconds(30)); // qstctl's deadline for any command
+    }
 }
 
 TEST_F(QstctlTest, DrivesAControllerInAnotherProcessOverAlsa) {

@@ -7,6 +7,8 @@
 #include "device/QSTSysEx.h"
 #include "device/sim/QSTUtilityDeviceSimulator.h"
 #include "device/sim/QSTUtilitySimulatorLoopback.h"
+#include "midi/ITvMIDISys.h"
+#include "midi/TvMIDIStatus.h"
 #include "midi/TvMIDISys.h"
 #include "midi/alsa/TvMIDISys_ALSA.h"
 #include "midi/jack/TvMIDISys_JACK.h"
@@ -50,15 +52,17 @@ bool QstctlSession::Open(std::string& error) {
     TvMIDISysStartup();
     m_started = true;
     const int kind = ChooseKind();
+    m_kind = kind;
     if (kind == kTvMIDISysJACK)
         TvMIDISysInstallJACK(m_options.jackServer);
     else if (kind == kTvMIDISysALSA)
         TvMIDISysInstallALSA();
     TvMIDISysSetPreferredKind(kind);
-    m_system = TvMIDISysAcquire(kind);
+    const TvStatus acquired = TvMIDISysAcquireStatus(kind, &m_system);
     if (m_system == nullptr) {
-        error = kind == kTvMIDISysJACK ? "cannot reach a JACK server (is one running?)"
-                                       : "cannot open the ALSA sequencer (no MIDI system)";
+        error = acquired == kTvMIDIErrServerNotResponding ? kServerNotResponding
+                : kind == kTvMIDISysJACK ? "cannot reach a JACK server (is one running?)"
+                                         : "cannot open the ALSA sequencer (no MIDI system)";
         return false;
     }
     if (m_options.simulate && !StartSimulator(error))
@@ -126,14 +130,28 @@ bool QstctlSession::SaveSimulator(std::string& error) {
 bool QstctlSession::FindController(std::string& error) {
     if (TvSucceeded(m_connection.ScanPorts()) && m_connection.IsDevicePresent())
         return true;
-    error = "no controller found on any MIDI port";
+    error = Explained("no controller found on any MIDI port");
     return false;
 }
 
 bool QstctlSession::ReadSettings(std::string& error) {
-    for (int i = 0; i < kSettingsAttempts; ++i)
+    for (int i = 0; i < kSettingsAttempts && MidiProblem().empty(); ++i)
         if (TvSucceeded(m_connection.RequestSettings()))
             return true;
-    error = "the controller sent no valid settings dump";
+    error = Explained("the controller sent no valid settings dump");
     return false;
+}
+
+std::string QstctlSession::MidiProblem() const {
+    const TvStatus health = m_system != nullptr ? m_system->Health() : kTvOK;
+    if (health == kTvMIDIErrServerGone)
+        return "the JACK server went away";
+    if (health == kTvMIDIErrServerNotResponding)
+        return kServerNotResponding;
+    return {};
+}
+
+std::string QstctlSession::Explained(const char* controllerProblem) const {
+    const std::string problem = MidiProblem();
+    return problem.empty() ? controllerProblem : problem;
 }

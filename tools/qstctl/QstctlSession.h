@@ -10,11 +10,15 @@
 #include "device/ControllerSettingsModel.h"
 #include "device/IQSTUtilityConnectionListener.h"
 #include "device/QSTUtilityMIDIController.h"
+#include "midi/TvMIDISys.h"
 #include "support/TvStatus.h"
 
 class ITvMIDISys;
 class QSTUtilityDeviceSimulator;
 class QSTUtilitySimulatorLoopback;
+
+// The only MIDI server that can freeze under qstctl is JACK's.
+inline constexpr const char* kServerNotResponding = "the JACK server stopped responding";
 
 struct QstctlMidiOptions {
     std::string midi;       // "alsa" or "jack"; empty: the settings file's choice, else ALSA
@@ -38,6 +42,10 @@ public:
     bool FindController(std::string& error);
     // Asks the controller for its settings; they land in Settings().
     bool ReadSettings(std::string& error);
+    // Why the MIDI system cannot be used (its server went away or stopped responding); empty
+    // while it can. It explains a failure better than the controller could.
+    std::string MidiProblem() const;
+    bool UsesJack() const { return m_kind == kTvMIDISysJACK; }
     // Writes the simulated controller's settings back to the --sim-dump file, when it is its
     // memory; true when there was nothing to do.
     bool SaveSimulator(std::string& error);
@@ -51,6 +59,8 @@ private:
     void OnControllerAttached() override {}
     void OnControllerRemoved() override {}
 
+    // The MIDI problem when there is one, else the controller's.
+    std::string Explained(const char* controllerProblem) const;
     // The command line, then the settings file's "Device"/"MIDISystem", then ALSA.
     int ChooseKind() const;
     bool StartSimulator(std::string& error);
@@ -59,6 +69,7 @@ private:
     ControllerSettingsModel m_settings;
     QSTUtilityMIDIController m_connection{m_settings};
     ITvMIDISys* m_system = nullptr;
+    int m_kind = -1;
     bool m_started = false;
     std::unique_ptr<QSTUtilityDeviceSimulator> m_simulator;
     std::unique_ptr<QSTUtilitySimulatorLoopback> m_plumbing;

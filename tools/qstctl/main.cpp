@@ -1,10 +1,15 @@
 // qstctl: the foot controller from the command line: list MIDI ports, find the controller,
 // save its settings as a patch, send a patch to it, print a patch, and change one control.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/IQSTUtilityDocumentView.h"
 #include "app/QSTUtilityPatchDocument.h"
@@ -23,6 +28,8 @@
 namespace {
 
 constexpr int kExitFailure = 1;
+// Every command that talks to a controller ends by then, whatever the MIDI system does.
+constexpr std::chrono::seconds kCommandDeadline{30};
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
@@ -156,7 +163,10 @@ ControllerSettings SettingsOf(const QSTPatch::Contents& contents) {
 }
 
 // What a failed write tells the user; empty when it needs no words of its own.
-std::string WriteFailure(TvStatus status) {
+std::string WriteFailure(const QstctlSession& session, TvStatus status) {
+    const std::string problem = session.MidiProblem();
+    if (!problem.empty())
+        return problem;
     if (status == kQSTErrWriteRefused)
         return "the controller refused the write: it answered every attempt with an error "
                "status, so its settings are not changed";
@@ -202,8 +212,10 @@ int Ports(QstctlSession& session) {
     TvArray<TvStringEx> inputs, outputs;
     const TvStatus in = session.System()->EnumInputNames(inputs);
     const TvStatus out = session.System()->EnumOutputNames(outputs);
-    if (TvFailed(in) || TvFailed(out))
-        return Fail("cannot list the MIDI ports");
+    if (TvFailed(in) || TvFailed(out)) {
+        const std::string problem = session.MidiProblem();
+        return Fail(problem.empty() ? "cannot list the MIDI ports" : problem);
+    }
     PrintNames("inputs", inputs);
     PrintNames("outputs", outputs);
     return 0;
@@ -276,7 +288,7 @@ int Load(QstctlSession& session, const Command& c) {
     document.SetDevice(&session.Connection());
     const TvStatus status = document.LoadPatch(TvStringEx(path.c_str()));
     if (status == kQSTErrWriteRefused || status == kQSTErrControllerLost)
-        return Fail(WriteFailure(status));
+        return Fail(WriteFailure(session, status));
     if (TvFailed(status))
         return kExitFailure; // the view said why
     std::printf("sent %s to the %s\n", path.c_str(), ModelName(session.Model()).c_str());
@@ -314,15 +326,34 @@ int Set(QstctlSession& session, const Command& c) {
         return 0;
     }
     if (TvFailed(status))
-        return Fail(WriteFailure(status));
+        return Fail(WriteFailure(session, status));
     std::printf("%s\n", line.c_str());
     return 0;
 }
 
+// A frozen MIDI server can hold a call past every wait of ours (the MIDI layer bounds its
+// own); a command still running at its deadline ends here, saying so, without clean-up, as
+// threads may be stuck inside the MIDI library.
+void ArmDeadline(std::chrono::seconds deadline, const std::atomic<bool>& jack) {
+    std::thread([deadline, &jack] {
+        std::this_thread::sleep_for(deadline);
+        const std::string message = jack ? std::string(kServerNotResponding)
+                                         : "the command did not finish within " +
+                                               std::to_string(deadline.count()) + " seconds";
+        std::fprintf(stderr, "qstctl: %s\n", message.c_str());
+        std::fflush(stderr);
+        _exit(kExitFailure);
+    }).detach();
+}
+
 int RunWithController(const QstctlMidiOptions& midi, const Command& c) {
+    static std::atomic<bool> jack{false}; // outlives main: the deadline may come during exit
+    ArmDeadline(kCommandDeadline, jack);
     QstctlSession session(midi);
     std::string error;
-    if (!session.Open(error))
+    const bool opened = session.Open(error);
+    jack = session.UsesJack();
+    if (!opened)
         return Fail(error);
     int result = kExitUsage;
     if (c.name == "ports")
