@@ -7,6 +7,7 @@
 #include "app/QSTUtilityDocumentMessageText.h"
 #include "app/QSTUtilityPortWakeUp.h"
 #include "app/QSTUtilityTexts.h"
+#include "support/TvFileSystem.h"
 #include "support/TvStringManager.h"
 #include "xg/XGRootWidget.h"
 
@@ -84,6 +85,25 @@ void StyleProblemLine(GtkWidget* label) {
     gtk_style_context_add_class(style, "qst-problem-line");
 }
 
+// The icon theme is read only for the window's icon: after the first frame, not before it. The
+// installation's own icons come first (a build tree's share folder included).
+gboolean SetIcon(gpointer window) {
+    TvStringEx data;
+    if (TvSucceeded(TvFileSystem::Get().GetSystemFolder(TvFileSystem::kApplicationDataFolder,
+                                                        TvFileSystem::kAllUsers, data)))
+        gtk_icon_theme_prepend_search_path(gtk_icon_theme_get_default(),
+                                           TvFileSystem::Get().JoinPath(data, "icons").CStr());
+    gtk_window_set_icon_name(GTK_WINDOW(window), "qst-control");
+    g_object_unref(window);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean OnFirstDraw(GtkWidget* window, cairo_t*, gpointer) {
+    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(OnFirstDraw), nullptr);
+    g_idle_add_full(G_PRIORITY_LOW, SetIcon, g_object_ref(window), nullptr);
+    return FALSE;
+}
+
 } // namespace
 
 QSTUtilityMainWindowGtk::QSTUtilityMainWindowGtk(QSTUtilityAppShell& shell,
@@ -92,11 +112,11 @@ QSTUtilityMainWindowGtk::QSTUtilityMainWindowGtk(QSTUtilityAppShell& shell,
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(m_window, QSTGetText(QSTText("APP_", "TITL")).CStr());
     gtk_window_set_resizable(m_window, FALSE);
-    gtk_window_set_icon_name(m_window, "qst-control");
     m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(m_window), m_box);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(OnDestroy), this);
+    g_signal_connect_after(m_window, "draw", G_CALLBACK(OnFirstDraw), nullptr);
 }
 
 QSTUtilityMainWindowGtk::~QSTUtilityMainWindowGtk() {
@@ -127,7 +147,6 @@ bool QSTUtilityMainWindowGtk::AttachEditor() {
     m_problemLine = gtk_label_new("");
     gtk_label_set_line_wrap(GTK_LABEL(m_problemLine), TRUE);
     gtk_label_set_xalign(GTK_LABEL(m_problemLine), 0.0f);
-    gtk_label_set_selectable(GTK_LABEL(m_problemLine), TRUE);
     gtk_widget_set_can_focus(m_problemLine, FALSE);
     // A wrapping label that asks for the width of a few words only: the editor sets the
     // window's width, and the line wraps within it.

@@ -3,6 +3,7 @@
 // USB listener are chosen here, and everything else talks to them through the interfaces.
 #include <gtk/gtk.h>
 
+#include <fontconfig/fontconfig.h>
 #include <glib-unix.h>
 
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/IQSTUtilityStartupDialogs.h"
 #include "app/QSTUtilityAppShell.h"
@@ -50,6 +52,22 @@ bool AnswerInformationOptions(int argc, char** argv) {
         }
     }
     return false;
+}
+
+// Reading the font configuration and its caches is most of what drawing the first text costs;
+// GTK's start and ours need no fonts, so it runs beside them.
+void WarmUpFonts() {
+    std::thread([] {
+        if (!FcInit())
+            return;
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        if (FcFontSet* fonts = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result))
+            FcFontSetDestroy(fonts);
+        FcPatternDestroy(pattern);
+    }).detach();
 }
 
 void InstallBackEnds(const QSTUtilityStartOptions& options) {
@@ -102,6 +120,7 @@ int main(int argc, char** argv) {
     if (AnswerInformationOptions(argc, argv))
         return 0;
     QSTUtilityStartVerboseTraceIfAsked(argc, argv, "qst-control");
+    WarmUpFonts();
     XGWindowPortGtk::PrepareGtk();
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "qst-control: cannot open the display (is DISPLAY or "
