@@ -1,0 +1,263 @@
+// The program's GTK main window on an X server of the test's own: the editor view attached and
+// replaced, the window's size and title, the problem line, message boxes and their answers,
+// the close box asking the shell, and events posted from another thread reaching the view on
+// the GTK thread. Skips without Xvfb.
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "app/IQSTUtilityCommands.h"
+#include "app/IQSTUtilityEditorView.h"
+#include "app/QSTUtilityAppEvents.h"
+#include "app/QSTUtilityAppShell.h"
+#include "app/gtk/QSTUtilityMainWindowGtk.h"
+#include "common/PrivateXServer.h"
+#include "xg/XGPanelWidget.h"
+#include "xg/XGRootWidget.h"
+#include "xg/XGToolkit.h"
+#include "xg/gtk/XGWindowPortGtk.h"
+
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0"; // GTK keeps process-lifetime allocations
+}
+
+namespace {
+
+using Icon = IQSTUtilityMainWindow::Icon;
+using Buttons = IQSTUtilityMainWindow::Buttons;
+using Answer = IQSTUtilityMainWindow::Answer;
+
+constexpr int kViewWidth = 640, kViewHeight = 480;
+
+class RecordingView : public XGPanelWidget, public IQSTUtilityEditorView {
+public:
+    RecordingView(int width, std::vector<std::uint32_t>& events)
+        : XGPanelWidget(0, XGRect{0, 0, width, kViewHeight}, XGColor{30, 30, 30, 255}, nullptr),
+          m_events(events) {}
+    void RefreshRow(const ControlRecord&) override {}
+    void OnAppEvent(const TvAppEvent& event) override { m_events.push_back(event.GetType()); }
+
+private:
+    std::vector<std::uint32_t>& m_events;
+};
+
+class ClosingCommands : public IQSTUtilityCommands {
+public:
+    void ShowAbout() override {}
+    bool Save() override { return true; }
+    bool SaveAs() override { return true; }
+    void Open() override {}
+    void New() override {}
+    void OpenSupportPage() override {}
+    void OpenHelp() override {}
+    void ShowPreferences() override {}
+    void OpenRecent(std::uint32_t) override {}
+    bool OpenFileEvent(const TvStringEx&) override { return true; }
+    bool ConfirmClose() override {
+        ++asked;
+        return allowClose;
+    }
+    bool allowClose = false;
+    int asked = 0;
+};
+
+// Runs the main loop until done() or 10 s passed.
+bool RunUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        g_main_context_iteration(nullptr, FALSE) || (g_usleep(1000), true);
+    return done();
+}
+
+GtkWidget* FindMessageDialog() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* w = windows; w != nullptr; w = w->next)
+        if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
+class MainWindowGtkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        s_display = s_x.Start() && gtk_init_check(nullptr, nullptr);
+        XGWindowPortGtk::Install();
+        XGInitialize(nullptr, 0);
+    }
+    void SetUp() override {
+        if (!s_display)
+            GTEST_SKIP() << "no X server (Xvfb not installed?)";
+        m_window = std::make_unique<QSTUtilityMainWindowGtk>(m_shell, [this] {
+            auto* view = new RecordingView(m_viewWidth, m_events);
+            ++m_viewsMade;
+            return QSTUtilityEditorFrame::View{view, view};
+        });
+        m_shell.SetMainWindow(m_window.get());
+        ASSERT_TRUE(m_window->AttachEditor());
+        m_window->Present();
+    }
+    void TearDown() override {
+        if (!s_display)
+            return;
+        m_shell.SetMainWindow(nullptr);
+        m_window.reset();
+        RunUntil([] { return !g_main_context_pending(nullptr); });
+    }
+
+    // Answers the next message box with response once it shows.
+    Answer AnswerNextMessage(int response, std::function<Answer()> show) {
+        guint source = g_timeout_add(
+            20,
+            [](gpointer data) -> gboolean {
+                GtkWidget* dialog = FindMessageDialog();
+                if (dialog == nullptr)
+                    return G_SOURCE_CONTINUE;
+                gtk_dialog_response(GTK_DIALOG(dialog), GPOINTER_TO_INT(data));
+                return G_SOURCE_REMOVE;
+            },
+            GINT_TO_POINTER(response));
+        const Answer answer = show();
+        (void)source;
+        return answer;
+    }
+    int AllocatedWidth() {
+        int width = 0, height = 0;
+        RunUntil([&] {
+            gtk_window_get_size(m_window->GetWindow(), &width, &height);
+            return width >= m_viewWidth;
+        });
+        return width;
+    }
+
+    static inline PrivateXServer s_x;
+    static inline bool s_display = false;
+    QSTUtilityAppShell m_shell;
+    std::unique_ptr<QSTUtilityMainWindowGtk> m_window;
+    std::vector<std::uint32_t> m_events;
+    int m_viewWidth = kViewWidth;
+    int m_viewsMade = 0;
+};
+
+TEST_F(MainWindowGtkTest, TheWindowFitsTheViewIsFixedInSizeAndShowsTheDocumentsTitle) {
+    EXPECT_FALSE(gtk_window_get_resizable(m_window->GetWindow()));
+    EXPECT_EQ(AllocatedWidth(), kViewWidth);
+    m_window->ShowTitle(TvStringEx("Tavrin QST Control - Live Set.qst*"));
+    EXPECT_STREQ(gtk_window_get_title(m_window->GetWindow()), "Tavrin QST Control - Live Set.qst*");
+}
+
+TEST_F(MainWindowGtkTest, TheProblemLineWrapsWithinTheEditorAndHidesWhenEmpty) {
+    const TvStringEx longLine(
+        "The ALSA sequencer is not available: load the snd-seq module, or start with "
+        "--midi=jack. Patch files can still be opened, edited and saved. And some more words "
+        "so that it needs two lines even in a wide window.");
+    m_window->ShowProblemLine(longLine);
+    int width = 0, height = 0, shownHeight = 0;
+    RunUntil([&] {
+        gtk_window_get_size(m_window->GetWindow(), &width, &shownHeight);
+        return shownHeight > kViewHeight;
+    });
+    EXPECT_EQ(width, kViewWidth);
+    EXPECT_GT(shownHeight, kViewHeight);
+    m_window->ShowProblemLine(TvStringEx());
+    RunUntil([&] {
+        gtk_window_get_size(m_window->GetWindow(), &width, &height);
+        return height == kViewHeight;
+    });
+    EXPECT_EQ(height, kViewHeight);
+}
+
+TEST_F(MainWindowGtkTest, ARebuiltViewReplacesTheOldOneAndTheWindowFollowsItsSize) {
+    XGRootWidget* root = m_window->GetFrame().GetRoot();
+    m_viewWidth = 400;
+    m_window->RebuildEditorView();
+    EXPECT_EQ(m_viewsMade, 2);
+    ASSERT_EQ(root->GetChildCount(), 1);
+    EXPECT_EQ(root->GetChildAt(0), m_window->GetFrame().GetViewWidget());
+    EXPECT_EQ(XGRectWidth(m_window->GetFrame().GetViewWidget()->GetFrame()), 400);
+    int width = 0, height = 0;
+    RunUntil([&] {
+        gtk_window_get_size(m_window->GetWindow(), &width, &height);
+        return width == 400;
+    });
+    EXPECT_EQ(width, 400);
+}
+
+TEST_F(MainWindowGtkTest, MessageBoxesAnswerByTheirButtonsAndEscapeChangesNothing) {
+    struct Case {
+        const char* name;
+        Buttons buttons;
+        int response;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"OK", Buttons::kOk, GTK_RESPONSE_OK, Answer::kOk},
+        {"Yes", Buttons::kYesNo, GTK_RESPONSE_YES, Answer::kYes},
+        {"No", Buttons::kYesNoCancel, GTK_RESPONSE_NO, Answer::kNo},
+        {"Cancel", Buttons::kYesNoCancel, GTK_RESPONSE_CANCEL, Answer::kCancel},
+        {"Escape on a question", Buttons::kYesNoCancel, GTK_RESPONSE_DELETE_EVENT, Answer::kCancel},
+        {"Escape on yes or no", Buttons::kYesNo, GTK_RESPONSE_DELETE_EVENT, Answer::kNo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AnswerNextMessage(c.response,
+                                    [&] {
+                                        return m_window->ShowMessage(
+                                            TvFourCC("DIAL"), TvFourCC("NEWP"),
+                                            "Would you like to save your patch?", Icon::kQuestion,
+                                            c.buttons);
+                                    }),
+                  c.answer);
+    }
+}
+
+TEST_F(MainWindowGtkTest, ReturnAnswersTheFirstButton) {
+    Answer answer = Answer::kCancel;
+    g_timeout_add(
+        20,
+        [](gpointer) -> gboolean {
+            GtkWidget* dialog = FindMessageDialog();
+            if (dialog == nullptr)
+                return G_SOURCE_CONTINUE;
+            gtk_window_activate_default(GTK_WINDOW(dialog));
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    answer = m_window->ShowMessage(0, 0, "Save?", Icon::kQuestion, Buttons::kYesNoCancel);
+    EXPECT_EQ(answer, Answer::kYes);
+}
+
+TEST_F(MainWindowGtkTest, TheCloseBoxAsksTheShellAndOnlyAYesEndsTheWindow) {
+    ClosingCommands commands;
+    m_shell.SetCommands(&commands);
+    m_window->RequestClose();
+    RunUntil([] { return !g_main_context_pending(nullptr); });
+    EXPECT_EQ(commands.asked, 1);
+    EXPECT_TRUE(m_window->Exists());
+    commands.allowClose = true;
+    m_window->RequestClose();
+    RunUntil([&] { return !m_window->Exists(); });
+    EXPECT_FALSE(m_window->Exists());
+    EXPECT_EQ(m_window->GetEditorView(), nullptr);
+    EXPECT_EQ(m_window->GetFrame().GetRoot(), nullptr);
+    m_shell.SetCommands(nullptr);
+}
+
+TEST_F(MainWindowGtkTest, EventsPostedFromAnotherThreadReachTheViewOnTheGTKThread) {
+    std::thread poster([this] {
+        for (int i = 0; i < 3; ++i)
+            m_shell.PostEvent(TvAppEvent(kQSTAppEventDeviceRemoved));
+    });
+    poster.join();
+    EXPECT_TRUE(RunUntil([&] { return m_events.size() == 3; }));
+    EXPECT_EQ(m_events, std::vector<std::uint32_t>(3, kQSTAppEventDeviceRemoved));
+}
+
+} // namespace
