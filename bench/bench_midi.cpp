@@ -141,14 +141,14 @@ public:
         m_in = m_system->CreateInputPort((client + ":Dravik MIDI 1 out").c_str());
         if (!m_out || !m_in)
             return Fail(problem, "the simulator's ports are not listed");
-        m_io.SetPorts(m_out, m_in);
+        (void)m_io.SetPorts(m_out, m_in);
         m_io.AddSysExCallback(0x00110002, 0x01, &JackRig::OnDump, this);
         if (m_io.Start() != kTvOK || m_io.Discover(500) != kTvOK)
             return Fail(problem, "the simulator did not answer the identity request");
         return true;
     }
     ~JackRig() {
-        m_io.ClosePorts();
+        (void)m_io.ClosePorts();
         if (m_system) {
             m_system->ReleaseOutputPort(&m_out);
             m_system->ReleaseInputPort(&m_in);

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 
+// The implementation of the protocol speaks its own names.
+using namespace QSTProtocol;
+
 namespace {
 
 template <std::size_t N>
 void WriteHeader(std::array<std::uint8_t, N>& msg, std::uint8_t model, std::uint8_t function) {
-    msg[0] = kSysExStart;
-    std::copy(kQSTMakerId.begin(), kQSTMakerId.end(), msg.begin() + 1);
-    msg[4] = kQSTDeviceFamily;
+    msg[0] = kTvMIDISysExStart;
+    std::copy(kMakerId.begin(), kMakerId.end(), msg.begin() + 1);
+    msg[4] = kDeviceFamily;
     msg[kOffsetModel] = model;
     msg[kOffsetFunction] = function;
-    msg[N - 1] = kSysExEnd;
+    msg[N - 1] = kTvMIDISysExEnd;
 }
 
 // The checksum covers offset 7 up to the byte before it.
@@ -67,8 +70,8 @@ std::uint8_t QSTChecksum(const std::uint8_t* bytes, std::size_t count) {
 bool IsQSTMessage(const std::uint8_t* msg, std::size_t length) {
     if (!msg || length <= kOffsetFunction)
         return false;
-    return msg[0] == kSysExStart && std::equal(kQSTMakerId.begin(), kQSTMakerId.end(), msg + 1) &&
-           msg[4] == kQSTDeviceFamily &&
+    return msg[0] == kTvMIDISysExStart && std::equal(kMakerId.begin(), kMakerId.end(), msg + 1) &&
+           msg[4] == kDeviceFamily &&
            (msg[kOffsetModel] == kModelPellor || msg[kOffsetModel] == kModelDravik);
 }
 
@@ -166,21 +169,21 @@ std::size_t StoreDumpRecords(ControllerSettings& settings,
 
 std::vector<std::uint8_t> BuildSettingsDump(std::uint8_t model, std::array<std::uint8_t, 2> header,
                                             const std::vector<ControlRecord>& records) {
-    std::vector<std::uint8_t> msg = {kSysExStart,     kQSTMakerId[0],   kQSTMakerId[1],
-                                     kQSTMakerId[2],  kQSTDeviceFamily, model,
-                                     kFnSettingsDump, header[0],        header[1]};
+    std::vector<std::uint8_t> msg = {kTvMIDISysExStart, kMakerId[0],   kMakerId[1],
+                                     kMakerId[2],       kDeviceFamily, model,
+                                     kFnSettingsDump,   header[0],     header[1]};
     for (const ControlRecord& r : records) {
         const auto bytes = RecordToBytes(r);
         msg.insert(msg.end(), bytes.begin(), bytes.end());
     }
     msg.push_back(QSTChecksum(msg.data() + kOffsetBody, msg.size() - kOffsetBody));
-    msg.push_back(kSysExEnd);
+    msg.push_back(kTvMIDISysExEnd);
     return msg;
 }
 
 std::optional<WriteMessage> ParseWriteMessage(const std::uint8_t* msg, std::size_t length) {
     if (!IsQSTMessage(msg, length) || msg[kOffsetFunction] != kFnWrite ||
-        msg[length - 1] != kSysExEnd)
+        msg[length - 1] != kTvMIDISysExEnd)
         return std::nullopt;
     WriteMessage write;
     if (length == kWriteControlLength && msg[7] == kWriteOneTag && msg[8] == kWriteTag2)
@@ -196,12 +199,12 @@ std::optional<WriteMessage> ParseWriteMessage(const std::uint8_t* msg, std::size
 }
 
 std::array<std::uint8_t, kIdentityRequestLength> BuildIdentityRequest(std::uint8_t deviceNumber) {
-    return {kSysExStart, 0x7E, deviceNumber, 0x06, 0x01, kSysExEnd};
+    return {kTvMIDISysExStart, 0x7E, deviceNumber, 0x06, 0x01, kTvMIDISysExEnd};
 }
 
 std::optional<std::uint8_t> ParseIdentityRequest(const std::uint8_t* msg, std::size_t length) {
-    if (!msg || length != kIdentityRequestLength || msg[0] != kSysExStart || msg[1] != 0x7E ||
-        msg[3] != 0x06 || msg[4] != 0x01 || msg[5] != kSysExEnd)
+    if (!msg || length != kIdentityRequestLength || msg[0] != kTvMIDISysExStart || msg[1] != 0x7E ||
+        msg[3] != 0x06 || msg[4] != 0x01 || msg[5] != kTvMIDISysExEnd)
         return std::nullopt;
     return msg[2];
 }
@@ -209,16 +212,16 @@ std::optional<std::uint8_t> ParseIdentityRequest(const std::uint8_t* msg, std::s
 std::array<std::uint8_t, kIdentityReplyLength>
 BuildIdentityReply(std::uint8_t deviceNumber, std::uint8_t member,
                    const std::array<std::uint8_t, 4>& version) {
-    return {kSysExStart,    0x7E,           deviceNumber,     0x06,       0x02,     kQSTMakerId[0],
-            kQSTMakerId[1], kQSTMakerId[2], kQSTDeviceFamily, 0x00,       member,   0x00,
-            version[0],     version[1],     version[2],       version[3], kSysExEnd};
+    return {kTvMIDISysExStart, 0x7E,        deviceNumber,  0x06,       0x02,           kMakerId[0],
+            kMakerId[1],       kMakerId[2], kDeviceFamily, 0x00,       member,         0x00,
+            version[0],        version[1],  version[2],    version[3], kTvMIDISysExEnd};
 }
 
 std::optional<IdentityReply> ParseIdentityReply(const std::uint8_t* msg, std::size_t length) {
-    if (!msg || length != kIdentityReplyLength || msg[0] != kSysExStart || msg[1] != 0x7E ||
+    if (!msg || length != kIdentityReplyLength || msg[0] != kTvMIDISysExStart || msg[1] != 0x7E ||
         msg[3] != 0x06 || msg[4] != 0x02 ||
-        !std::equal(kQSTMakerId.begin(), kQSTMakerId.end(), msg + 5) ||
-        msg[length - 1] != kSysExEnd)
+        !std::equal(kMakerId.begin(), kMakerId.end(), msg + 5) ||
+        msg[length - 1] != kTvMIDISysExEnd)
         return std::nullopt;
     IdentityReply reply;
     reply.deviceNumber = msg[2];

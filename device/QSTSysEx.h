@@ -4,6 +4,7 @@
 // the write-error flag; the simulator plays the controller's side.
 #include "device/ControlRecord.h"
 #include "device/ControllerModel.h"
+#include "midi/TvMIDIMessage.h"
 
 #include <array>
 #include <cstddef>
@@ -11,12 +12,13 @@
 #include <optional>
 #include <vector>
 
-constexpr std::uint8_t kSysExStart = 0xF0;
-constexpr std::uint8_t kSysExEnd = 0xF7;
-constexpr std::uint8_t kQSTDeviceFamily = 0x11;
-constexpr std::array<std::uint8_t, 3> kQSTMakerId = {0x00, 0x01, 0x0C};
+// The constants of the controllers' messages (F0 and F7 are the MIDI layer's kTvMIDISysEx*).
+namespace QSTProtocol {
 
-enum QSTFunction : std::uint8_t {
+constexpr std::uint8_t kDeviceFamily = 0x11;
+constexpr std::array<std::uint8_t, 3> kMakerId = {0x00, 0x01, 0x0C};
+
+enum Function : std::uint8_t {
     kFnSettingsRequest = 0x00,
     kFnSettingsDump = 0x01,
     kFnWrite = 0x06,
@@ -48,6 +50,8 @@ constexpr std::uint8_t kStatusChecksumError = 0x01;
 
 constexpr std::uint8_t kIdentityAllDevices = 0x7F;
 
+} // namespace QSTProtocol
+
 // Low seven bits of the 8-bit sum of the bytes.
 std::uint8_t QSTChecksum(const std::uint8_t* bytes, std::size_t count);
 
@@ -58,14 +62,15 @@ bool IsQSTMessage(const std::uint8_t* msg, std::size_t length);
 std::array<std::uint8_t, kControlRecordSize> RecordToWireOrder(const ControlRecord& record);
 ControlRecord RecordFromWireOrder(const std::uint8_t* wire);
 
-std::array<std::uint8_t, kSettingsRequestLength> BuildSettingsRequest(std::uint8_t model);
-std::array<std::uint8_t, kStatusReplyLength> BuildStatusMessage(std::uint8_t model,
-                                                                std::uint8_t status);
-std::array<std::uint8_t, kWriteControlLength> BuildWriteControl(std::uint8_t model,
-                                                                const ControlRecord& record);
+std::array<std::uint8_t, QSTProtocol::kSettingsRequestLength>
+BuildSettingsRequest(std::uint8_t model);
+std::array<std::uint8_t, QSTProtocol::kStatusReplyLength> BuildStatusMessage(std::uint8_t model,
+                                                                             std::uint8_t status);
+std::array<std::uint8_t, QSTProtocol::kWriteControlLength>
+BuildWriteControl(std::uint8_t model, const ControlRecord& record);
 // Always all 17 records in index order, also for a Pellor.
-std::array<std::uint8_t, kWriteAllLength> BuildWriteAllControls(std::uint8_t model,
-                                                                const ControllerSettings& s);
+std::array<std::uint8_t, QSTProtocol::kWriteAllLength>
+BuildWriteAllControls(std::uint8_t model, const ControllerSettings& s);
 
 // Whether every byte of the record is below 0x80, as the body of a System Exclusive message
 // must be. A record from a damaged file or a controller may not be.
@@ -91,7 +96,7 @@ struct DeviceMessageAction {
         kControllerStatus // set the write-error flag to writeError
     };
     Kind kind = kIgnore;
-    std::array<std::uint8_t, kStatusReplyLength> reply{};
+    std::array<std::uint8_t, QSTProtocol::kStatusReplyLength> reply{};
     std::vector<ControlRecord> records; // every complete record, as received
     bool writeError = false;
 };
@@ -119,8 +124,8 @@ struct WriteMessage {
 std::optional<WriteMessage> ParseWriteMessage(const std::uint8_t* msg, std::size_t length);
 
 // The universal identity request; the device number 7F addresses every device.
-std::array<std::uint8_t, kIdentityRequestLength>
-BuildIdentityRequest(std::uint8_t deviceNumber = kIdentityAllDevices);
+std::array<std::uint8_t, QSTProtocol::kIdentityRequestLength>
+BuildIdentityRequest(std::uint8_t deviceNumber = QSTProtocol::kIdentityAllDevices);
 // The device number of an identity request, or nothing when it is not one.
 std::optional<std::uint8_t> ParseIdentityRequest(const std::uint8_t* msg, std::size_t length);
 
@@ -132,7 +137,7 @@ struct IdentityReply {
     std::uint32_t Identity() const { return std::uint32_t{family} << 16 | member; }
 };
 
-std::array<std::uint8_t, kIdentityReplyLength>
+std::array<std::uint8_t, QSTProtocol::kIdentityReplyLength>
 BuildIdentityReply(std::uint8_t deviceNumber, std::uint8_t member,
                    const std::array<std::uint8_t, 4>& version);
 // Nothing unless it is a 17-byte identity reply of a device of this maker.

@@ -14,7 +14,8 @@ namespace {
 // Bytes 1, 5, 6, 7, 8, 9 of an identity reply from a device of the controller family.
 bool IsFamilyIdentityReply(const std::uint8_t* bytes, std::uint32_t length) {
     return bytes != nullptr && length >= 12 && bytes[1] == 0x7E && bytes[5] == 0x00 &&
-           bytes[6] == 0x01 && bytes[7] == 0x0C && bytes[8] == kQSTDeviceFamily && bytes[9] == 0x00;
+           bytes[6] == 0x01 && bytes[7] == 0x0C && bytes[8] == QSTProtocol::kDeviceFamily &&
+           bytes[9] == 0x00;
 }
 
 bool IsControllerIdentity(std::uint32_t identity) {
@@ -56,7 +57,7 @@ QSTUtilityMIDIController::QSTUtilityMIDIController(ControllerSettingsModel& sett
 QSTUtilityMIDIController::~QSTUtilityMIDIController() {
     Disconnect();
     if (m_usbNotify) {
-        m_usbNotify->Stop();
+        (void)m_usbNotify->Stop();
         m_usbNotify.reset();
     }
     m_pairs.RemoveAll();
@@ -99,10 +100,10 @@ void QSTUtilityMIDIController::DestroyDeviceObject(TvMIDIDeviceIO* device) {
     if (device == nullptr)
         return;
     if (ITvMIDIInPort* in = device->GetInPort())
-        in->Stop();
-    device->Stop();
+        (void)in->Stop();
+    (void)device->Stop();
     device->RemoveSysExCallback(&DeviceSysExCallback, kTvMIDIAny, kTvMIDIAny);
-    device->ClosePorts();
+    (void)device->ClosePorts();
     delete device;
 }
 
@@ -188,11 +189,11 @@ TvStatus QSTUtilityMIDIController::ScanPorts() {
     OpenScanInputs(scan);
     ProbeScanOutputs(scan);
     for (ITvMIDIInPort* in : scan.ins) {
-        in->Stop();
-        in->Close();
+        (void)in->Stop();
+        (void)in->Close();
     }
     for (ITvMIDIOutPort* out : scan.outs)
-        out->Close();
+        (void)out->Close();
     ProbePairs(scan);
 
     if (scan.candidates.empty()) {
@@ -211,7 +212,7 @@ TvStatus QSTUtilityMIDIController::ScanPorts() {
     // AdoptDevice releases the old device's pairs (now back in m_pairs) and keeps found.
     AdoptDevice(chosen, std::move(found));
     if (ITvMIDIInPort* in = chosen->GetInPort())
-        in->Start();
+        (void)in->Start();
     // The other candidates borrow ports that are about to be released: they go first.
     for (TvMIDIDeviceIO* other : scan.candidates) {
         if (other != chosen)
@@ -232,7 +233,7 @@ void QSTUtilityMIDIController::OpenScanInputs(ScanState& scan) {
             m_midiSystem->ReleaseInputPort(&port);
             continue;
         }
-        port->Start();
+        (void)port->Start();
         scan.ins.Add(port);
     }
 }
@@ -277,7 +278,7 @@ void QSTUtilityMIDIController::ProbePairs(ScanState& scan) {
     }
     for (const PortPair& pair : pairs) {
         TvMIDIDeviceIO* device = NewDeviceObject();
-        device->SetPorts(pair.out, pair.in);
+        (void)device->SetPorts(pair.out, pair.in);
         TvStatus status = device->Start();
         if (TvSucceeded(status))
             status = device->Discover(m_timing.discoverMs);
@@ -458,9 +459,9 @@ bool QSTUtilityMIDIController::DeviceSysExCallback(TvMIDIDeviceIO* device, void*
                                                    std::uint32_t, std::uint32_t,
                                                    std::uint32_t start, std::uint32_t length) {
     auto* self = static_cast<QSTUtilityMIDIController*>(context);
-    if (length > kMaxDeviceMessageLength)
+    if (length > QSTProtocol::kMaxDeviceMessageLength)
         return true;
-    std::uint8_t buffer[kMaxDeviceMessageLength];
+    std::uint8_t buffer[QSTProtocol::kMaxDeviceMessageLength];
     const std::uint32_t copied = device->ReadSysEx(start, buffer, sizeof buffer);
     self->HandleDeviceMessage(device, buffer, copied);
     return true;
@@ -475,17 +476,19 @@ void QSTUtilityMIDIController::OnDeviceMessage(const std::uint8_t* message, std:
 void QSTUtilityMIDIController::HandleDeviceMessage(TvMIDIDeviceIO* device,
                                                    const std::uint8_t* message,
                                                    std::size_t length) {
-    if (device == nullptr || message == nullptr || length > kMaxDeviceMessageLength ||
+    if (device == nullptr || message == nullptr || length > QSTProtocol::kMaxDeviceMessageLength ||
         device != m_device.load())
         return;
     DeviceMessageAction action =
         ParseDeviceMessage(message, length, m_deviceIdentity.load(), m_model.load());
     switch (action.kind) {
     case DeviceMessageAction::kDumpBadChecksum:
-        (void)device->SendSysEx(action.reply.data(), kStatusReplyLength, m_timing.sendTimeoutMs);
+        (void)device->SendSysEx(action.reply.data(), QSTProtocol::kStatusReplyLength,
+                                m_timing.sendTimeoutMs);
         break;
     case DeviceMessageAction::kDumpAccepted:
-        (void)device->SendSysEx(action.reply.data(), kStatusReplyLength, m_timing.sendTimeoutMs);
+        (void)device->SendSysEx(action.reply.data(), QSTProtocol::kStatusReplyLength,
+                                m_timing.sendTimeoutMs);
         m_settings.StoreAll(action.records);
         if (IQSTUtilityConnectionListener* listener = m_listener.load())
             listener->OnSettingsReceived();

@@ -14,10 +14,10 @@ public:
     virtual void GetName(TvStringEx& name) const = 0;
     virtual bool IsOpen() const = 0;
     // Reopens when already open. The listener is kept even when opening fails.
-    virtual TvStatus Open(ITvMIDIInputCallback* listener) = 0;
+    [[nodiscard]] virtual TvStatus Open(ITvMIDIInputCallback* listener) = 0;
     // After Close returns the listener is not called again.
-    virtual TvStatus Close() = 0;
-    virtual TvStatus Start() = 0;
-    virtual TvStatus Stop() = 0;
+    [[nodiscard]] virtual TvStatus Close() = 0;
+    [[nodiscard]] virtual TvStatus Start() = 0;
+    [[nodiscard]] virtual TvStatus Stop() = 0;
     virtual std::uint32_t GetFlags() const = 0;
 };

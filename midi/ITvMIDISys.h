@@ -14,12 +14,12 @@ public:
     virtual ~ITvMIDISys() = default;
     // Empties the list, then fills it in the system's order. On failure the list stays empty
     // and the status says why.
-    virtual TvStatus EnumOutputNames(TvArray<TvStringEx>& names) = 0;
+    [[nodiscard]] virtual TvStatus EnumOutputNames(TvArray<TvStringEx>& names) = 0;
     // The port of exactly that name, closed; null when no port has it.
     virtual ITvMIDIOutPort* CreateOutputPort(const TvStringEx& name) = 0;
     // Destroys the port (closing it) and clears the pointer; a null port is ignored.
     virtual void ReleaseOutputPort(ITvMIDIOutPort** port) = 0;
-    virtual TvStatus EnumInputNames(TvArray<TvStringEx>& names) = 0;
+    [[nodiscard]] virtual TvStatus EnumInputNames(TvArray<TvStringEx>& names) = 0;
     virtual ITvMIDIInPort* CreateInputPort(const TvStringEx& name) = 0;
     virtual void ReleaseInputPort(ITvMIDIInPort** port) = 0;
     // kTvOK while the system can be used; otherwise why not: its server went away

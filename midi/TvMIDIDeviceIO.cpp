@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::uint8_t kSysExStart = 0xF0;
-constexpr std::uint8_t kSysExEnd = 0xF7;
 constexpr std::uint8_t kIdentityRequest[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
 constexpr std::uint32_t kBusyRetryMs = 10;
 constexpr std::uint32_t kForwardingPauseMs = 4;
@@ -102,7 +100,7 @@ TvMIDIDeviceIO::TvMIDIDeviceIO(std::uint32_t ringSize) : m_ringSize(ringSize) {
 }
 
 TvMIDIDeviceIO::~TvMIDIDeviceIO() {
-    ClosePorts();
+    (void)ClosePorts();
     FreeRing();
     m_sysExCallbacks.RemoveAll();
     m_shortCallbacks.RemoveAll();
@@ -112,16 +110,16 @@ TvMIDIDeviceIO::~TvMIDIDeviceIO() {
 // ---- Ports -----------------------------------------------------------------------------------
 
 TvStatus TvMIDIDeviceIO::SetPorts(ITvMIDIOutPort* out, ITvMIDIInPort* in) {
-    ClosePorts();
+    (void)ClosePorts();
     m_out = out;
     m_in = in;
-    ResetDevices();
+    (void)ResetDevices();
     return kTvOK;
 }
 
 TvStatus TvMIDIDeviceIO::OpenPortsByName(const TvStringEx& outName, const TvStringEx& inName) {
     ITvMIDISys* system = TvMIDISysAcquire(TvMIDISysGetPreferredKind());
-    ClosePorts();
+    (void)ClosePorts();
     if (system) {
         if (!outName.IsEmpty()) {
             m_out = system->CreateOutputPort(outName);
@@ -137,16 +135,16 @@ TvStatus TvMIDIDeviceIO::OpenPortsByName(const TvStringEx& outName, const TvStri
         m_portSystem = system;
     else if (system)
         TvMIDISysRelease(system);
-    ResetDevices();
+    (void)ResetDevices();
     return kTvOK;
 }
 
 TvStatus TvMIDIDeviceIO::ClosePorts() {
-    Stop();
+    (void)Stop();
     ReleaseOwnedPorts();
     m_out = nullptr;
     m_in = nullptr;
-    ResetDevices();
+    (void)ResetDevices();
     return kTvOK;
 }
 
@@ -166,7 +164,7 @@ void TvMIDIDeviceIO::ReleaseOwnedPorts() {
 // ---- Start and stop --------------------------------------------------------------------------
 
 TvStatus TvMIDIDeviceIO::Start() {
-    Stop();
+    (void)Stop();
     if (m_ringSize > 0) {
         m_ring = new (std::nothrow) std::uint8_t[m_ringSize]();
         if (!m_ring)
@@ -288,7 +286,7 @@ TvStatus TvMIDIDeviceIO::Discover(std::uint32_t timeoutMs, std::uint32_t, std::u
     m_firmware = kTvMIDIAny;
     if (!m_out || !m_out->IsOpen())
         return kTvMIDIErrNotOpen;
-    ResetDevices();
+    (void)ResetDevices();
     {
         TvCriticalSectionLock lock(m_replyLock);
         m_replies.RemoveAll();
@@ -460,7 +458,7 @@ TvStatus TvMIDIDeviceIO::OnSysExData(ITvMIDIInPort*, const std::uint8_t* bytes,
                 return OnRingFull();
             continue;
         }
-        if (b == kSysExEnd) {
+        if (b == kTvMIDISysExEnd) {
             if (!StoreByte(b))
                 return OnRingFull();
             DispatchSysEx(m_tail, AssembledLength());
@@ -469,7 +467,7 @@ TvStatus TvMIDIDeviceIO::OnSysExData(ITvMIDIInPort*, const std::uint8_t* bytes,
             m_tail = Advance(m_head);
             m_head = m_tail;
         }
-        if (b == kSysExStart && !StoreByte(b))
+        if (b == kTvMIDISysExStart && !StoreByte(b))
             return OnRingFull();
     }
     return kTvOK;
@@ -511,11 +509,11 @@ std::uint32_t TvMIDIDeviceIO::ReadSysEx(std::uint32_t start, std::uint8_t* buffe
     std::uint32_t copied = 0;
     while (copied < limit && (copied == 0 || pos != m_head)) {
         const std::uint8_t b = m_ring[pos];
-        if (b == kSysExStart && copied > 0)
+        if (b == kTvMIDISysExStart && copied > 0)
             break;
         buffer[copied++] = b;
         pos = Advance(pos);
-        if (b == kSysExEnd)
+        if (b == kTvMIDISysExEnd)
             break;
     }
     return copied;
@@ -531,7 +529,7 @@ bool TvMIDIDeviceIO::DispatchSysEx(std::uint32_t start, std::uint32_t length) {
     std::uint8_t m[kHeaderBytes] = {};
     const std::uint32_t read = ReadSysEx(start, m, std::min(length, kHeaderBytes));
     // Bytes left behind by a ring overflow or a stray F7 do not begin with F0: not a message.
-    if (read == 0 || m[0] != kSysExStart)
+    if (read == 0 || m[0] != kTvMIDISysExStart)
         return false;
     if (m[1] == 0x00 && m[2] == 0x01 && m[3] == 0x0C)
         return RouteManufacturerMessage(m, start, length);

@@ -83,16 +83,17 @@ public:
     ~TvMIDIDeviceIO() override;
 
     // Uses the ports without owning them.
-    virtual TvStatus SetPorts(ITvMIDIOutPort* out, ITvMIDIInPort* in);
+    [[nodiscard]] virtual TvStatus SetPorts(ITvMIDIOutPort* out, ITvMIDIInPort* in);
     // Makes and owns the ports of those names in the default MIDI system; an empty name leaves
     // that side without a port.
-    virtual TvStatus OpenPortsByName(const TvStringEx& outName, const TvStringEx& inName);
-    virtual TvStatus ClosePorts();
+    [[nodiscard]] virtual TvStatus OpenPortsByName(const TvStringEx& outName,
+                                                   const TvStringEx& inName);
+    [[nodiscard]] virtual TvStatus ClosePorts();
     virtual ITvMIDIInPort* GetInPort() const { return m_in; }
     virtual ITvMIDIOutPort* GetOutPort() const { return m_out; }
 
     [[nodiscard]] virtual TvStatus Start();
-    virtual TvStatus Stop();
+    [[nodiscard]] virtual TvStatus Stop();
 
     // hint and retry have no effect.
     [[nodiscard]] virtual TvStatus Discover(std::uint32_t timeoutMs, std::uint32_t hint = 0,
@@ -133,7 +134,7 @@ public:
     // first wanted identity that answered is copied to record.
     [[nodiscard]] virtual TvStatus QueryIdentities(const TvArray<std::uint32_t>& wanted,
                                                    _TvMIDI_DEVICE& record, std::uint32_t timeoutMs);
-    virtual TvStatus ResetDevices();
+    [[nodiscard]] virtual TvStatus ResetDevices();
     virtual void SetForwarding(bool on);
 
     // Replaces the 5000 ms send timeout of the identity request and the forwarding messages

@@ -6,6 +6,10 @@
 
 class ITvMIDIOutPort;
 
+// The bytes that open and close a System Exclusive message.
+constexpr std::uint8_t kTvMIDISysExStart = 0xF0;
+constexpr std::uint8_t kTvMIDISysExEnd = 0xF7;
+
 // Bytes of a short message with this status byte: 3 for 8n 9n An Bn En F2, 2 for Cn Dn F1 F3,
 // 1 for F8 FA FB FC FE FF, 0 for anything that is no short message (data bytes, F0, F4 to
 // F7, F9, FD).

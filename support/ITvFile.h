@@ -20,7 +20,7 @@ public:
     // regular file, such as a pipe, a device or a directory, is refused without blocking.
     [[nodiscard]] virtual TvStatus Open(bool readOnly, std::uint64_t startOffset, bool create,
                                         bool truncate, bool regularOnly = true) = 0;
-    virtual TvStatus Close() = 0;
+    [[nodiscard]] virtual TvStatus Close() = 0;
     virtual std::size_t Read(void* buffer, std::size_t count) = 0;
     virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
     virtual TvStatus GetLastStatus() const = 0;

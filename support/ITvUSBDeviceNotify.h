@@ -28,5 +28,5 @@ public:
     [[nodiscard]] virtual TvStatus Start(TvUSBDeviceCallback callback, void* context) = 0;
     [[nodiscard]] virtual TvStatus Start(ITvUSBDeviceHandler& handler) = 0;
     // Ends the listener's thread; no callback runs after it returns.
-    virtual TvStatus Stop() = 0;
+    [[nodiscard]] virtual TvStatus Stop() = 0;
 };

@@ -29,7 +29,8 @@ public:
     // ~/.config (all users: the installation's share folder beside the executable's folder,
     // or <build>/share when the executable runs from a build tree). Documents: the XDG
     // documents folder, else ~/Documents (all users: the XDG public folder, else ~/Public).
-    // Every folder but the temporary one is created when missing. -1 for an unknown kind.
+    // Every folder but the temporary one is created when missing. kTvErrFailed for an unknown
+    // kind.
     [[nodiscard]] TvStatus GetSystemFolder(int kind, int scope, TvStringEx& path);
     // Replaces the all-users application data folder (tests, relocated installs); empty
     // returns to the folder found from the executable.

@@ -54,8 +54,9 @@ public:
     XGWidget& operator=(const XGWidget&) = delete;
 
     // ---- Virtual operations, in slot order ----------------------------------------------------
-    // Removes the widget from the root's tick list and destroys its children in index order. It
-    // does not detach from the parent: remove the widget with RemoveChild before deleting it.
+    // The root forgets it (ticks, focus, capture, hover, drop target; an open text edit on it is
+    // cancelled), its linked widget lets go of it, its children are destroyed in index order and
+    // it leaves its parent's child list. The parent gets no redraw: RemoveChild first for that.
     virtual ~XGWidget();
     virtual std::uint32_t GetType() const = 0;
     // Clamps, stores, notifies, redraws and mirrors to the linked widget.

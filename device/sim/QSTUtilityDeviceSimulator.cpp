@@ -30,7 +30,7 @@ SplitAtSysExStart(const std::vector<std::uint8_t>& raw) {
     std::vector<QSTUtilityDeviceSimulator::Message> messages;
     for (std::size_t i = 0; i < raw.size();) {
         std::size_t end = i + 1;
-        while (end < raw.size() && raw[end] != kSysExStart)
+        while (end < raw.size() && raw[end] != kTvMIDISysExStart)
             ++end;
         messages.emplace_back(raw.begin() + static_cast<std::ptrdiff_t>(i),
                               raw.begin() + static_cast<std::ptrdiff_t>(end));
@@ -86,22 +86,22 @@ QSTUtilityDeviceSimulator::OnMessage(const std::uint8_t* bytes, std::size_t leng
 std::vector<QSTUtilityDeviceSimulator::Message>
 QSTUtilityDeviceSimulator::Answer(const std::uint8_t* bytes, std::size_t length) {
     if (const auto device = ParseIdentityRequest(bytes, length)) {
-        if (*device != kIdentityAllDevices && *device != m_deviceNumber)
+        if (*device != QSTProtocol::kIdentityAllDevices && *device != m_deviceNumber)
             return {};
         const auto reply = BuildIdentityReply(m_deviceNumber, m_model, m_firmware);
         return {Message(reply.begin(), reply.end())};
     }
-    if (!IsQSTMessage(bytes, length) || bytes[kOffsetModel] != m_model ||
-        bytes[length - 1] != kSysExEnd)
+    if (!IsQSTMessage(bytes, length) || bytes[QSTProtocol::kOffsetModel] != m_model ||
+        bytes[length - 1] != kTvMIDISysExEnd)
         return {};
-    switch (bytes[kOffsetFunction]) {
-    case kFnSettingsRequest:
+    switch (bytes[QSTProtocol::kOffsetFunction]) {
+    case QSTProtocol::kFnSettingsRequest:
         return AnswerSettingsRequest();
-    case kFnWrite:
+    case QSTProtocol::kFnWrite:
         return {AnswerWrite(bytes, length)};
-    case kFnStatus:
-        if (length == kStatusReplyLength)
-            m_lastEditorStatus = bytes[kOffsetBody];
+    case QSTProtocol::kFnStatus:
+        if (length == QSTProtocol::kStatusReplyLength)
+            m_lastEditorStatus = bytes[QSTProtocol::kOffsetBody];
         return {};
     default:
         return {};
@@ -129,14 +129,14 @@ QSTUtilityDeviceSimulator::Message QSTUtilityDeviceSimulator::AnswerWrite(const 
                                                                           std::size_t length) {
     const auto write = ParseWriteMessage(bytes, length);
     if (!write || !write->checksumOk)
-        return StatusMessage(kStatusChecksumError);
+        return StatusMessage(QSTProtocol::kStatusChecksumError);
     if (m_failWrites > 0) {
         --m_failWrites;
-        return StatusMessage(kStatusChecksumError);
+        return StatusMessage(QSTProtocol::kStatusChecksumError);
     }
     for (const ControlRecord& r : write->records)
         StoreRecord(m_records, r);
-    return StatusMessage(kStatusAccepted);
+    return StatusMessage(QSTProtocol::kStatusAccepted);
 }
 
 QSTUtilityDeviceSimulator::Message
@@ -147,7 +147,7 @@ QSTUtilityDeviceSimulator::StatusMessage(std::uint8_t status) const {
     // Padded with zeros to the dump length: the editor drops anything shorter.
     Message msg(m_model == kModelPellor ? kPellorDumpLength : kDravikDumpLength, 0);
     std::copy(bare.begin(), bare.end() - 1, msg.begin());
-    msg.back() = kSysExEnd;
+    msg.back() = kTvMIDISysExEnd;
     return msg;
 }
 

@@ -208,7 +208,7 @@ std::size_t SysExSegmentEnd(const std::vector<std::uint8_t>& bytes, std::size_t 
     std::size_t end = begin + 1;
     while (end < bytes.size()) {
         const std::uint8_t b = bytes[end];
-        if (b == 0xF7)
+        if (b == kTvMIDISysExEnd)
             return end + 1;
         if (b >= 0x80)
             return end;
@@ -252,7 +252,7 @@ void TvMIDILoopbackCore::Deliver(const Item& item) {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const std::uint8_t status = bytes[at];
-        if (status < 0x80 || status == 0xF0 || status == 0xF7) {
+        if (status < 0x80 || status == kTvMIDISysExStart || status == kTvMIDISysExEnd) {
             const std::size_t end = SysExSegmentEnd(bytes, at);
             for (std::size_t piece = at; piece < end;) {
                 const std::size_t n =

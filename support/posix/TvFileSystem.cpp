@@ -211,7 +211,7 @@ TvStatus TvFileSystem::GetSystemFolder(int kind, int scope, TvStringEx& path) {
         return kTvOK;
     }
     if (kind != kApplicationDataFolder && kind != kDocumentsFolder)
-        return -1;
+        return kTvErrFailed;
     if (scope != kCurrentUser && scope != kAllUsers)
         return kTvFileErrSystemFolder;
     if (kind == kApplicationDataFolder && scope == kCurrentUser) {

@@ -98,7 +98,7 @@ TEST_F(ControllerOverAlsa, ScanPassesOverTheKernelsClientsAndEditsRoundTrip) {
         EXPECT_TRUE(RecordsEqual(m_settings.Record(c.control), device[c.control])) << +c.control;
 
     const ControlRecord edit{6, kMsgMidiCC, 0, kModeToggle, 1, 8, {74, 0x7F, 0, 0}};
-    m_controller->SendControl(edit);
+    (void)m_controller->SendControl(edit);
     EXPECT_FALSE(m_controller->HasWriteError());
     EXPECT_TRUE(RecordsEqual(m_simulator.Records()[6], edit));
     ASSERT_EQ(m_controller->RequestSettings(), kTvOK);
@@ -122,12 +122,13 @@ TEST_F(ControllerOverAlsa, AControllerGoneInTheMiddleOfADumpDropsTheConnection) 
     ASSERT_EQ(m_controller->GetMIDISystem()->EnumInputNames(inputs), kTvOK);
     EXPECT_FALSE(Lists(inputs, kControllerIn));
     // The next write finds the controller gone and drops it; nothing was stored on the way.
-    m_controller->SendControl(ControlRecord{6, kMsgMidiCC, 0, kModeToggle, 1, 8, {74, 0x7F, 0, 0}});
+    (void)m_controller->SendControl(
+        ControlRecord{6, kMsgMidiCC, 0, kModeToggle, 1, 8, {74, 0x7F, 0, 0}});
     EXPECT_EQ(m_controller->GetDevice(), nullptr);
     EXPECT_NE(m_controller->RequestSettings(), kTvOK);
     for (std::uint8_t c = 0; c < kControllerSettingsCount; ++c)
         EXPECT_TRUE(RecordsEqual(m_settings.Record(c), before[c])) << +c;
-    EXPECT_EQ(m_controller->ScanPorts(), -1);
+    EXPECT_EQ(m_controller->ScanPorts(), kTvErrFailed);
 
     // Plugged in again, it is found under its old names.
     m_simulator.SetDumpOverride({});

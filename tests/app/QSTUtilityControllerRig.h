@@ -154,7 +154,7 @@ public:
     std::vector<Bytes> Received(std::uint8_t function) {
         std::vector<Bytes> found;
         for (const Bytes& m : m_simulator.ReceivedLog())
-            if (IsQSTMessage(m.data(), m.size()) && m[kOffsetFunction] == function)
+            if (IsQSTMessage(m.data(), m.size()) && m[QSTProtocol::kOffsetFunction] == function)
                 found.push_back(m);
         return found;
     }

@@ -127,7 +127,7 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     EXPECT_GT(window.m_view.m_refreshes, 0);
     // The last notice was an arrival: the controller is connected again.
     EXPECT_TRUE(controller.IsDevicePresent());
-    EXPECT_EQ(rig.Simulator().LastEditorStatus(), kStatusAccepted);
+    EXPECT_EQ(rig.Simulator().LastEditorStatus(), QSTProtocol::kStatusAccepted);
 }
 
 } // namespace

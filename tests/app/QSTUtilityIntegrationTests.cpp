@@ -67,7 +67,7 @@ TEST_F(ControllerRoads, StartUpScanAmongOtherPortsChoosesTheController) {
 TEST_F(ControllerRoads, ScanWithoutAControllerLeavesNoDevice) {
     ConnectToSimulator();
     ASSERT_EQ(m_rig->Link().SetDisappeared(true), kTvOK);
-    EXPECT_EQ(m_controller->ScanPorts(), -1);
+    EXPECT_EQ(m_controller->ScanPorts(), kTvErrFailed);
     EXPECT_EQ(m_controller->GetDevice(), nullptr);
     EXPECT_FALSE(m_controller->IsDevicePresent());
 }
@@ -118,7 +118,7 @@ TEST_F(ControllerRoads, DumpIsAnsweredStoredAndAnnounced) {
         EXPECT_EQ(m_controller->GetModel(), model);
         ASSERT_EQ(m_controller->RequestSettings(), kTvOK);
         EXPECT_EQ(m_sink.Count(kQSTAppEventSettingsReceived), 1u);
-        EXPECT_EQ(m_rig->Simulator().LastEditorStatus(), kStatusAccepted);
+        EXPECT_EQ(m_rig->Simulator().LastEditorStatus(), QSTProtocol::kStatusAccepted);
         const ControllerSettings device = m_rig->Simulator().Records();
         // A Pellor dumps its own 7 controls; the other slots stay Unassigned.
         for (const ControlDescriptor& c : ControlsOfModel(model))
@@ -133,9 +133,9 @@ TEST_F(ControllerRoads, DumpIsAnsweredStoredAndAnnounced) {
 TEST_F(ControllerRoads, DumpWithABadChecksumIsRefusedAndNothingIsStored) {
     ConnectToSimulator();
     m_rig->Simulator().SetBadDumpChecksum(true);
-    EXPECT_EQ(m_controller->RequestSettings(), -1);
+    EXPECT_EQ(m_controller->RequestSettings(), kTvErrFailed);
     ASSERT_TRUE(m_rig->Settle());
-    EXPECT_EQ(m_rig->Simulator().LastEditorStatus(), kStatusChecksumError);
+    EXPECT_EQ(m_rig->Simulator().LastEditorStatus(), QSTProtocol::kStatusChecksumError);
     EXPECT_EQ(m_sink.Count(kQSTAppEventSettingsReceived), 0u);
     for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
         EXPECT_TRUE(RecordsEqual(m_settings.Record(i), ControllerSettings{}[i]));
@@ -171,7 +171,7 @@ TEST_F(ControllerRoads, MessagesFromAPellorFollowTheLengthRule) {
                                            static_cast<std::uint32_t>(c.message.size())),
                   kTvOK);
         ASSERT_TRUE(m_rig->Settle());
-        const std::vector<Bytes> replies = m_rig->Received(kFnStatus);
+        const std::vector<Bytes> replies = m_rig->Received(QSTProtocol::kFnStatus);
         EXPECT_EQ(m_sink.Count(kQSTAppEventSettingsReceived), c.answered ? 1u : 0u);
         if (!c.answered) {
             EXPECT_TRUE(replies.empty());
@@ -190,7 +190,7 @@ TEST_F(ControllerRoads, AnEditSendsExactlyOneWriteInWireOrder) {
     const ControlRecord record{5, kMsgMidiCC, 0, kModeToggle, 0, 3, {0x07, 0x7F, 0x07, 0x00}};
     EXPECT_EQ(m_controller->SendControl(record), kTvOK);
     ASSERT_TRUE(m_rig->Settle());
-    const std::vector<Bytes> writes = m_rig->Received(kFnWrite);
+    const std::vector<Bytes> writes = m_rig->Received(QSTProtocol::kFnWrite);
     ASSERT_EQ(writes.size(), 1u);
     const Bytes expected = {0xF0, 0x00, 0x01, 0x0C, 0x11, 0x02, 0x06, 0x00, 0x0C, 0x05, 0x00,
                             0x03, 0x01, 0x02, 0x00, 0x07, 0x7F, 0x07, 0x00, 0x24, 0xF7};
@@ -205,7 +205,7 @@ TEST_F(ControllerRoads, AWriteIsRepeatedWhileTheControllerReportsAnError) {
     const ControlRecord record{2, kMsgProgramChange, kStepFixed, kModeSingle, 0, 0, {9, 0, 0, 0}};
     EXPECT_EQ(m_controller->SendControl(record), kTvOK);
     ASSERT_TRUE(m_rig->Settle());
-    EXPECT_EQ(m_rig->Received(kFnWrite).size(), 3u);
+    EXPECT_EQ(m_rig->Received(QSTProtocol::kFnWrite).size(), 3u);
     EXPECT_FALSE(m_controller->HasWriteError());
     EXPECT_TRUE(RecordsEqual(m_rig->Simulator().Records()[2], record));
 }
@@ -219,7 +219,8 @@ TEST_F(ControllerRoads, AWriteRefusedForGoodIsGivenUpAndReportedWithTheDeviceKep
         m_controller->SendControl(ControlRecord{4, kMsgMidiCC, 0, kModeToggle, 0, 0, {1, 2, 3, 4}}),
         kQSTErrWriteRefused);
     ASSERT_TRUE(m_rig->Settle());
-    EXPECT_EQ(m_rig->Received(kFnWrite).size(), QSTUtilityMIDIController::kMaxWriteAttempts);
+    EXPECT_EQ(m_rig->Received(QSTProtocol::kFnWrite).size(),
+              QSTUtilityMIDIController::kMaxWriteAttempts);
     EXPECT_TRUE(m_controller->HasWriteError());
     EXPECT_TRUE(m_controller->IsDevicePresent());
     EXPECT_TRUE(SettingsEqual(m_rig->Simulator().Records(), before));
@@ -249,7 +250,7 @@ TEST_F(ControllerRoads, TheBareStatusMessageIsBelowTheLengthRuleAndChangesNothin
         m_controller->SendControl(ControlRecord{2, kMsgMidiCC, 0, kModeToggle, 0, 0, {1, 2, 3, 4}}),
         kTvOK);
     // The error status never counts, so the write is sent once.
-    EXPECT_EQ(m_rig->Received(kFnWrite).size(), 1u);
+    EXPECT_EQ(m_rig->Received(QSTProtocol::kFnWrite).size(), 1u);
     EXPECT_FALSE(m_controller->HasWriteError());
 }
 
@@ -273,7 +274,7 @@ TEST_F(ControllerRoads, AFailedWriteSendDropsTheDevice) {
         EXPECT_EQ(m_controller->GetDevice(), nullptr);
         EXPECT_FALSE(m_controller->IsDevicePresent());
         EXPECT_EQ(m_settings.Record(3).type, kMsgMMC); // the editor keeps its settings
-        EXPECT_EQ(m_controller->RequestSettings(), -1);
+        EXPECT_EQ(m_controller->RequestSettings(), kTvErrFailed);
         // Nothing to send to, nothing happens.
         EXPECT_EQ(m_controller->SendControl(edit), kQSTErrNoController);
     }
@@ -285,10 +286,10 @@ TEST_F(ControllerRoads, ADravikSizedBulkWriteOnAPellorCarriesAll17Records) {
     const ControllerSettings patch = DistinctSettings();
     EXPECT_EQ(m_controller->SendAllControls(patch), kTvOK);
     ASSERT_TRUE(m_rig->Settle());
-    const std::vector<Bytes> writes = m_rig->Received(kFnWrite);
+    const std::vector<Bytes> writes = m_rig->Received(QSTProtocol::kFnWrite);
     ASSERT_EQ(writes.size(), 1u);
-    ASSERT_EQ(writes[0].size(), kWriteAllLength);
-    EXPECT_EQ(writes[0][kOffsetModel], kModelPellor);
+    ASSERT_EQ(writes[0].size(), QSTProtocol::kWriteAllLength);
+    EXPECT_EQ(writes[0][QSTProtocol::kOffsetModel], kModelPellor);
     const auto parsed = ParseWriteMessage(writes[0].data(), writes[0].size());
     ASSERT_TRUE(parsed && parsed->all && parsed->checksumOk);
     ASSERT_EQ(parsed->records.size(), kControllerSettingsCount);
@@ -355,7 +356,7 @@ TEST(ControllerHotPlug, UnplugDisconnectsAndReplugReconnectsAndReadsTheSettings)
     EXPECT_TRUE(controller.IsDevicePresent());
     EXPECT_EQ(controller.GetOutPortName(), rig.PortName());
     ASSERT_TRUE(rig.Settle());
-    EXPECT_EQ(rig.Received(kFnSettingsRequest).size(), 1u);
+    EXPECT_EQ(rig.Received(QSTProtocol::kFnSettingsRequest).size(), 1u);
     EXPECT_EQ(shell.GetWaitingEventCount(), 1u); // the new dump's event 3
     for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
         EXPECT_TRUE(RecordsEqual(shell.Settings().Record(i), changed[i])) << i;

@@ -556,7 +556,8 @@ public:
     std::vector<Bytes> BulkWrites() const {
         std::vector<Bytes> writes;
         for (const auto& m : simulator.ReceivedLog())
-            if (m.size() == kWriteAllLength && m[kOffsetFunction] == kFnWrite)
+            if (m.size() == QSTProtocol::kWriteAllLength &&
+                m[QSTProtocol::kOffsetFunction] == QSTProtocol::kFnWrite)
                 writes.push_back(m);
         return writes;
     }
@@ -598,7 +599,7 @@ TEST_F(PatchDocumentTest, ADravikPatchLoadsOnAPellorAndIsSentWhole) {
     EXPECT_EQ(rows, (std::vector<int>{2, 3, 4, 5, 13, 14, 16}));
     const std::vector<Bytes> writes = rig.BulkWrites();
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0][kOffsetModel], kModelPellor);
+    EXPECT_EQ(writes[0][QSTProtocol::kOffsetModel], kModelPellor);
     const auto parsed = ParseWriteMessage(writes[0].data(), writes[0].size());
     ASSERT_TRUE(parsed && parsed->all && parsed->checksumOk);
     ASSERT_EQ(parsed->records.size(), 17u);

@@ -53,7 +53,7 @@ TEST(QSTSysEx, WriteOneControlExample) {
 TEST(QSTSysEx, FixedMessages) {
     EXPECT_EQ(ToBytes(BuildSettingsRequest(kModelPellor)),
               (Bytes{0xF0, 0x00, 0x01, 0x0C, 0x11, 0x01, 0x00, 0xF7}));
-    EXPECT_EQ(ToBytes(BuildStatusMessage(kModelDravik, kStatusChecksumError)),
+    EXPECT_EQ(ToBytes(BuildStatusMessage(kModelDravik, QSTProtocol::kStatusChecksumError)),
               (Bytes{0xF0, 0x00, 0x01, 0x0C, 0x11, 0x02, 0x07, 0x01, 0xF7}));
     EXPECT_EQ(ToBytes(BuildIdentityRequest()), (Bytes{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}));
     EXPECT_EQ(ToBytes(BuildIdentityReply(0x00, 2, {0x00, 0x01, 0x00, 0x00})),
@@ -207,14 +207,14 @@ TEST(QSTSysEx, DumpReadsOnlyCompleteRecordsBeforeTheChecksum) {
 TEST(QSTSysEx, ControllerStatusAndOtherFunctions) {
     Bytes status(181, 0);
     status[0] = 0xF0;
-    status[6] = kFnStatus;
+    status[6] = QSTProtocol::kFnStatus;
     status[7] = 0x03;
     auto action = Parse(status, kIdentityDravik);
     EXPECT_EQ(action.kind, DeviceMessageAction::kControllerStatus);
     EXPECT_TRUE(action.writeError);
     status[7] = 0x00;
     EXPECT_FALSE(Parse(status, kIdentityDravik).writeError);
-    status[6] = kFnWrite;
+    status[6] = QSTProtocol::kFnWrite;
     EXPECT_EQ(Parse(status, kIdentityDravik).kind, DeviceMessageAction::kIgnore);
     EXPECT_EQ(ParseDeviceMessage(nullptr, 181, kIdentityDravik, 2).kind,
               DeviceMessageAction::kIgnore);

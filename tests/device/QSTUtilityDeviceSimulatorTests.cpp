@@ -83,7 +83,7 @@ TEST_P(SimulatorByModel, DumpIsAcceptedByTheEditorAndHoldsItsControls) {
 
     // The editor's acceptance is noted, and a request with the other model byte is ignored.
     Send(sim, Bytes(action.reply));
-    EXPECT_EQ(sim.LastEditorStatus(), kStatusAccepted);
+    EXPECT_EQ(sim.LastEditorStatus(), QSTProtocol::kStatusAccepted);
     const auto other = model == kModelPellor ? kModelDravik : kModelPellor;
     EXPECT_TRUE(Send(sim, Bytes(BuildSettingsRequest(other))).empty());
 }
@@ -162,7 +162,7 @@ TEST(QSTUtilityDeviceSimulator, BadChecksumDumpIsRefusedByTheEditor) {
     const auto action = EditorParse(replies[0], kModelPellor);
     EXPECT_EQ(action.kind, DeviceMessageAction::kDumpBadChecksum);
     Send(sim, Bytes(action.reply));
-    EXPECT_EQ(sim.LastEditorStatus(), kStatusChecksumError);
+    EXPECT_EQ(sim.LastEditorStatus(), QSTProtocol::kStatusChecksumError);
 }
 
 TEST(QSTUtilityDeviceSimulator, SilentAndDisappearedAnswerNothingButLog) {

@@ -159,7 +159,7 @@ TEST_F(ScanRig, EachOpenableOutputGetsExactlyOneProbe) {
 TEST_F(ScanRig, AnotherFamilysIdentityMakesNoPair) {
     AddDevice(kBox, OtherFamilyReply());
     AddDevice(kSynth);
-    EXPECT_EQ(m_connection->ScanPorts(), -1);
+    EXPECT_EQ(m_connection->ScanPorts(), kTvErrFailed);
     EXPECT_EQ(m_connection->GetDevice(), nullptr);
     EXPECT_EQ(m_requests[kBox], 1);
     EXPECT_EQ(m_requests[kSynth], 1);

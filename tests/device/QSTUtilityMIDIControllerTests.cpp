@@ -42,7 +42,7 @@ TEST(QSTUtilityMIDIControllerInit, RefusesAMissingAppAndAMissingMIDISystem) {
     ControllerSettingsModel settings;
     Listener sink;
     QSTUtilityMIDIController controller(settings);
-    EXPECT_EQ(controller.Init(nullptr), -1);
+    EXPECT_EQ(controller.Init(nullptr), kTvErrFailed);
 
     TvMIDISysStartup();
     TvMIDISysSetPreferredKind(kTvMIDISysJACK);
@@ -58,7 +58,7 @@ TEST_F(NoDevice, EveryOperationReportsOrKeepsTheMissingDevice) {
     m_controller.SetModel(kModelPellor);
     m_controller.IdentifyModel();
     EXPECT_EQ(m_controller.GetModel(), kModelDravik);
-    EXPECT_EQ(m_controller.RequestSettings(), -1);
+    EXPECT_EQ(m_controller.RequestSettings(), kTvErrFailed);
 
     TvStringEx in("saved in"), out("saved out");
     m_controller.GetPortNames(in, out);
@@ -84,7 +84,7 @@ TEST_F(NoDevice, ADumpWithoutADeviceObjectIsIgnored) {
 }
 
 TEST_F(NoDevice, AScanOfNoPortsFindsNothing) {
-    EXPECT_EQ(m_controller.ScanPorts(), -1);
+    EXPECT_EQ(m_controller.ScanPorts(), kTvErrFailed);
     EXPECT_EQ(m_controller.GetDevice(), nullptr);
     const TvStringEx name("Dravik:Dravik MIDI 1");
     EXPECT_LT(m_controller.Connect(name, name), 0);

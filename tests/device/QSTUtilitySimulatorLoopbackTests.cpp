@@ -54,11 +54,11 @@ public:
     Editor(TvMIDISys_Loopback& system, const std::string& name) : m_system(system) {
         m_out = system.CreateOutputPort(name.c_str());
         m_in = system.CreateInputPort(name.c_str());
-        m_io.SetPorts(m_out, m_in);
+        (void)m_io.SetPorts(m_out, m_in);
         m_io.AddSysExCallback(0x0011007F, kTvMIDIAny, &Inbox::OnMessage, &m_inbox);
     }
     ~Editor() {
-        m_io.ClosePorts();
+        (void)m_io.ClosePorts();
         m_system.ReleaseOutputPort(&m_out);
         m_system.ReleaseInputPort(&m_in);
     }

@@ -95,7 +95,7 @@ TEST(QstSimProcess, AnswersIdentityAndSettingsRequestsOverJack) {
             TvMIDIDeviceIO io(0x20000);
             DumpWaiter waiter;
             io.AddSysExCallback(0x0011007F, kTvMIDIAny, &DumpWaiter::OnMessage, &waiter);
-            io.SetPorts(out, in);
+            (void)io.SetPorts(out, in);
             ASSERT_EQ(io.Start(), kTvOK);
             ASSERT_EQ(io.Discover(1000), kTvOK);
             _TvMIDI_DEVICE record;
@@ -112,7 +112,7 @@ TEST(QstSimProcess, AnswersIdentityAndSettingsRequestsOverJack) {
                 ParseDeviceMessage(dump->data(), dump->size(), IdentityOfModel(c.model), c.model)
                     .kind,
                 c.dumpKind);
-            io.ClosePorts();
+            (void)io.ClosePorts();
         }
         system->ReleaseOutputPort(&out);
         system->ReleaseInputPort(&in);
@@ -169,10 +169,10 @@ TEST(QstSimProcess, SilentControllerAnswersNothing) {
     ASSERT_TRUE(out && in);
     {
         TvMIDIDeviceIO io(0x20000);
-        io.SetPorts(out, in);
+        (void)io.SetPorts(out, in);
         ASSERT_EQ(io.Start(), kTvOK);
         EXPECT_EQ(io.Discover(300), kTvMIDIErrTimeout);
-        io.ClosePorts();
+        (void)io.ClosePorts();
     }
     system->ReleaseOutputPort(&out);
     system->ReleaseInputPort(&in);

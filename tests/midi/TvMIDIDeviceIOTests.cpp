@@ -499,7 +499,7 @@ class ScriptedPorts : public ::testing::Test {
 protected:
     ScriptedPorts() : m_io(0x20000) {}
     void SetUp() override {
-        m_io.SetPorts(&m_out, &m_in);
+        (void)m_io.SetPorts(&m_out, &m_in);
         m_io.AddAppEventCallback(&AppEvents::OnEvent, &m_events);
         m_io.SetSendTimeout(50);
     }
@@ -693,7 +693,7 @@ TEST(PortsByName, OwnedPortsComeFromThePreferredSystemAndGoBackToIt) {
     ASSERT_EQ(loopback->AddPair("Dravik:Dravik MIDI 1"), kTvOK);
     {
         TvMIDIDeviceIO io(256);
-        io.OpenPortsByName("Dravik:Dravik MIDI 1", "Dravik:Dravik MIDI 1");
+        (void)io.OpenPortsByName("Dravik:Dravik MIDI 1", "Dravik:Dravik MIDI 1");
         ASSERT_TRUE(io.GetOutPort() && io.GetInPort());
         TvStringEx name;
         io.GetOutPort()->GetName(name);
@@ -704,11 +704,11 @@ TEST(PortsByName, OwnedPortsComeFromThePreferredSystemAndGoBackToIt) {
         const Bytes sent = {0xF0, 0x00, 0x01, 0x0C, 0x11, 0x02, 0x00, 0xF7};
         EXPECT_EQ(io.SendSysEx(sent.data(), 8, 100), kTvOK);
 
-        io.OpenPortsByName("Nobody:Nothing", "");
+        (void)io.OpenPortsByName("Nobody:Nothing", "");
         EXPECT_EQ(io.GetOutPort(), nullptr);
         EXPECT_EQ(io.GetInPort(), nullptr);
         EXPECT_EQ(io.Start(), kTvMIDIErrNoDevice);
-        io.ClosePorts();
+        (void)io.ClosePorts();
     }
     TvMIDISysSetPreferredKind(kTvMIDISysALSA);
     TvMIDISysShutdown();

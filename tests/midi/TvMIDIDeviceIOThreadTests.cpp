@@ -71,12 +71,12 @@ protected:
         m_out = m_system.CreateOutputPort(kPair);
         m_in = m_system.CreateInputPort(kPair);
         ASSERT_TRUE(m_out && m_in);
-        m_io.SetPorts(m_out, m_in);
+        (void)m_io.SetPorts(m_out, m_in);
         m_io.SetSendTimeout(200);
         m_io.AddSysExCallback(0x0011007F, kTvMIDIAny, &DumpLog::OnDump, &m_log);
     }
     void TearDown() override {
-        m_io.ClosePorts();
+        (void)m_io.ClosePorts();
         m_system.ReleaseOutputPort(&m_out);
         m_system.ReleaseInputPort(&m_in);
     }
@@ -160,7 +160,7 @@ TEST_F(LoopbackDevice, StopEndsDeliveryBeforeTheRingIsFreed) {
     for (int i = 0; i < 50; ++i) {
         ASSERT_EQ(m_io.Start(), kTvOK);
         std::this_thread::yield();
-        m_io.Stop();
+        (void)m_io.Stop();
     }
     quit = true;
     device.join();
@@ -253,7 +253,7 @@ TEST(JackDeviceIO, DiscoversAndReceivesAWholeDump) {
         TvMIDIDeviceIO io(0x20000);
         DumpLog log;
         io.AddSysExCallback(0x00110002, kTvMIDIAny, &DumpLog::OnDump, &log);
-        io.SetPorts(out, in);
+        (void)io.SetPorts(out, in);
         ASSERT_EQ(io.Start(), kTvOK);
         ASSERT_EQ(io.Discover(1000), kTvOK);
         _TvMIDI_DEVICE record;
@@ -266,7 +266,7 @@ TEST(JackDeviceIO, DiscoversAndReceivesAWholeDump) {
         ASSERT_EQ(log.dumps.size(), 3u);
         for (const auto& d : log.dumps)
             EXPECT_EQ(d, Dump(0x2A));
-        io.ClosePorts();
+        (void)io.ClosePorts();
     }
     system->ReleaseOutputPort(&out);
     system->ReleaseInputPort(&in);

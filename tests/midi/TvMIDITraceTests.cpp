@@ -39,13 +39,13 @@ const std::string kStatusLine = "0000: F0 00 01 0C 11 02 07 00 F7 " + Fillers(7)
 class TrafficTrace : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_io.SetPorts(&m_out, &m_in);
+        (void)m_io.SetPorts(&m_out, &m_in);
         ASSERT_EQ(m_io.Start(), kTvOK);
         TvTraceAddSink(&m_sink);
     }
     void TearDown() override {
         TvTraceRemoveSink(&m_sink);
-        m_io.Stop();
+        (void)m_io.Stop();
     }
 
     ScriptedOutPort m_out;

@@ -87,8 +87,8 @@ bool QstctlSession::StartSimulator(std::string& error) {
         const auto* raw = reinterpret_cast<const std::uint8_t*>(bytes.data());
         const DeviceMessageAction parsed =
             TvSucceeded(read) && bytes.size() == MinDeviceMessageLength(IdentityOfModel(model)) &&
-                    raw[bytes.size() - 1] == kSysExEnd && IsQSTMessage(raw, bytes.size()) &&
-                    raw[kOffsetModel] == model
+                    raw[bytes.size() - 1] == kTvMIDISysExEnd && IsQSTMessage(raw, bytes.size()) &&
+                    raw[QSTProtocol::kOffsetModel] == model
                 ? ParseDeviceMessage(raw, bytes.size(), IdentityOfModel(model), model)
                 : DeviceMessageAction{};
         if (parsed.kind == DeviceMessageAction::kDumpAccepted) {
