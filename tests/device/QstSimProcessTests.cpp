@@ -148,10 +148,17 @@ TEST(QstSimProcess, EndsWithAMessageWhenItsJackServerGoesAway) {
         GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
     QstSimProcess sim;
     ASSERT_TRUE(sim.Start({"--midi=jack", "--jack-server=" + server.Name(), "dravik"}, true));
-    const auto ready = sim.ReadLine(std::chrono::seconds(10));
-    ASSERT_TRUE(ready && ready->find("ready") != std::string::npos);
+    // Its error output comes too: skip what a sanitizer or the MIDI library may print.
+    auto lineWith = [&](const std::string& text) {
+        for (auto line = sim.ReadLine(std::chrono::seconds(10)); line;
+             line = sim.ReadLine(std::chrono::seconds(10)))
+            if (line->find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(lineWith(" ready: "));
     server.Stop();
-    EXPECT_EQ(sim.ReadLine(std::chrono::seconds(10)), "qst-sim: the JACK server went away");
+    EXPECT_TRUE(lineWith("qst-sim: the JACK server went away"));
     EXPECT_EQ(sim.WaitExit(std::chrono::seconds(10)), 1);
 }
 
