@@ -18,6 +18,9 @@ struct QSTUtilityDocumentMessage {
     TvStatus status = kTvOK;
     // The controls the text is about, in slot order: their names follow the text, one list.
     std::vector<std::uint8_t> controls;
+    // Why a file could not be read or written, when the system said (a localized sentence such
+    // as "The disk is full."): shown after the text and the controls. Empty otherwise.
+    TvStringEx cause;
 };
 
 class IQSTUtilityDocumentView {

@@ -1,5 +1,6 @@
 #include "app/QSTUtilityPatchDocument.h"
 
+#include "app/QSTUtilityFileMessages.h"
 #include "app/QSTUtilitySettingKeys.h"
 #include "device/ControllerModel.h"
 #include "device/QSTDeviceStatus.h"
@@ -9,8 +10,14 @@
 namespace {
 
 QSTUtilityDocumentMessage Message(std::uint32_t entry, const char* text, TvStatus status,
-                                  std::vector<std::uint8_t> controls = {}) {
-    return {QSTUtilityPatchDocument::kGroupDialogs, entry, text, status, std::move(controls)};
+                                  std::vector<std::uint8_t> controls = {},
+                                  TvStringEx cause = TvStringEx()) {
+    return {QSTUtilityPatchDocument::kGroupDialogs,
+            entry,
+            text,
+            status,
+            std::move(controls),
+            std::move(cause)};
 }
 
 // The settings after a load of these records: each stored by the StoreRecord rule.
@@ -99,7 +106,8 @@ TvStatus QSTUtilityPatchDocument::SavePatch() {
         QSTPatch::Build(m_settings.Snapshot(), device.identity, device.version, m_programVersion);
     const TvStatus status = QSTPatch::Write(m_path, image, m_write);
     if (TvFailed(status)) {
-        Show(Message(kEntrySaveFailed, kSaveFailedText, status));
+        Show(Message(kEntrySaveFailed, kSaveFailedText, status, {},
+                     QSTUtilityFileFailureCause(status, m_path)));
         return status;
     }
     FinishDocument(m_path);
@@ -110,7 +118,7 @@ TvStatus QSTUtilityPatchDocument::LoadPatch(const TvStringEx& path) {
     QSTPatch::Contents contents;
     const TvStatus status = QSTPatch::Read(path, contents);
     if (TvFailed(status)) {
-        Show(LoadFailureMessage(status));
+        Show(LoadFailureMessage(status, path));
         return status;
     }
     // What the bulk write would carry is checked before anything changes.
@@ -157,12 +165,14 @@ void QSTUtilityPatchDocument::FinishDocument(const TvStringEx& path) {
 
 // ---- Messages ----
 
-QSTUtilityDocumentMessage QSTUtilityPatchDocument::LoadFailureMessage(TvStatus status) {
+QSTUtilityDocumentMessage QSTUtilityPatchDocument::LoadFailureMessage(TvStatus status,
+                                                                      const TvStringEx& path) {
     if (status == kTvFileErrNotFound)
         return Message(kEntryNoFile, kNoFileText, status);
     if (status == kQSTErrNotAPatch || status == kQSTErrPatchTruncated)
         return Message(kEntryBadPatch, kBadPatchText, status);
-    return Message(kEntryOpenFailed, kOpenFailedText, status);
+    return Message(kEntryOpenFailed, kOpenFailedText, status, {},
+                   QSTUtilityFileFailureCause(status, path));
 }
 
 std::optional<QSTUtilityDocumentMessage>

@@ -81,8 +81,8 @@ public:
     void OnControllerAttached();
 
     // Writes the settings to the current path. On success the document is clean, the title
-    // updated and the path first in the recent list; on failure 'SAVe' is shown (its status
-    // says why) and nothing else changes.
+    // updated and the path first in the recent list; on failure 'SAVe' is shown with its cause
+    // (a full disk, no permission, no such folder, ...) and nothing else changes.
     [[nodiscard]] TvStatus SavePatch();
     // Reads the file into the settings, refreshes the rows, sends the bulk write and makes path
     // the current, clean document. A missing, unreadable, foreign or short file, or one with
@@ -97,8 +97,8 @@ public:
     [[nodiscard]] TvStatus ApplyEdit(const ControlRecord& record,
                                      const RowRefreshHook& refreshRow = {});
 
-    // The message of a failed QSTPatch::Read.
-    static QSTUtilityDocumentMessage LoadFailureMessage(TvStatus status);
+    // The message of a failed QSTPatch::Read of path, with its cause when the system told one.
+    static QSTUtilityDocumentMessage LoadFailureMessage(TvStatus status, const TvStringEx& path);
     // The message of a failed write of these settings, or nothing for a status the editor
     // does not show (no controller, a controller gone).
     static std::optional<QSTUtilityDocumentMessage>

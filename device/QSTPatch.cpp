@@ -7,6 +7,7 @@
 #include "support/TvFile.h"
 #include "support/TvFileStatus.h"
 #include "support/TvFileSystem.h"
+#include "support/TvPathKind.h"
 #include "support/TvVersion.h"
 
 namespace QSTPatch {
@@ -51,7 +52,7 @@ TvStatus ReadExistingTail(const TvStringEx& path, std::vector<std::uint8_t>& tai
     if (TvFailed(status) || size <= kSize)
         return status;
     if (size > kMaxExistingFileSize)
-        return kTvFileErrOutOfMemory;
+        return kTvFileErrTooLarge;
     status = file.Seek(kSize, kTvSeekBegin);
     if (TvFailed(status))
         return status;
@@ -91,8 +92,18 @@ TvStatus Parse(const std::uint8_t* bytes, std::size_t size, Contents& contents) 
 }
 
 TvStatus Read(const TvStringEx& path, Contents& contents) {
-    if (!TvFileSystem::Get().IsFile(path))
+    switch (TvGetPathKind(path)) {
+    case TvPathKind::kMissing:
         return kTvFileErrNotFound;
+    case TvPathKind::kFolder:
+        return kTvFileErrIsFolder;
+    case TvPathKind::kNoAccess:
+        return kTvFileErrAccessDenied;
+    case TvPathKind::kLinkLoop:
+        return kTvFileErrBadName;
+    default:
+        break; // a file, or something the open below refuses
+    }
     // Only a regular file is opened, so a pipe or a device can neither block nor feed the reader.
     TvFile file(path);
     const TvStatus status = file.Open(true, 0, false, false);

@@ -269,6 +269,8 @@ TEST_F(PatchDocumentTest, RecordsOfUnknownControlsAreSkippedAndTheRestLoad) {
 TEST_F(PatchDocumentTest, RefusedLoadsShowTheirMessageAndChangeNothing) {
     ASSERT_EQ(mkfifo(PathOf("pipe.qst").c_str(), 0600), 0);
     fs::create_directory(PathOf("folder.qst"));
+    fs::create_symlink("loop-b.qst", PathOf("loop-a.qst"));
+    fs::create_symlink("loop-a.qst", PathOf("loop-b.qst"));
     WriteFile(PathOf("empty.qst"), {});
     WriteFile(PathOf("three.qst"), {'Q', 'S', 'T'});
     Bytes wrongMagic = PatchBytes(VariedRecords());
@@ -290,20 +292,25 @@ TEST_F(PatchDocumentTest, RefusedLoadsShowTheirMessageAndChangeNothing) {
         std::uint32_t entry;
         const char* text;
         std::vector<std::uint8_t> controls;
+        const char* cause = "";
     };
     const char* kBad = "The file you are attempting to open does not appear to be a valid patch.";
+    const char* kOpenFailed = "There was an error opening the patch file.";
     const Case cases[] = {
         {"missing",
          "none.qst",
          TvFourCC("NOFL"),
          "The path file you are attempting to open does not exist.",
          {}},
-        {"folder",
-         "folder.qst",
-         TvFourCC("NOFL"),
-         "The path file you are attempting to open does not exist.",
-         {}},
-        {"fifo", "pipe.qst", TvFourCC("OPNe"), "There was an error opening the patch file.", {}},
+        // A folder and a loop of links used to be "does not exist".
+        {"folder", "folder.qst", TvFourCC("OPNe"), kOpenFailed, {}, "It is a folder, not a file."},
+        {"loop of links",
+         "loop-a.qst",
+         TvFourCC("OPNe"),
+         kOpenFailed,
+         {},
+         "Its symbolic links lead round in a circle."},
+        {"fifo", "pipe.qst", TvFourCC("OPNe"), kOpenFailed, {}, "It is not a regular file."},
         {"empty", "empty.qst", TvFourCC("BADP"), kBad, {}},
         {"shorter than the magic", "three.qst", TvFourCC("BADP"), kBad, {}},
         {"wrong magic", "wrong.qst", TvFourCC("BADP"), kBad, {}},
@@ -325,6 +332,7 @@ TEST_F(PatchDocumentTest, RefusedLoadsShowTheirMessageAndChangeNothing) {
         if (!m_view.messages.empty()) {
             EXPECT_STREQ(m_view.messages[0].defaultText, c.text);
             EXPECT_EQ(m_view.messages[0].controls, c.controls);
+            EXPECT_STREQ(m_view.messages[0].cause.CStr(), c.cause);
         }
     }
 }
@@ -412,15 +420,18 @@ TEST_F(PatchDocumentTest, SaveFailuresShowTheirCauseAndKeepTheDocument) {
     const fs::path existing = PathOf("kept.qst");
     const Bytes old = PatchBytes({Record(2, 3, 9)});
     WriteFile(existing, old);
+    fs::create_directory(PathOf("folder.qst"));
     struct Case {
         const char* name;
         fs::path path;
         bool failWrite;
+        const char* cause;
     };
     const Case cases[] = {
-        {"no path", fs::path(), false},
-        {"folder missing", PathOf("gone") / "x.qst", false},
-        {"write fails", existing, true},
+        {"no path", fs::path(), false, ""},
+        {"folder missing", PathOf("gone") / "x.qst", false, "The folder does not exist."},
+        {"a folder", PathOf("folder.qst"), false, "It is a folder, not a file."},
+        {"disk full", existing, true, "The disk is full."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,6 +447,7 @@ TEST_F(PatchDocumentTest, SaveFailuresShowTheirCauseAndKeepTheDocument) {
         if (c.failWrite) {
             EXPECT_EQ(m_view.messages[0].status, kTvFileErrDiskFull);
         }
+        EXPECT_STREQ(m_view.messages[0].cause.CStr(), c.cause);
         EXPECT_TRUE(m_document.IsModified());
         EXPECT_STREQ(m_document.GetPath().CStr(), c.path.string().c_str());
         EXPECT_EQ(m_document.GetRecentPatches().GetCount(), 0u);
@@ -466,6 +478,7 @@ TEST_F(PatchDocumentTest, AWriteTheSystemRefusesLeavesTheOldFile) {
     EXPECT_LT(status, 0);
     ASSERT_EQ(m_view.messages.size(), 1u);
     EXPECT_EQ(m_view.messages[0].entry, TvFourCC("SAVe"));
+    EXPECT_STREQ(m_view.messages[0].cause.CStr(), "The file is too large.");
     EXPECT_TRUE(m_document.IsModified());
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);

@@ -137,7 +137,7 @@ TEST_F(QSTPatchFiles, ReadTellsMissingUnopenableAndDamagedApart) {
     };
     const Case cases[] = {
         {"missing", PathOf("none.qst"), kTvFileErrNotFound},
-        {"a folder", PathOf("folder.qst"), kTvFileErrNotFound},
+        {"a folder", PathOf("folder.qst"), kTvFileErrIsFolder}, // was "not found"
         {"a fifo", PathOf("pipe.qst"), kTvFileErrBadName},
         {"short", PathOf("short.qst"), kQSTErrPatchTruncated},
         {"good", PathOf("good.qst"), kTvOK},

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,14 +208,18 @@ protected:
         return RunQstctlAs(true, args, env);
     }
 
+    // prepare runs in the child before qstctl starts (limits, mounts); false ends the child.
     Result RunQstctlAs(bool unprivileged, const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env) {
+                       const std::map<std::string, std::string>& env,
+                       const std::function<bool()>& prepare = {}) {
         const std::string binary = std::string(QST_BINARY_DIR) + "/tools/qstctl";
         const std::string outPath = PathOf("stdout.txt"), errPath = PathOf("stderr.txt");
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         Result r;
         const auto body = [&] {
+            if (prepare && !prepare())
+                return 77;
             for (const auto& [name, value] : env)
                 value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
             dup2(out, STDOUT_FILENO);
@@ -293,6 +300,86 @@ TEST_F(QstctlHostileTest, ShowEscapesWhatTheFileAndItsNameCarry) {
     const Result missing = RunQstctl({"show", PathOf("gone\x1B[2J.qst")});
     EXPECT_NE(missing.code, 0);
     EXPECT_TRUE(IsSafeForATerminal(missing.err)) << missing.err;
+}
+
+// Every save failure says why, in the one line qstctl prints for it.
+TEST_F(QstctlHostileTest, SaveFailuresNameTheirCause) {
+    fs::create_directory(PathOf("folder.qst"));
+    const std::string readOnly = MakePatch("read-only.qst", {});
+    chmod(readOnly.c_str(), 0444);
+    const std::string kSaveFailed = "There was an error saving the patch file. ";
+    struct Case {
+        const char* name;
+        std::string target;
+        bool unprivileged;
+        std::function<bool()> prepare;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"folder missing", PathOf("gone/x.qst"), false, {}, "The folder does not exist."},
+        {"a folder", PathOf("folder.qst"), false, {}, "It is a folder, not a file."},
+        {"no permission", readOnly, true, {}, "Permission was denied."},
+        {"file size limit", PathOf("limited.qst"), false,
+         [] {
+             // Short of a patch's 218 bytes, room for the message on standard error.
+             const rlimit limit{200, 200};
+             return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         },
+         "The file is too large."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.unprivileged && geteuid() == 0 && chown(readOnly.c_str(), 65534, 65534) != 0)
+            continue;
+        const Result r = RunQstctlAs(c.unprivileged, {"--simulate=dravik", "dump", "-o", c.target},
+                                     {}, c.prepare);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_EQ(r.err, "qstctl: " + c.target + ": " + kSaveFailed + c.cause + "\n");
+    }
+}
+
+// In a mount namespace of its own, a file system too small for a patch.
+TEST_F(QstctlHostileTest, AFullDiskIsSaidToBeFull) {
+    const std::string small = PathOf("small");
+    fs::create_directory(small);
+    const Result r =
+        RunQstctlAs(false, {"--simulate=dravik", "dump", "-o", small + "/x.qst"}, {}, [&] {
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4k") != 0)
+                return false;
+            std::ofstream(small + "/filler", std::ios::binary) << std::string(4096, 'f');
+            return true;
+        });
+    if (r.code == 77)
+        GTEST_SKIP() << "no private mounts on this machine";
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err, "qstctl: " + small +
+                         "/x.qst: There was an error saving the patch file. "
+                         "The disk is full.\n");
+}
+
+// A folder or a loop of links is said to be what it is, not missing.
+TEST_F(QstctlHostileTest, ShowSaysWhatAPathThatIsNoPatchIs) {
+    fs::create_directory(PathOf("folder.qst"));
+    fs::create_symlink("loop-b.qst", PathOf("loop-a.qst"));
+    fs::create_symlink("loop-a.qst", PathOf("loop-b.qst"));
+    const std::string kOpenFailed = "There was an error opening the patch file. ";
+    struct Case {
+        std::string path;
+        std::string says;
+    };
+    const Case cases[] = {
+        {PathOf("folder.qst"), kOpenFailed + "It is a folder, not a file."},
+        {PathOf("loop-a.qst"), kOpenFailed + "Its symbolic links lead round in a circle."},
+        {PathOf("none.qst"), "The path file you are attempting to open does not exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Result r = RunQstctl({"show", c.path});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "qstctl: " + c.path + ": " + c.says + "\n");
+    }
 }
 
 } // namespace

@@ -179,7 +179,8 @@ TEST_F(QstctlTest, ShowOnABadFileFailsWithTheReadersMessage) {
         {"missing", PathOf("none.qst"), "The path file you are attempting to open does not exist."},
         {"bad magic", PathOf("bad.qst"),
          "The file you are attempting to open does not appear to be a valid patch."},
-        {"fifo", PathOf("pipe.qst"), "There was an error opening the patch file."},
+        {"fifo", PathOf("pipe.qst"),
+         "There was an error opening the patch file. It is not a regular file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

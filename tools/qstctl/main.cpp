@@ -2,6 +2,7 @@
 // save its settings as a patch, send a patch to it, print a patch, and change one control.
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -135,6 +136,8 @@ public:
         std::string text = message.defaultText;
         if (!message.controls.empty())
             text += " " + NameControls(message.controls);
+        if (!message.cause.IsEmpty())
+            text += " " + std::string(message.cause.View());
         std::fprintf(stderr, "qstctl: %s: %s\n", PrintableText(m_path).c_str(), text.c_str());
     }
     void RefreshRow(const ControlRecord&) override {}
@@ -150,7 +153,7 @@ bool ReadPatch(const std::string& path, QSTPatch::Contents& contents) {
     if (TvSucceeded(status))
         return true;
     ConsoleDocumentView(path).ShowDocumentMessage(
-        QSTUtilityPatchDocument::LoadFailureMessage(status));
+        QSTUtilityPatchDocument::LoadFailureMessage(status, TvStringEx(path.c_str())));
     return false;
 }
 
@@ -275,7 +278,7 @@ int Load(QstctlSession& session, const Command& c) {
         view.ShowDocumentMessage({QSTUtilityPatchDocument::kGroupDialogs,
                                   QSTUtilityPatchDocument::kEntryPatchNotSendable,
                                   QSTUtilityPatchDocument::kPatchNotSendableText,
-                                  kQSTErrRecordNotSendable, bad});
+                                  kQSTErrRecordNotSendable, bad, TvStringEx()});
         return kExitFailure;
     }
     // The controller's own settings first, as the editor always holds them: a slot the patch
@@ -374,6 +377,8 @@ int RunWithController(const QstctlMidiOptions& midi, const Command& c) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit a write fails with "too large" instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
