@@ -2,7 +2,7 @@
 JOBS  ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all run test deps build build-asan tsan fuzz fuzz-seeds fuzz-run bench format clean
+.PHONY: all run test deps build build-asan tsan install package fuzz fuzz-seeds fuzz-run bench format clean
 
 all: build
 
@@ -34,6 +34,16 @@ test: build build-asan tsan
 tsan: deps
 	@$(CMAKE) -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQST_TSAN=ON >/dev/null
 	@$(CMAKE) --build build-tsan -j $(JOBS)
+
+# Installs the programs, their data and the desktop files below PREFIX (staged under DESTDIR
+# when given); the installed programs find their data from their own location.
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR="$(DESTDIR)" $(CMAKE) --install build --prefix "$(PREFIX)"
+
+# The Debian package build/qst-control_<version>_<arch>.deb (installs below /usr).
+package: build
+	@$(CMAKE) --build build --target package
 
 fuzz: deps
 	@$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQST_FUZZ=ON \

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/TvDataFolder.h"
 #include "support/TvFileStatus.h"
 
 namespace {
@@ -120,22 +121,8 @@ std::string ExecutableFolder() {
     return slash == std::string::npos || slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
-// <prefix>/share of the installation, or <build>/share when run from a build tree (the first
-// folder above the executable that holds a CMakeCache.txt).
 std::string InstalledDataFolder() {
-    std::string folder = ExecutableFolder();
-    if (folder.empty())
-        return {};
-    struct stat info {};
-    for (std::string up = folder; up.size() > 1;) {
-        if (stat(Join(up, "CMakeCache.txt").c_str(), &info) == 0)
-            return Join(up, "share");
-        std::size_t slash = up.rfind(kSeparator);
-        up = slash == 0 ? std::string("/") : up.substr(0, slash);
-    }
-    std::size_t slash = folder.rfind(kSeparator);
-    std::string prefix = slash == 0 ? std::string() : folder.substr(0, slash);
-    return Join(prefix, "share");
+    return TvDataFolderOfProgram(ExecutableFolder());
 }
 
 struct FileId {

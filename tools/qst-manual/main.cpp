@@ -1,0 +1,48 @@
+// qst-manual: builds the user manual's PDF from its source text.
+//   qst-manual [--images=DIR]... SOURCE.md OUTPUT.pdf
+// Pictures named in the source are looked up in the --images folders in order.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/qst-manual/ManualSource.h"
+#include "tools/qst-manual/ManualWriter.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> images;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.substr(0, 9) == "--images=")
+            images.emplace_back(arg.substr(9));
+        else
+            files.emplace_back(arg);
+    }
+    if (files.size() != 2) {
+        std::fputs("usage: qst-manual [--images=DIR]... SOURCE.md OUTPUT.pdf\n", stderr);
+        return 2;
+    }
+    std::ifstream in(files[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "qst-manual: cannot read %s\n", files[0].c_str());
+        return 1;
+    }
+    std::ostringstream source;
+    source << in.rdbuf();
+    ManualDocument document;
+    std::string error;
+    if (!ParseManual(source.str(), document, error)) {
+        std::fprintf(stderr, "%s: %s\n", files[0].c_str(), error.c_str());
+        return 1;
+    }
+    ManualWriter writer(document, images);
+    if (!writer.Write(files[1], error)) {
+        std::fprintf(stderr, "%s: %s\n", files[0].c_str(), error.c_str());
+        std::remove(files[1].c_str());
+        return 1;
+    }
+    return 0;
+}
