@@ -69,16 +69,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PR
 set(CPACK_PACKAGE_VENDOR Tavrin)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "editor for the Tavrin Dravik and Pellor USB MIDI foot controllers")
+# CPack puts the summary first and indents these lines itself; an empty line becomes " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "editor for the Tavrin Dravik and Pellor USB MIDI foot controllers
- Tavrin QST Control finds the foot controller's MIDI ports, reads its settings
- and shows every switch and pedal with the MIDI command it sends (MIDI CC,
- Program Change, Bank Change, MMC and Mackie transport commands). Every change
- is written to the controller at once; set-ups are saved and loaded as .qst
- patch files.
- .
- The package holds the editor qst-control, the command-line tool qstctl and
- the controller simulator qst-sim. MIDI runs over ALSA or JACK (PipeWire).")
+    "Tavrin QST Control finds the foot controller's MIDI ports, reads its settings
+and shows every switch and pedal with the MIDI command it sends (MIDI CC,
+Program Change, Bank Change, MMC and Mackie transport commands). Every change
+is written to the controller at once; set-ups are saved and loaded as .qst
+patch files.
+
+The package holds the editor qst-control, the command-line tool qstctl and
+the controller simulator qst-sim. MIDI runs over ALSA or JACK (PipeWire).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

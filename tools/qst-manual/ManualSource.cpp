@@ -336,10 +336,12 @@ private:
             std::vector<ManualText>& row = block.rows.emplace_back();
             for (std::string_view cell : SplitCells(lines[i]))
                 row.push_back(ParseManualInline(cell));
-            if (row.size() != rule.size())
-                return Fail(error, "table row " + std::to_string(i + 1) + " has " +
-                                       std::to_string(row.size()) + " cells, not " +
-                                       std::to_string(rule.size()));
+            if (row.size() != rule.size()) {
+                error = "line " + std::to_string(block.line + static_cast<int>(i)) + ": " +
+                        std::to_string(row.size()) + " cells in a table of " +
+                        std::to_string(rule.size()) + " columns";
+                return false;
+            }
         }
         return true;
     }

@@ -1,6 +1,8 @@
 // qst-manual: builds the user manual's PDF from its source text.
 //   qst-manual [--images=DIR]... SOURCE.md OUTPUT.pdf
 // Pictures named in the source are looked up in the --images folders in order.
+#include <glib.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -32,9 +34,14 @@ int main(int argc, char** argv) {
     }
     std::ostringstream source;
     source << in.rdbuf();
+    const std::string text = source.str();
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        std::fprintf(stderr, "qst-manual: %s is not UTF-8 text\n", files[0].c_str());
+        return 1;
+    }
     ManualDocument document;
     std::string error;
-    if (!ParseManual(source.str(), document, error)) {
+    if (!ParseManual(text, document, error)) {
         std::fprintf(stderr, "%s: %s\n", files[0].c_str(), error.c_str());
         return 1;
     }
