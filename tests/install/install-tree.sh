@@ -10,9 +10,11 @@ has_editor=$2
 here=$(dirname "$0")
 source "$here/expected-files.sh"
 need desktop-file-validate appstreamcli update-mime-database update-desktop-database xdg-mime \
-    gio mimetype pdfinfo pdftotext man
+    gio mimetype pdfinfo pdftotext man xvfb-run strace
 
-work=$(mktemp -d)
+# Below the build tree on purpose: the installed programs must still read their own data, not
+# the build's.
+work=$(mktemp -d "$build/install-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 tree=$work/tree
 DESTDIR=$tree cmake --install "$build" --prefix /usr >"$work/install.log"
@@ -62,7 +64,20 @@ bin=$tree/usr/bin
 if [ "$has_editor" = 1 ]; then
     version=$("$bin/qst-control" --version)
     echo "qst-control --version: $version"
-    grep -q '1\.3' <<<"$version" || fail "qst-control --version printed \"$version\""
+    grep -Eq '^qst-control 1\.0?3' <<<"$version" || fail "qst-control --version printed \"$version\""
+    # The editor on a display of its own for a few seconds: it reads the pictures and the
+    # string files of the tree it was installed in, and nothing of the build tree.
+    GSETTINGS_BACKEND=memory timeout 30 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' \
+        timeout -s INT 4 strace -f -qq -e trace=openat -o "$work/editor.trace" \
+        "$bin/qst-control" --simulate=dravik >/dev/null 2>&1 || true
+    res=$tree/usr/share/Tavrin/QST/res
+    for file in App.imb qst-control.eng.lang; do
+        grep -qF "\"$res/$file\", O_RDONLY" "$work/editor.trace" ||
+            fail "the installed editor did not read $res/$file"
+    done
+    grep -F '/share/Tavrin/QST/' "$work/editor.trace" | grep -vF "$tree/" &&
+        fail "the installed editor read data outside its tree"
+    echo "qst-control read its pictures and texts from $res"
 fi
 
 echo "== manual pages and completion"
