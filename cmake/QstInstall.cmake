@@ -41,6 +41,9 @@ foreach(program qst-control qstctl qst-sim)
 endforeach()
 install(FILES ${staged}/bash-completion/completions/qstctl
         DESTINATION ${QST_INSTALL_SHARE}/bash-completion/completions)
+# Every Debian package names its copyright in its doc folder.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/package/copyright
+        DESTINATION ${QST_INSTALL_SHARE}/doc/qst-control)
 
 # Installed straight onto this system (no DESTDIR, as a package's staging would set): refresh
 # the desktop's caches so that the launcher, the icon and the file type show at once. Debian
