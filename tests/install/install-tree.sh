@@ -68,8 +68,8 @@ if [ "$has_editor" = 1 ]; then
     # The editor on a display of its own for a few seconds: it reads the pictures and the
     # string files of the tree it was installed in, and nothing of the build tree.
     GSETTINGS_BACKEND=memory timeout 30 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' \
-        timeout -s INT 4 strace -f -qq -e trace=openat -o "$work/editor.trace" \
-        "$bin/qst-control" --simulate=dravik >/dev/null 2>&1 || true
+        strace -f -qq -e trace=openat -o "$work/editor.trace" \
+        timeout -s INT 4 "$bin/qst-control" --simulate=dravik >/dev/null 2>&1 || true
     res=$tree/usr/share/Tavrin/QST/res
     for file in App.imb qst-control.eng.lang; do
         grep -qF "\"$res/$file\", O_RDONLY" "$work/editor.trace" ||
