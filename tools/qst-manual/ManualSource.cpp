@@ -318,13 +318,17 @@ private:
         std::vector<std::string_view> lines;
         for (; !AtEnd() && StartsWith(Trim(Line()), "|"); ++m_at)
             lines.push_back(Line());
+        auto failAt = [&](int line, const std::string& what) {
+            error = "line " + std::to_string(line) + ": " + what;
+            return false;
+        };
         if (lines.size() < 2)
-            return Fail(error, "a table needs a heading row and a |---| row");
+            return failAt(block.line, "a table needs a heading row and a |---| row");
         const std::vector<std::string_view> rule = SplitCells(lines[1]);
         double total = 0;
         for (std::string_view cell : rule) {
             if (cell.find_first_not_of("-: ") != std::string_view::npos || cell.empty())
-                return Fail(error, "the table's second row must be made of dashes");
+                return failAt(block.line + 1, "the table's second row must be made of dashes");
             block.columnShares.push_back(static_cast<double>(cell.size()));
             total += static_cast<double>(cell.size());
         }
@@ -336,12 +340,10 @@ private:
             std::vector<ManualText>& row = block.rows.emplace_back();
             for (std::string_view cell : SplitCells(lines[i]))
                 row.push_back(ParseManualInline(cell));
-            if (row.size() != rule.size()) {
-                error = "line " + std::to_string(block.line + static_cast<int>(i)) + ": " +
-                        std::to_string(row.size()) + " cells in a table of " +
-                        std::to_string(rule.size()) + " columns";
-                return false;
-            }
+            if (row.size() != rule.size())
+                return failAt(block.line + static_cast<int>(i),
+                              std::to_string(row.size()) + " cells in a table of " +
+                                  std::to_string(rule.size()) + " columns");
         }
         return true;
     }
