@@ -1,5 +1,6 @@
 #include "xg/XGImageDB.h"
 
+#include <utility>
 #include <vector>
 
 #include "xg/XGImage.h"
@@ -14,15 +15,38 @@ constexpr const char* kBundleExtension = ".imb";
 constexpr const char* kHiDPISuffix = "@2x";
 
 // Reads the sharper picture from the HiDPI bundle; it keeps its own copy of the place, so an
-// image outlives the database that made it.
+// image outlives the database that made it. A picture decoded ahead is handed over instead.
 class BundleHiDPISource : public XGImageHiDPISource {
 public:
-    explicit BundleHiDPISource(XGImageDB::BundlePlace place) : m_place(std::move(place)) {}
-    XGImage* Load() override { return XGImageDB::Decode(m_place); }
+    BundleHiDPISource(XGImageDB::BundlePlace place, XGImage* decoded)
+        : m_place(std::move(place)), m_decoded(decoded) {}
+    ~BundleHiDPISource() override {
+        if (m_decoded)
+            m_decoded->Release();
+    }
+    XGImage* Load() override {
+        return m_decoded ? std::exchange(m_decoded, nullptr) : XGImageDB::Decode(m_place);
+    }
 
 private:
     XGImageDB::BundlePlace m_place;
+    XGImage* m_decoded;
 };
+
+std::map<std::uint32_t, XGImage*> DecodeBundle(const std::string& path) {
+    std::map<std::uint32_t, XGImage*> pictures;
+    std::vector<XGImageBundle::Entry> entries;
+    if (TvFailed(XGImageBundle::ReadIndex(path, entries)))
+        return pictures;
+    const auto shared = std::make_shared<const std::string>(path);
+    for (const XGImageBundle::Entry& e : entries) {
+        XGImage*& slot = pictures[e.id];
+        if (slot)
+            slot->Release(); // a later entry of the same id wins, as in Load
+        slot = XGImageDB::Decode({shared, e.dataOffset, e.dataSize, e.frameRows, e.frameColumns});
+    }
+    return pictures;
+}
 
 XGImageDB::BundlePlace PlaceOf(const XGImageDB::BundleImage& entry) {
     return {entry.path, entry.dataOffset, entry.dataSize, entry.frameRows, entry.frameColumns};
@@ -31,6 +55,13 @@ XGImageDB::BundlePlace PlaceOf(const XGImageDB::BundleImage& entry) {
 } // namespace
 
 XGImageDB::~XGImageDB() {
+    for (const auto& ahead : m_ahead) {
+        if (!ahead->collected)
+            ahead->taken = ahead->pictures.get();
+        for (auto& [id, image] : ahead->taken)
+            if (image)
+                image->Release();
+    }
     for (auto* node = m_images.GetFirst(); node; node = m_images.GetNext(node)) {
         if (node->value.image)
             node->value.image->Release();
@@ -100,11 +131,37 @@ XGImage* XGImageDB::GetImage(std::uint32_t id) {
         return nullptr;
     BundleImage& entry = node->value;
     if (!entry.image) {
-        entry.image = Decode(PlaceOf(entry));
+        entry.image = TakeDecodedAhead(*entry.path, id);
+        if (!entry.image)
+            entry.image = Decode(PlaceOf(entry));
         if (entry.image && entry.hiDPI.path)
-            entry.image->SetHiDPISource(std::make_unique<BundleHiDPISource>(entry.hiDPI));
+            entry.image->SetHiDPISource(std::make_unique<BundleHiDPISource>(
+                entry.hiDPI, TakeDecodedAhead(*entry.hiDPI.path, id)));
     }
     return entry.image;
+}
+
+void XGImageDB::DecodeAhead(const std::string& bundlePath, bool hiDPI) {
+    auto ahead = std::make_unique<DecodedAhead>();
+    ahead->path = hiDPI ? HiDPIBundlePath(bundlePath) : bundlePath;
+    ahead->pictures = std::async(std::launch::async, DecodeBundle, ahead->path).share();
+    m_ahead.push_back(std::move(ahead));
+}
+
+XGImage* XGImageDB::TakeDecodedAhead(const std::string& path, std::uint32_t id) {
+    for (const auto& ahead : m_ahead) {
+        if (ahead->path != path)
+            continue;
+        if (!ahead->collected) {
+            ahead->taken = ahead->pictures.get();
+            ahead->collected = true;
+        }
+        const auto found = ahead->taken.find(id);
+        if (found == ahead->taken.end())
+            return nullptr;
+        return std::exchange(found->second, nullptr);
+    }
+    return nullptr;
 }
 
 XGImage* XGImageDB::Decode(const BundlePlace& place) {

@@ -4,8 +4,11 @@
 // ("App@2x.imb": the same ids, each picture twice the size), whose pictures HiDPI buffers draw
 // in place of the small ones. Used only on the user-interface thread.
 #include <cstdint>
+#include <future>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/TvStatus.h"
 #include "xg/XGMap.h"
@@ -50,6 +53,13 @@ public:
     // it is there; it only adds sharper pictures to this bundle's ids.
     [[nodiscard]] TvStatus Load(const std::string& bundlePath);
 
+    // Decodes every picture of the bundle at bundlePath (with hiDPI: of its HiDPI bundle) on a
+    // thread of its own, so that they are ready when this database, having loaded that bundle,
+    // is asked for them: for a program's start, which has other work meanwhile. A picture asked
+    // for before the thread is done waits for it. Nothing else of the database is touched off
+    // the user-interface thread.
+    void DecodeAhead(const std::string& bundlePath, bool hiDPI);
+
     // The name of a bundle's HiDPI bundle: "res/App.imb" gives "res/App@2x.imb".
     static std::string HiDPIBundlePath(const std::string& bundlePath);
 
@@ -66,8 +76,19 @@ public:
     static XGImage* Decode(const BundlePlace& place);
 
 private:
+    // Pictures of one bundle file decoded on another thread, by id; taken out one by one.
+    struct DecodedAhead {
+        std::string path;
+        std::shared_future<std::map<std::uint32_t, XGImage*>> pictures;
+        std::map<std::uint32_t, XGImage*> taken; // what is left once the thread is done
+        bool collected = false;
+    };
+    // A new reference to the picture decoded ahead for id in the bundle at path, or null.
+    XGImage* TakeDecodedAhead(const std::string& path, std::uint32_t id);
+
     void AttachHiDPIBundle(const std::string& hiDPIPath,
                            const std::shared_ptr<const std::string>& loadedPath);
 
     XGMap<std::uint32_t, BundleImage> m_images;
+    std::vector<std::unique_ptr<DecodedAhead>> m_ahead;
 };

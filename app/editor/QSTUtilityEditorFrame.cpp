@@ -16,7 +16,8 @@ bool QSTUtilityEditorFrame::Attach(void* nativeWindow) {
     m_root->GetWindowPort()->SetMessageHandler(&m_shell, 0);
     m_root->SetDropEnabled(true);
     m_root->SizeToContent(0, 0);
-    m_root->SetVisible(true, true);
+    // Drawn once the window has its size: a draw now would be drawn again at once.
+    m_root->SetVisible(true, false);
     return true;
 }
 

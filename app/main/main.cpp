@@ -17,6 +17,7 @@
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityAppStartup.h"
 #include "app/QSTUtilityStartOptions.h"
+#include "app/QSTUtilityStrings.h"
 #include "app/QSTUtilityVerboseTrace.h"
 #include "app/TvUSBDeviceNotify.h"
 #include "app/editor/QSTUtilityEditorViewFactory.h"
@@ -25,9 +26,12 @@
 #include "device/QSTPatch.h"
 #include "midi/alsa/TvMIDISys_ALSA.h"
 #include "midi/jack/TvMIDISys_JACK.h"
+#include "support/TvFileSystem.h"
 #include "support/TvVersion.h"
 #include "support/expat/TvXMLParserExpat.h"
 #include "support/gtk/TvAssertionPresenterGtk.h"
+#include "xg/XGImage.h"
+#include "xg/XGImageDB.h"
 #include "xg/gtk/XGWindowPortGtk.h"
 
 namespace {
@@ -68,6 +72,19 @@ void WarmUpFonts() {
             FcFontSetDestroy(fonts);
         FcPatternDestroy(pattern);
     }).detach();
+}
+
+// The editor's pictures are decoded while GTK starts, on threads of their own; the HiDPI ones
+// only for a screen that shows them.
+void DecodePicturesAhead(bool hiDPI) {
+    const TvStringEx bundle = TvFileSystem::Get().JoinPath(QSTUtilityResourceFolder(), "App.imb");
+    XGImageDB::Get().DecodeAhead(bundle.CStr(), hiDPI);
+}
+
+bool IsHiDPIScreen() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_monitor(display, 0) : nullptr;
+    return monitor != nullptr && gdk_monitor_get_scale_factor(monitor) >= XGImage::kHiDPIScale;
 }
 
 void InstallBackEnds(const QSTUtilityStartOptions& options) {
@@ -121,6 +138,7 @@ int main(int argc, char** argv) {
         return 0;
     QSTUtilityStartVerboseTraceIfAsked(argc, argv, "qst-control");
     WarmUpFonts();
+    DecodePicturesAhead(false);
     XGWindowPortGtk::PrepareGtk();
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "qst-control: cannot open the display (is DISPLAY or "
@@ -133,6 +151,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qst-control: %s\n%s", error.c_str(), kQSTUtilityUsage);
         return kExitUsage;
     }
+    if (IsHiDPIScreen())
+        DecodePicturesAhead(true);
     InstallBackEnds(options);
     return RunEditor(options);
 }

@@ -409,6 +409,39 @@ TEST(XGImageDB, SharpPictureIsReadOnFirstUseEvenAfterTheDatabaseIsGone) {
     EXPECT_EQ(held->GetHiDPIVariant()->GetWidth(), 4);
 }
 
+TEST(XGImageDB, PicturesDecodedAheadAreHandedOutAndTheRestReleased) {
+    TempDir dir;
+    WriteBundle(dir.File("App.imb"), {{1, 2, 2, 1, 1}, {2, 3, 3, 1, 1}, {3, 4, 4, 1, 1}});
+    WriteBundle(dir.File("App@2x.imb"), {{1, 4, 4, 1, 1}, {2, 6, 6, 1, 1}});
+    XGImageDB db;
+    db.DecodeAhead(dir.File("App.imb"), false);
+    db.DecodeAhead(dir.File("App.imb"), true);
+    ASSERT_EQ(db.Load(dir.File("App.imb")), kTvOK);
+    ASSERT_NE(db.GetImage(1), nullptr); // waits for the thread of each bundle
+    // What was decoded ahead no longer needs the files.
+    std::filesystem::remove(dir.File("App.imb"));
+    std::filesystem::remove(dir.File("App@2x.imb"));
+    XGImage* second = db.GetImage(2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetWidth(), 3);
+    EXPECT_EQ(second->GetRefCount(), 1u);
+    ASSERT_NE(second->GetHiDPIVariant(), nullptr);
+    EXPECT_EQ(second->GetHiDPIVariant()->GetWidth(), 6);
+    // Picture 3 and the sharp picture of 1 were never asked for: the database releases them.
+}
+
+TEST(XGImageDB, DecodingAheadAnotherOrAMissingBundleChangesNothing) {
+    TempDir dir;
+    WriteBundle(dir.File("App.imb"), {{1, 2, 2, 1, 1}});
+    WriteBundle(dir.File("Other.imb"), {{1, 5, 5, 1, 1}});
+    XGImageDB db;
+    db.DecodeAhead(dir.File("Other.imb"), false);
+    db.DecodeAhead(dir.File("Missing.imb"), false);
+    ASSERT_EQ(db.Load(dir.File("App.imb")), kTvOK);
+    ASSERT_NE(db.GetImage(1), nullptr);
+    EXPECT_EQ(db.GetImage(1)->GetWidth(), 2);
+}
+
 TEST(XGImageDB, WithoutBundlesWidgetsDrawNothingAndNothingBreaks) {
     TempDir dir;
     WriteBundle(dir.File("App@2x.imb"), {{1, 4, 4, 1, 1}});
