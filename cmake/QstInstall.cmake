@@ -41,8 +41,8 @@ foreach(program qst-control qstctl qst-sim)
 endforeach()
 install(FILES ${staged}/bash-completion/completions/qstctl
         DESTINATION ${QST_INSTALL_SHARE}/bash-completion/completions)
-# Every Debian package names its copyright in its doc folder.
-install(FILES ${CMAKE_SOURCE_DIR}/resources/package/copyright
+# Every Debian package names its copyright and its changes in its doc folder.
+install(FILES ${staged}/doc/qst-control/copyright ${staged}/doc/qst-control/changelog.gz
         DESTINATION ${QST_INSTALL_SHARE}/doc/qst-control)
 
 # Installed straight onto this system (no DESTDIR, as a package's staging would set): refresh
