@@ -134,6 +134,9 @@ int RunEditor(const QSTUtilityStartOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit a save fails with "The file is too large." instead of killing the
+    // editor with the user's unsaved settings.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (AnswerInformationOptions(argc, argv))
         return 0;
     QSTUtilityStartVerboseTraceIfAsked(argc, argv, "qst-control");
