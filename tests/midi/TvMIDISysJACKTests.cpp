@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "TvMIDITestListener.h"
@@ -18,6 +20,25 @@
 #include "support/TvStringEx.h"
 
 namespace {
+
+// SIGSTOP takes effect a little later, and a cycle the server had started still ends in our
+// process: wait until it is stopped and that cycle is over.
+bool Freeze(pid_t server) {
+    if (kill(server, SIGSTOP) != 0)
+        return false;
+    const std::string stat = "/proc/" + std::to_string(server) + "/stat";
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in(stat);
+        std::string pid, name, state;
+        in >> pid >> name >> state; // the server's name has no blank
+        if (state == "T") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
 
 bool Lists(TvArray<TvStringEx>& names, const std::string& name) {
     for (std::uint32_t i = 0; i < names.GetCount(); ++i)
@@ -87,7 +108,7 @@ TEST(TvMIDISysJACKServerFrozen, SendsFailAfterTheStallLimitAndEveryObjectLetsGo)
     ASSERT_EQ(out->Open(), kTvOK);
     EXPECT_EQ(program->Health(), kTvOK);
 
-    ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(Freeze(server.Pid()));
     // Busy while the message waits for a cycle, then a failure once the server is overdue.
     const auto ping = TvMIDITestSysEx(6);
     TvStatus status = kTvOK;
@@ -195,7 +216,7 @@ TEST_F(TvMIDISysJACK, BusyWhileTheLastLongMessageIsStillOnItsWay) {
     const pid_t server = JackTestServer::Shared().Pid();
     ASSERT_GT(server, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    ASSERT_TRUE(Freeze(server));
     EXPECT_EQ(SendLong(TvMIDITestSysEx(6)), kTvOK);
     EXPECT_EQ(SendLong(TvMIDITestSysEx(6)), kTvMIDIOutputBusy);
     const std::uint8_t cc[] = {0xB0, 0x07, 0x64};

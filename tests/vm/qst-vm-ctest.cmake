@@ -5,8 +5,11 @@
 execute_process(COMMAND "${QST_VM_RUNNER}" --check OUTPUT_VARIABLE why
                 RESULT_VARIABLE possible OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT possible EQUAL 0)
-  add_test(alsa-guest "${QST_VM_RUNNER}" --check)
-  set_tests_properties(alsa-guest PROPERTIES SKIP_RETURN_CODE 77 LABELS alsa-guest)
+  # The reason is in the name, so the one line ctest prints for it says why.
+  string(REGEX REPLACE "^qst-vm-run: skipped: " "" why "${why}")
+  add_test("alsa-guest (ALSA cases skipped: ${why})" "${QST_VM_RUNNER}" --check)
+  set_tests_properties("alsa-guest (ALSA cases skipped: ${why})" PROPERTIES SKIP_RETURN_CODE 77
+                       LABELS alsa-guest)
   return()
 endif()
 
