@@ -1,6 +1,7 @@
 #include "app/QSTUtilityAppShell.h"
 
 #include "app/IQSTUtilityCommands.h"
+#include "app/IQSTUtilityControlRow.h"
 #include "app/IQSTUtilityEditorView.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityWakeUp.h"
@@ -54,6 +55,35 @@ void QSTUtilityAppShell::OnControllerAttached() {
 
 void QSTUtilityAppShell::OnControllerRemoved() {
     PostSimple(kQSTAppEventDeviceRemoved);
+}
+
+namespace {
+
+// The row a notification came from: only the widgets of a row count, never the row itself, the
+// picture or a pop-up.
+IQSTUtilityControlRow* RowOfSender(XGWidget* sender) {
+    if (sender == nullptr || (sender->GetID() & IQSTUtilityControlRow::kWidgetIDMask) !=
+                                 IQSTUtilityControlRow::kWidgetIDMask)
+        return nullptr;
+    XGWidget* parent = sender->GetParent();
+    if (parent == nullptr || parent->GetType() != IQSTUtilityControlRow::kWidgetType)
+        return nullptr;
+    return dynamic_cast<IQSTUtilityControlRow*>(parent);
+}
+
+} // namespace
+
+void QSTUtilityAppShell::OnNotify(std::uint32_t code, XGWidget* sender, std::int32_t,
+                                  std::uint32_t) {
+    if (code != kXGNotifyTrackEnd && code != kXGNotifyCommitted)
+        return;
+    IQSTUtilityControlRow* row = RowOfSender(sender);
+    // A drag reports every step as committed; only its release counts.
+    if (row == nullptr || row->IsTracking())
+        return;
+    // A refusal is shown by the document, once for this edit.
+    (void)m_document.ApplyEdit(row->BuildRecord());
+    m_document.ShowTitle(m_document.IsModified());
 }
 
 void QSTUtilityAppShell::OnMessage(std::uint32_t wParam, std::uint32_t, std::uint32_t) {

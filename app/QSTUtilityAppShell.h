@@ -14,6 +14,7 @@
 #include "device/IQSTUtilityConnectionListener.h"
 #include "support/TvAppEvent.h"
 #include "support/TvStringEx.h"
+#include "xg/XGWidget.h"
 #include "xg/XGWindowPort.h"
 
 class IQSTUtilityCommands;
@@ -21,7 +22,9 @@ class IQSTUtilityDeviceConnection;
 class IQSTUtilityMainWindow;
 class IQSTUtilityWakeUp;
 
-class QSTUtilityAppShell : public IQSTUtilityConnectionListener, public XGWindowPort::IMsgHandler {
+class QSTUtilityAppShell : public IQSTUtilityConnectionListener,
+                           public XGWindowPort::IMsgHandler,
+                           public XGWidget::INotifyReceiver {
 public:
     using SleepFunction = void (*)(std::uint32_t milliseconds);
 
@@ -39,6 +42,7 @@ public:
     // Wiring, on the user-interface thread. The wake-up may change while other threads post;
     // whoever clears it must keep the old one alive until posting threads are done.
     void SetDeviceConnection(IQSTUtilityDeviceConnection* connection) { m_connection = connection; }
+    IQSTUtilityDeviceConnection* GetDeviceConnection() const { return m_connection; }
     void SetCommands(IQSTUtilityCommands* commands) { m_commands = commands; }
     void SetMainWindow(IQSTUtilityMainWindow* window) { m_window = window; }
     void SetWakeUp(IQSTUtilityWakeUp* wakeUp) { m_wakeUp.store(wakeUp); }
@@ -51,6 +55,11 @@ public:
     void OnSettingsReceived() override;
     void OnControllerAttached() override;
     void OnControllerRemoved() override;
+    // The edit path: a value committed (3) or a drag ended (2) in a control row's widget stores
+    // the row's record and, when that changed the control, sends it; the title follows the
+    // modified flag. A drag sends once, at its release; an unchanged record sends nothing.
+    void OnNotify(std::uint32_t code, XGWidget* sender, std::int32_t argument,
+                  std::uint32_t userValue) override;
     // wParam 1: events are waiting, so drain them; other messages are ignored.
     void OnMessage(std::uint32_t wParam, std::uint32_t lParam, std::uint32_t userValue) override;
     // Dispatches as many events as were waiting when it began; later ones wait for their own

@@ -1,6 +1,8 @@
 #pragma once
 // The device connection as the application shell drives it (QSTUtilityMIDIController
 // implements it). Every operation runs on the user-interface thread.
+#include <cstdint>
+
 #include "support/TvStatus.h"
 #include "support/TvStringEx.h"
 
@@ -21,6 +23,8 @@ public:
     [[nodiscard]] virtual TvStatus ScanPorts() = 0;
     virtual void Disconnect() = 0;
     virtual bool IsDevicePresent() const = 0;
+    // The model code: the connected controller's, else the one chosen for working without one.
+    virtual std::uint8_t GetModel() const = 0;
     // Asks the controller for its settings and waits for the dump: 0 when one was stored.
     [[nodiscard]] virtual TvStatus RequestSettings() = 0;
     // The port names last chosen (empty before any).

@@ -92,7 +92,7 @@ public:
     TvStringEx GetInPortName() const override { return m_inPortName; }
     TvStringEx GetOutPortName() const override { return m_outPortName; }
 
-    std::uint8_t GetModel() const { return m_model.load(); }
+    std::uint8_t GetModel() const override { return m_model.load(); }
     void SetModel(std::uint8_t model) { m_model.store(model); }
     // The selected device's record; identity 0xFFFFFFFF and version 0 without a device.
     _TvMIDI_DEVICE GetSelectedDeviceRecord() const;

@@ -33,6 +33,7 @@ public:
     MOCK_METHOD(TvStatus, ScanPorts, (), (override));
     MOCK_METHOD(void, Disconnect, (), (override));
     MOCK_METHOD(bool, IsDevicePresent, (), (const, override));
+    MOCK_METHOD(std::uint8_t, GetModel, (), (const, override));
     MOCK_METHOD(TvStatus, RequestSettings, (), (override));
     MOCK_METHOD(TvStringEx, GetInPortName, (), (const, override));
     MOCK_METHOD(TvStringEx, GetOutPortName, (), (const, override));

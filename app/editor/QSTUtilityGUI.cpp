@@ -1,0 +1,169 @@
+#include "app/editor/QSTUtilityGUI.h"
+
+#include "app/QSTUtilityAppEvents.h"
+#include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityTexts.h"
+#include "app/editor/DeviceStringWidget.h"
+#include "app/editor/QSTUtilityButtonRow.h"
+#include "app/editor/QSTUtilityControlTable.h"
+#include "device/IQSTUtilityDeviceConnection.h"
+#include "support/TvStringManager.h"
+#include "xg/XGImageDB.h"
+#include "xg/XGRadioWidget.h"
+
+namespace {
+
+// Image ids of the bundle.
+constexpr std::uint32_t kImageTableDravik = 0x10002;
+constexpr std::uint32_t kImageLowerDravik = 0x10003;
+constexpr std::uint32_t kImagePictureDravik = 0x10004;
+constexpr std::uint32_t kImageTopPanel = 0x10005;
+constexpr std::uint32_t kImageSwitchDravik = 0x10006;
+constexpr std::uint32_t kImagePedal2 = 0x10007;
+constexpr std::uint32_t kImageToeSwitch = 0x10008;
+constexpr std::uint32_t kImageWahDravik = 0x10009;
+constexpr std::uint32_t kImageVolumeDravik = 0x1000A;
+constexpr std::uint32_t kImageLowerPellor = 0x1000B;
+constexpr std::uint32_t kImageTablePellor = 0x1000C;
+constexpr std::uint32_t kImagePicturePellor = 0x1000D;
+constexpr std::uint32_t kImageSwitchPellor = 0x1000E;
+constexpr std::uint32_t kImageVolumePellor = 0x1000F;
+constexpr std::uint32_t kImageWahPellor = 0x10010;
+constexpr std::uint32_t kImageNoDevice = 0x10011;
+
+using Button = QSTUtilityGUI::Button;
+
+constexpr Button kDravikButtons[] = {
+    {kImageSwitchDravik, {129, 32}},  {kImageSwitchDravik, {219, 32}},
+    {kImageSwitchDravik, {37, 32}},   {kImageSwitchDravik, {37, 98}},
+    {kImageSwitchDravik, {37, 165}},  {kImageSwitchDravik, {129, 165}},
+    {kImageSwitchDravik, {219, 165}}, {kImageSwitchDravik, {309, 165}},
+    {kImageSwitchDravik, {400, 165}}, {kImageSwitchDravik, {129, 98}},
+    {kImageSwitchDravik, {219, 98}},  {kImageSwitchDravik, {309, 98}},
+    {kImageSwitchDravik, {400, 98}},  {kImageToeSwitch, {522, 35}},
+    {kImageWahDravik, {455, 33}},     {kImageVolumeDravik, {455, 70}},
+    {kImagePedal2, {616, 70}},
+};
+static_assert(std::size(kDravikButtons) == kDravikControlCount);
+
+constexpr Button kPellorButtons[] = {
+    {kImageSwitchPellor, {214, 147}}, {kImageSwitchPellor, {278, 147}},
+    {kImageSwitchPellor, {214, 63}},  {kImageSwitchPellor, {278, 63}},
+    {kImageWahPellor, {334, 28}},     {kImageVolumePellor, {334, 57}},
+    {kImageToeSwitch, {405, 35}},
+};
+static_assert(std::size(kPellorButtons) == kPellorControlCount);
+
+struct ModelImages {
+    std::uint32_t lowerPanel;
+    std::uint32_t picture;
+    std::uint32_t table;
+};
+
+ModelImages ImagesOfModel(ControllerModel model) {
+    if (model == kModelPellor)
+        return {kImageLowerPellor, kImagePicturePellor, kImageTablePellor};
+    return {kImageLowerDravik, kImagePictureDravik, kImageTableDravik};
+}
+
+constexpr XGRect kPictureFrame{22, 25, 717, 273};
+constexpr XGPoint kTableAt{22, 290};
+constexpr XGColor kClear{0, 0, 0, 0};
+constexpr XGColor kNoticeText{199, 199, 201, 255};
+constexpr XGColor kNoticeFrame{105, 105, 105, 255};
+constexpr std::int32_t kNoticeHalfWidth = 81;
+
+XGImage* Image(std::uint32_t id) {
+    return XGImageDB::Get().GetImage(id);
+}
+
+ControllerModel ModelOf(QSTUtilityAppShell* app) {
+    const IQSTUtilityDeviceConnection* connection = app ? app->GetDeviceConnection() : nullptr;
+    return connection && connection->GetModel() == kModelPellor ? kModelPellor : kModelDravik;
+}
+
+} // namespace
+
+std::span<const Button> QSTUtilityGUI::ButtonsOfModel(ControllerModel model) {
+    if (model == kModelPellor)
+        return kPellorButtons;
+    return kDravikButtons;
+}
+
+QSTUtilityGUI::QSTUtilityGUI(QSTUtilityAppShell* app)
+    : XGPanelWidget(kID, XGPoint{0, 0}, nullptr), m_app(app), m_model(ModelOf(app)) {
+    AddPanels();
+    AddPicture();
+    m_table = new QSTUtilityControlTable(kTableAt, Image(ImagesOfModel(m_model).table),
+                                         ControlsOfModel(m_model), app, TvStringManager::Get());
+    AddChild(m_table, true);
+    m_table->SetLinked(m_picture);
+    m_picture->SetValueNotify(0, true, false);
+    FitToChildren(true);
+    AddNotice();
+    // Rows show what the model holds from the start, never values of their own.
+    if (m_app != nullptr)
+        m_app->Settings().RefreshRows([this](const ControlRecord& record) { RefreshRow(record); });
+    if (m_app != nullptr)
+        SetReceiver(m_app, 0);
+}
+
+QSTUtilityGUI::~QSTUtilityGUI() = default;
+
+void QSTUtilityGUI::AddPanels() {
+    const ModelImages images = ImagesOfModel(m_model);
+    AddChild(new XGPanelWidget(0, XGPoint{0, 1}, Image(kImageTopPanel)), true);
+    AddChild(new XGPanelWidget(0, XGPoint{0, 283}, Image(images.lowerPanel)), true);
+    AddChild(new XGPanelWidget(0, XGPoint{22, 25}, Image(images.picture)), true);
+}
+
+void QSTUtilityGUI::AddPicture() {
+    m_picture = new XGRadioWidget(kPictureID, kPictureFrame, kClear, nullptr);
+    for (const Button& button : ButtonsOfModel(m_model))
+        m_picture->AddButton(button.topLeft, Image(button.image), false);
+    AddChild(m_picture, true);
+}
+
+void QSTUtilityGUI::AddNotice() {
+    const XGRect bounds = GetLocalBounds();
+    const std::int32_t middle = XGRectWidth(bounds) / 2;
+    const XGRect frame{middle - kNoticeHalfWidth, bounds.bottom - 16, middle + kNoticeHalfWidth,
+                       bounds.bottom - 1};
+    const TvStringEx text = QSTGetText(QSTText("GUI_", "NODV"));
+    m_notice = new DeviceStringWidget(frame, text.CStr(), kClear, Image(kImageNoDevice),
+                                      XGMakeFontDesc("Lucida Grande", kXGFontFamilySans, 0),
+                                      kNoticeText, kNoticeFrame);
+    m_notice->SetAlignment(kXGAlignCentre | kXGAlignMiddle, false);
+    m_notice->SetTextOffset(9, -2, false);
+    m_notice->SetVisible(false, false);
+    AddChild(m_notice, true);
+    if (!IsDevicePresent())
+        m_notice->SetVisible(true, true);
+}
+
+bool QSTUtilityGUI::IsDevicePresent() const {
+    const IQSTUtilityDeviceConnection* connection = m_app ? m_app->GetDeviceConnection() : nullptr;
+    return connection && connection->IsDevicePresent();
+}
+
+QSTUtilityButtonRow* QSTUtilityGUI::FindRowByControl(std::uint8_t control) const {
+    return m_table->FindRowByControl(control);
+}
+
+void QSTUtilityGUI::RefreshRow(const ControlRecord& record) {
+    if (QSTUtilityButtonRow* row = FindRowByControl(record.control))
+        row->ShowRecord(record);
+}
+
+void QSTUtilityGUI::OnAppEvent(const TvAppEvent& event) {
+    switch (event.GetType()) {
+    case kQSTAppEventDeviceRemoved:
+        m_notice->SetVisible(true, true);
+        break;
+    case kQSTAppEventDeviceAttached:
+        m_notice->SetVisible(!IsDevicePresent(), true);
+        break;
+    default:
+        break;
+    }
+}

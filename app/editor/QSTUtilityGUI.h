@@ -1,0 +1,60 @@
+#pragma once
+// QSTUtilityGUI: the whole content of the main window. A picture of the controller whose switches
+// and pedals are buttons of a radio group, and below it the table of control rows; the picture
+// and the table select the same control. A notice at the bottom edge says when no controller is
+// connected. Built once for the model of the connected controller (or the one the settings
+// chose); a controller attached later gets a new view.
+#include <cstdint>
+
+#include "app/IQSTUtilityEditorView.h"
+#include "device/ControllerModel.h"
+#include "xg/XGPanelWidget.h"
+
+class DeviceStringWidget;
+class QSTUtilityAppShell;
+class QSTUtilityButtonRow;
+class QSTUtilityControlTable;
+class XGRadioWidget;
+
+class QSTUtilityGUI : public XGPanelWidget, public IQSTUtilityEditorView {
+public:
+    static constexpr std::uint32_t kID = XGFourCC("MAIN");
+    static constexpr std::uint32_t kPictureID = XGFourCC("DEVm");
+
+    // The picture's buttons for one model: image and top-left in the radio group, in the order of
+    // the model's control list.
+    struct Button {
+        std::uint32_t image;
+        XGPoint topLeft;
+    };
+
+    // Builds the view for the model of app's device connection (the Dravik when it has none) and
+    // makes app the receiver of its notifications. app must outlive the view.
+    explicit QSTUtilityGUI(QSTUtilityAppShell* app);
+    ~QSTUtilityGUI() override;
+
+    // ---- IQSTUtilityEditorView ----
+    void RefreshRow(const ControlRecord& record) override;
+    // Removal shows the no-device notice; attachment shows it exactly when no controller answered.
+    void OnAppEvent(const TvAppEvent& event) override;
+
+    ControllerModel GetModel() const { return m_model; }
+    QSTUtilityControlTable* GetTable() const { return m_table; }
+    XGRadioWidget* GetPicture() const { return m_picture; }
+    DeviceStringWidget* GetNotice() const { return m_notice; }
+    QSTUtilityButtonRow* FindRowByControl(std::uint8_t control) const;
+
+    static std::span<const Button> ButtonsOfModel(ControllerModel model);
+
+private:
+    void AddPanels();
+    void AddPicture();
+    void AddNotice();
+    bool IsDevicePresent() const;
+
+    QSTUtilityControlTable* m_table = nullptr; // owned as a child
+    DeviceStringWidget* m_notice = nullptr;    // owned as a child
+    QSTUtilityAppShell* m_app;
+    XGRadioWidget* m_picture = nullptr; // owned as a child
+    ControllerModel m_model;
+};
