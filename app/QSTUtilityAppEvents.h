@@ -10,4 +10,7 @@ enum QSTUtilityAppEventType : std::uint32_t {
     kQSTAppEventDeviceAttached = 6,
     kQSTAppEventSuspend = 7,
     kQSTAppEventResume = 8,
+    // The connected controller sent a message of its own: a = status (0xF0 for an MMC command),
+    // b and c = its data bytes (b the MMC command). Only the latest waits at any time.
+    kQSTAppEventControllerMessage = 9,
 };

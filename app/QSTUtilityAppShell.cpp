@@ -7,6 +7,7 @@
 #include "app/IQSTUtilityWakeUp.h"
 #include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityCommandIds.h"
+#include "device/ControlMessages.h"
 #include "device/IQSTUtilityDeviceConnection.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvFourCC.h"
@@ -57,6 +58,26 @@ void QSTUtilityAppShell::OnControllerRemoved() {
     PostSimple(kQSTAppEventDeviceRemoved);
 }
 
+void QSTUtilityAppShell::OnControllerMessage(const std::uint8_t* bytes, std::size_t length) {
+    const std::optional<ControllerMessage> message = ReadControllerMessage(bytes, length);
+    if (!message || !m_followController.load())
+        return;
+    m_controllerMessage.store(std::uint32_t{message->status} | std::uint32_t{message->data1} << 8 |
+                              std::uint32_t{message->data2} << 16);
+    // A full queue drops the event; the next message tries again.
+    if (!m_controllerMessageQueued.exchange(true) &&
+        !PostEvent(TvAppEvent(kQSTAppEventControllerMessage)))
+        m_controllerMessageQueued.store(false);
+}
+
+TvAppEvent QSTUtilityAppShell::TakeControllerMessage() {
+    m_controllerMessageQueued.store(false);
+    const std::uint32_t packed = m_controllerMessage.load();
+    return TvAppEvent(kQSTAppEventControllerMessage, static_cast<std::int32_t>(packed & 0xFF),
+                      static_cast<std::int32_t>((packed >> 8) & 0xFF),
+                      static_cast<std::int32_t>((packed >> 16) & 0xFF));
+}
+
 namespace {
 
 // The row a notification came from: only the widgets of a row count, never the row itself, the
@@ -102,6 +123,10 @@ void QSTUtilityAppShell::DrainEvents() {
 }
 
 void QSTUtilityAppShell::DispatchEvent(const TvAppEvent& event) {
+    if (event.GetType() == kQSTAppEventControllerMessage) {
+        ShowControllerMessage();
+        return;
+    }
     switch (event.GetType()) {
     case kQSTAppEventMenuCommand:
         RunMenuCommand(event.GetA());
@@ -134,6 +159,12 @@ void QSTUtilityAppShell::DispatchEvent(const TvAppEvent& event) {
     IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr;
     if (view != nullptr)
         view->OnAppEvent(event);
+}
+
+void QSTUtilityAppShell::ShowControllerMessage() {
+    const TvAppEvent latest = TakeControllerMessage();
+    if (IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr)
+        view->OnAppEvent(latest);
 }
 
 void QSTUtilityAppShell::RunMenuCommand(std::int32_t index) {

@@ -55,6 +55,12 @@ public:
     void OnSettingsReceived() override;
     void OnControllerAttached() override;
     void OnControllerRemoved() override;
+    // A message from the controller's switches and pedals: the latest is kept and one event 9
+    // is posted for it, so a pedal sweep takes one slot of the queue, not hundreds.
+    void OnControllerMessage(const std::uint8_t* bytes, std::size_t length) override;
+    // The editor follows the controller (selects the control it just used) unless turned off.
+    void SetFollowController(bool follow) { m_followController.store(follow); }
+    bool IsFollowingController() const { return m_followController.load(); }
     // The edit path: a value committed (3) or a drag ended (2) in a control row's widget stores
     // the row's record and, when that changed the control, sends it; the title follows the
     // modified flag. A drag sends once, at its release; an unchanged record sends nothing.
@@ -91,11 +97,17 @@ private:
     void OnSuspend();
     void OnResume();
     void PostSimple(std::uint32_t type);
+    // Event 9 as the view sees it: the latest message, after which a new one posts again.
+    TvAppEvent TakeControllerMessage();
+    void ShowControllerMessage();
 
     IQSTUtilityDeviceConnection* m_connection = nullptr;
     IQSTUtilityCommands* m_commands = nullptr;
     IQSTUtilityMainWindow* m_window = nullptr;
     std::atomic<IQSTUtilityWakeUp*> m_wakeUp{nullptr};
+    std::atomic<bool> m_followController{true};
+    std::atomic<std::uint32_t> m_controllerMessage{0}; // status | data1 << 8 | data2 << 16
+    std::atomic<bool> m_controllerMessageQueued{false};
     SleepFunction m_sleep;
 
     ControllerSettingsModel m_settings;

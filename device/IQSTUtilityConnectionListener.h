@@ -1,6 +1,9 @@
 #pragma once
 // What the device connection reports from its own threads. The application shell implements
 // it by posting its events; a tool that waits for nothing implements it with nothing.
+#include <cstddef>
+#include <cstdint>
+
 class IQSTUtilityConnectionListener {
 public:
     virtual ~IQSTUtilityConnectionListener() = default;
@@ -10,4 +13,10 @@ public:
     // USB listener thread: the controller was plugged in, or unplugged.
     virtual void OnControllerAttached() = 0;
     virtual void OnControllerRemoved() = 0;
+    // MIDI input thread: the connected controller sent a message of its own (a channel message,
+    // or an MMC command), as its switches and pedals do when they are used.
+    virtual void OnControllerMessage(const std::uint8_t* bytes, std::size_t length) {
+        (void)bytes;
+        (void)length;
+    }
 };

@@ -5,6 +5,7 @@
 #include "device/ControllerModel.h"
 #include "device/QSTDeviceStatus.h"
 #include "device/QSTSysEx.h"
+#include "midi/TvMIDIMessage.h"
 #include "midi/TvMIDISys.h"
 #include "midi/TvMIDITrace.h"
 #include "support/TvCriticalSectionLock.h"
@@ -37,6 +38,16 @@ TvStringEx OutPortName(ITvMIDIOutPort* port) {
 }
 
 } // namespace
+
+// The sub-ID 1 of an MMC command.
+constexpr std::uint32_t kMMCSubID = 0x06;
+// An MMC command is six bytes; longer universal messages are not the controller's.
+constexpr std::uint32_t kMaxUniversalMessageLength = 16;
+
+struct QSTUtilityMIDIController::ShortRoute {
+    QSTUtilityMIDIController* self;
+    TvMIDIDeviceIO* device;
+};
 
 struct QSTUtilityMIDIController::ScanState {
     TvArray<ITvMIDIInPort*> ins;
@@ -92,6 +103,9 @@ TvMIDIDeviceIO* QSTUtilityMIDIController::NewDeviceObject() {
     device->SetSendTimeout(m_timing.sendTimeoutMs);
     device->AddSysExCallback(kIdentityPellor, kTvMIDIAny, &DeviceSysExCallback, this);
     device->AddSysExCallback(kIdentityDravik, kTvMIDIAny, &DeviceSysExCallback, this);
+    device->AddSysExCallback(kTvMIDIUniversalRealTime, kMMCSubID, &UniversalCallback, this);
+    m_shortRoutes.push_back(std::make_unique<ShortRoute>(ShortRoute{this, device}));
+    device->AddShortCallback(&ShortMessageCallback, m_shortRoutes.back().get());
     return device;
 }
 
@@ -103,6 +117,9 @@ void QSTUtilityMIDIController::DestroyDeviceObject(TvMIDIDeviceIO* device) {
         (void)in->Stop();
     (void)device->Stop();
     device->RemoveSysExCallback(&DeviceSysExCallback, kTvMIDIAny, kTvMIDIAny);
+    device->RemoveSysExCallback(&UniversalCallback, kTvMIDIAny, kTvMIDIAny);
+    device->RemoveShortCallback(&ShortMessageCallback);
+    std::erase_if(m_shortRoutes, [device](const auto& route) { return route->device == device; });
     (void)device->ClosePorts();
     delete device;
 }
@@ -465,6 +482,36 @@ bool QSTUtilityMIDIController::DeviceSysExCallback(TvMIDIDeviceIO* device, void*
     const std::uint32_t copied = device->ReadSysEx(start, buffer, sizeof buffer);
     self->HandleDeviceMessage(device, buffer, copied);
     return true;
+}
+
+void QSTUtilityMIDIController::ShortMessageCallback(void* context, const std::uint8_t* bytes) {
+    const auto* route = static_cast<const ShortRoute*>(context);
+    if (route != nullptr && bytes != nullptr)
+        route->self->ForwardControllerMessage(route->device, bytes,
+                                              TvMIDIShortMessageLength(bytes[0]));
+}
+
+bool QSTUtilityMIDIController::UniversalCallback(TvMIDIDeviceIO* device, void* context,
+                                                 std::uint32_t, std::uint32_t, std::uint32_t start,
+                                                 std::uint32_t length) {
+    if (length > kMaxUniversalMessageLength)
+        return false;
+    std::uint8_t buffer[kMaxUniversalMessageLength];
+    const std::uint32_t copied = device->ReadSysEx(start, buffer, sizeof buffer);
+    static_cast<QSTUtilityMIDIController*>(context)->ForwardControllerMessage(device, buffer,
+                                                                              copied);
+    return true;
+}
+
+// Only the connected controller's messages count: not those of a probe during a scan, nor of a
+// device object being replaced.
+void QSTUtilityMIDIController::ForwardControllerMessage(const TvMIDIDeviceIO* device,
+                                                        const std::uint8_t* bytes,
+                                                        std::size_t length) {
+    if (length == 0 || device == nullptr || device != m_device.load())
+        return;
+    if (IQSTUtilityConnectionListener* listener = m_listener.load())
+        listener->OnControllerMessage(bytes, length);
 }
 
 void QSTUtilityMIDIController::OnDeviceMessage(const std::uint8_t* message, std::size_t length) {

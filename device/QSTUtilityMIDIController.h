@@ -135,12 +135,20 @@ private:
 
     static bool DeviceSysExCallback(TvMIDIDeviceIO* device, void* context, std::uint32_t identity,
                                     std::uint32_t sub, std::uint32_t start, std::uint32_t length);
+    // The controller's own messages: channel messages through a route per device object (a
+    // short message names no device), MMC commands as universal real-time System Exclusive.
+    struct ShortRoute;
+    static void ShortMessageCallback(void* context, const std::uint8_t* bytes);
+    static bool UniversalCallback(TvMIDIDeviceIO* device, void* context, std::uint32_t identity,
+                                  std::uint32_t sub, std::uint32_t start, std::uint32_t length);
+    void ForwardControllerMessage(const TvMIDIDeviceIO* device, const std::uint8_t* bytes,
+                                  std::size_t length);
     void HandleDeviceMessage(TvMIDIDeviceIO* device, const std::uint8_t* message,
                              std::size_t length);
     [[nodiscard]] TvStatus SendWrite(const std::uint8_t* message, std::uint32_t length);
 
     TvMIDIDeviceIO* NewDeviceObject();
-    static void DestroyDeviceObject(TvMIDIDeviceIO* device);
+    void DestroyDeviceObject(TvMIDIDeviceIO* device);
     static bool HasControllerRecord(TvMIDIDeviceIO& device);
     void AdoptDevice(TvMIDIDeviceIO* device, TvArray<PortPair>&& borrowedPairs);
     void DropDevice();
@@ -168,4 +176,6 @@ private:
     ITvMIDIOutPort* m_probeOut = nullptr;
     TvArray<PortPair> m_pairs{8};
     Timing m_timing;
+    // One per device object, made and freed with it on the user-interface thread.
+    std::vector<std::unique_ptr<ShortRoute>> m_shortRoutes;
 };

@@ -533,6 +533,9 @@ bool TvMIDIDeviceIO::DispatchSysEx(std::uint32_t start, std::uint32_t length) {
         return false;
     if (m[1] == 0x00 && m[2] == 0x01 && m[3] == 0x0C)
         return RouteManufacturerMessage(m, start, length);
+    // MMC commands from a controller's transport switches.
+    if (m[1] == 0x7F)
+        return RouteSysEx(kTvMIDIUniversalRealTime, m[3], start, length);
     const bool identityReply = read >= kIdentityReplyMin && m[1] == 0x7E && m[3] == 0x06 &&
                                m[4] == 0x02 && m[5] == 0x00 && m[6] == 0x01 && m[7] == 0x0C;
     if (!identityReply)

@@ -21,6 +21,9 @@ class TvMIDIDeviceIO;
 constexpr std::uint32_t kTvMIDIDeviceKindIdentity = 268;
 // Identity or sub of a callback record that matches anything; identity of a missing record.
 constexpr std::uint32_t kTvMIDIAny = 0xFFFFFFFFu;
+// The routing key of universal real-time messages (F0 7F <device> <sub-ID 1> ...); their sub is
+// the sub-ID 1 (0x06 for MMC commands).
+constexpr std::uint32_t kTvMIDIUniversalRealTime = 0x7F7F0000u;
 
 // Event types handed to the application-event callbacks.
 enum : std::uint32_t {

@@ -16,7 +16,7 @@ XGToggleWidget::XGToggleWidget(std::uint32_t id, const XGRect& frame, XGImage* i
 std::int32_t XGToggleWidget::ChooseFrame() const {
     const std::int32_t frames = GetImage() ? GetImage()->GetFrameCount() : 0;
     const std::int32_t on = IsOn() ? 1 : 0;
-    if (m_pressed) {
+    if (m_pressed || m_shownPressed) {
         if (frames < 3)
             return 1 - on;
         return frames == 3 ? 2 : 2 + on;
@@ -45,6 +45,13 @@ void XGToggleWidget::SetPressed(bool pressed) {
     if (m_pressed == pressed)
         return;
     m_pressed = pressed;
+    Redraw();
+}
+
+void XGToggleWidget::ShowPressed(bool shown) {
+    if (m_shownPressed == shown)
+        return;
+    m_shownPressed = shown;
     Redraw();
 }
 

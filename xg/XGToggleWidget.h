@@ -31,6 +31,10 @@ public:
     // The frame of the image strip for the current state.
     std::int32_t ChooseFrame() const;
     bool IsPressed() const { return m_pressed; }
+    // Shows the pressed frames without a press of the pointer or a key (the control was used
+    // elsewhere); the value and the input handling do not change.
+    void ShowPressed(bool shown);
+    bool IsShownPressed() const { return m_shownPressed; }
     bool IsHovered() const { return m_hover; }
     bool IsRadio() const { return m_radio; }
     // The optional label, drawn over the picture in the local bounds; no text by default.
@@ -51,5 +55,6 @@ private:
     bool m_hover = false;
     bool m_radio = false;
     bool m_pressedByKey = false;
+    bool m_shownPressed = false;
     XGTextStyle m_label;
 };

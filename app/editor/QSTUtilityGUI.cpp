@@ -6,10 +6,14 @@
 #include "app/editor/DeviceStringWidget.h"
 #include "app/editor/QSTUtilityButtonRow.h"
 #include "app/editor/QSTUtilityControlTable.h"
+#include "device/ControlMessages.h"
 #include "device/IQSTUtilityDeviceConnection.h"
 #include "support/TvStringManager.h"
 #include "xg/XGImageDB.h"
+#include "xg/XGRadioButtonWidget.h"
 #include "xg/XGRadioWidget.h"
+#include "xg/XGRootWidget.h"
+#include "xg/XGWindowPort.h"
 
 namespace {
 
@@ -163,7 +167,70 @@ void QSTUtilityGUI::OnAppEvent(const TvAppEvent& event) {
     case kQSTAppEventDeviceAttached:
         m_notice->SetVisible(!IsDevicePresent(), true);
         break;
+    case kQSTAppEventControllerMessage:
+        FollowController(event);
+        break;
     default:
         break;
     }
+}
+
+// ---- Following the controller ------------------------------------------------------------------
+
+bool QSTUtilityGUI::IsUserEditing() const {
+    if (m_table->IsEditingRow())
+        return true;
+    const XGRootWidget* root = GetRoot();
+    if (root == nullptr)
+        return false;
+    const XGWindowPort* port = root->GetWindowPort();
+    return root->IsModalActive() || (port != nullptr && port->GetTextEditWidget() != nullptr);
+}
+
+void QSTUtilityGUI::FollowController(const TvAppEvent& event) {
+    if (m_app == nullptr || IsUserEditing())
+        return;
+    const ControllerMessage message{static_cast<std::uint8_t>(event.GetA()),
+                                    static_cast<std::uint8_t>(event.GetB()),
+                                    static_cast<std::uint8_t>(event.GetC())};
+    std::vector<ControlRecord> records;
+    for (std::int32_t i = 0; i < m_table->GetRowCount(); ++i)
+        records.push_back(m_app->Settings().Record(m_table->GetRow(i)->GetControlNumber()));
+    const std::optional<std::size_t> row = FirstRecordSending(records, message);
+    if (!row)
+        return;
+    const auto index = static_cast<std::int32_t>(*row);
+    m_table->SetValueNotify(index, true, false);
+    ShowButtonPressed(index);
+}
+
+void QSTUtilityGUI::ShowButtonPressed(std::int32_t index) {
+    if (m_shownPressed != index)
+        EndButtonPressed();
+    XGRadioButtonWidget* button = m_picture->GetButton(index);
+    if (button == nullptr)
+        return;
+    button->ShowPressed(true);
+    m_shownPressed = index;
+    m_pressShownSince = 0;
+    // Ticks only while a button shows a press, so an idle editor costs nothing.
+    SetFlags(kXGFlagWantsTicks, true);
+}
+
+void QSTUtilityGUI::EndButtonPressed() {
+    if (XGRadioButtonWidget* button = m_picture->GetButton(m_shownPressed))
+        button->ShowPressed(false);
+    m_shownPressed = -1;
+    SetFlags(kXGFlagWantsTicks, false);
+}
+
+void QSTUtilityGUI::OnTick(std::uint32_t elapsedMs) {
+    if (m_shownPressed < 0) {
+        SetFlags(kXGFlagWantsTicks, false);
+        return;
+    }
+    if (m_pressShownSince == 0)
+        m_pressShownSince = elapsedMs;
+    else if (elapsedMs - m_pressShownSince >= kPressShownMs)
+        EndButtonPressed();
 }

@@ -36,13 +36,22 @@ public:
     // ---- IQSTUtilityEditorView ----
     void RefreshRow(const ControlRecord& record) override;
     // Removal shows the no-device notice; attachment shows it exactly when no controller answered.
+    // A message from the controller selects the control that sends it (the first row in display
+    // order) and shows its button pressed for a moment, unless the user is editing.
     void OnAppEvent(const TvAppEvent& event) override;
+    // Ends the pressed look of a button shown by the controller.
+    void OnTick(std::uint32_t elapsedMs) override;
 
     ControllerModel GetModel() const { return m_model; }
     QSTUtilityControlTable* GetTable() const { return m_table; }
     XGRadioWidget* GetPicture() const { return m_picture; }
     DeviceStringWidget* GetNotice() const { return m_notice; }
     QSTUtilityButtonRow* FindRowByControl(std::uint8_t control) const;
+    // The user is in the middle of an edit: digits wait for their commit, a number field is
+    // being dragged, a pop-up menu is open or the native edit box is.
+    bool IsUserEditing() const;
+    // How long a button shows that its control was used on the controller.
+    static constexpr std::uint32_t kPressShownMs = 150;
 
     static std::span<const Button> ButtonsOfModel(ControllerModel model);
 
@@ -51,10 +60,15 @@ private:
     void AddPicture();
     void AddNotice();
     bool IsDevicePresent() const;
+    void FollowController(const TvAppEvent& event);
+    void ShowButtonPressed(std::int32_t index);
+    void EndButtonPressed();
 
     QSTUtilityControlTable* m_table = nullptr; // owned as a child
     DeviceStringWidget* m_notice = nullptr;    // owned as a child
     QSTUtilityAppShell* m_app;
     XGRadioWidget* m_picture = nullptr; // owned as a child
     ControllerModel m_model;
+    std::int32_t m_shownPressed = -1;    // the button shown pressed, if any
+    std::uint32_t m_pressShownSince = 0; // tick time of the first tick after showing it
 };

@@ -1,5 +1,6 @@
 #include "device/sim/QSTUtilityDeviceSimulator.h"
 
+#include "device/ControlMessages.h"
 #include "device/QSTSysEx.h"
 
 #include <algorithm>
@@ -155,6 +156,16 @@ void QSTUtilityDeviceSimulator::Log(const std::uint8_t* bytes, std::size_t lengt
     if (m_log.size() >= kLogLimit)
         m_log.pop_front();
     m_log.emplace_back(bytes, bytes + length);
+}
+
+QSTUtilityDeviceSimulator::Message
+QSTUtilityDeviceSimulator::PressMessage(std::uint8_t control) const {
+    const auto controls = ControlsOfModel(m_model);
+    if (std::none_of(controls.begin(), controls.end(),
+                     [control](const ControlDescriptor& d) { return d.control == control; }))
+        return {};
+    std::lock_guard lock(m_mutex);
+    return ControlPressMessage(m_records[control]);
 }
 
 ControllerSettings QSTUtilityDeviceSimulator::Records() const {

@@ -44,6 +44,10 @@ public:
     // Plausible, varied settings of a configured unit (see the .cpp for the list).
     static ControllerSettings DefaultRecords();
 
+    // What pressing one of the model's controls sends, as its record says (empty for a control
+    // the model lacks and for an unassigned one).
+    Message PressMessage(std::uint8_t control) const;
+
     std::vector<Message> ReceivedLog() const;
     void ClearLog();
     // The status byte of the editor's last reply to a dump, if any.

@@ -29,6 +29,18 @@ TvStatus QSTUtilitySimulatorListener::OnShortMessage(ITvMIDIInPort*, const std::
     return kTvOK;
 }
 
+bool QSTUtilitySimulatorListener::Press(std::uint8_t control) {
+    const QSTUtilityDeviceSimulator::Message message = m_simulator.PressMessage(control);
+    if (message.empty())
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (message.front() != 0xF0)
+        return m_out.SendShort(message.data()) == kTvOK;
+    const std::uint32_t dropped = m_dropped;
+    Send(message);
+    return m_dropped == dropped;
+}
+
 std::uint32_t QSTUtilitySimulatorListener::DroppedReplies() const {
     std::lock_guard lock(m_mutex);
     return m_dropped;

@@ -23,6 +23,10 @@ public:
                          std::uint32_t length) override;
     TvStatus OnShortMessage(ITvMIDIInPort* port, const std::uint8_t* bytes) override;
 
+    // Presses one of the controller's controls: sends what its record says on the output. False
+    // for a control that sends nothing or a send that failed.
+    bool Press(std::uint8_t control);
+
     // Replies that could not be sent (the output failed or stayed busy).
     std::uint32_t DroppedReplies() const;
 

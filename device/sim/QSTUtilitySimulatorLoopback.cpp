@@ -91,6 +91,15 @@ void QSTUtilitySimulatorLoopback::Detach() {
     m_link.reset();
 }
 
+TvStatus QSTUtilitySimulatorLoopback::Press(std::uint8_t control) {
+    if (!m_link)
+        return kTvMIDIErrNotOpen;
+    const QSTUtilityDeviceSimulator::Message message = m_simulator.PressMessage(control);
+    if (message.empty())
+        return kTvErrBadArgument;
+    return m_system.Inject(m_portName, message.data(), static_cast<std::uint32_t>(message.size()));
+}
+
 TvStatus QSTUtilitySimulatorLoopback::SetDisappeared(bool on) {
     m_simulator.SetDisappeared(on);
     if (on) {

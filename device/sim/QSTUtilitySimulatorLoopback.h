@@ -30,6 +30,9 @@ public:
     // name appear; port objects made before stay dead, as after a real unplug).
     [[nodiscard]] TvStatus SetDisappeared(bool on);
     bool IsAttached() const;
+    // Presses one of the controller's controls: what its record says arrives on the input.
+    // kTvErrBadArgument for a control that sends nothing, kTvMIDIErrNotOpen while detached.
+    [[nodiscard]] TvStatus Press(std::uint8_t control);
 
     const std::string& PortName() const { return m_portName; }
     // "Dravik:Dravik MIDI 1" or "Pellor:Pellor MIDI 1".

@@ -31,6 +31,8 @@ QstSimProcess::~QstSimProcess() {
     }
     if (m_stdout >= 0)
         close(m_stdout);
+    if (m_stdin >= 0)
+        close(m_stdin);
 }
 
 std::string QstSimProcess::BinaryPath() {
@@ -39,13 +41,20 @@ std::string QstSimProcess::BinaryPath() {
 
 bool QstSimProcess::Start(const std::vector<std::string>& args, bool stderrToo) {
     int fds[2];
+    int input[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
+    if (pipe2(input, O_CLOEXEC) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     if (stderrToo)
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     const std::string binary = BinaryPath();
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const auto& a : args)
@@ -55,7 +64,9 @@ bool QstSimProcess::Start(const std::vector<std::string>& args, bool stderrToo) 
         posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
+    close(input[0]);
     m_stdout = fds[0];
+    m_stdin = input[1];
     if (spawned != 0)
         m_pid = -1;
     return spawned == 0;
@@ -83,6 +94,12 @@ std::optional<std::string> QstSimProcess::ReadLine(std::chrono::milliseconds tim
 bool QstSimProcess::StartAndWaitReady(const std::vector<std::string>& args,
                                       std::chrono::milliseconds timeout) {
     return Start(args) && ReadLine(timeout).has_value();
+}
+
+bool QstSimProcess::WriteLine(const std::string& line) {
+    const std::string text = line + "\n";
+    return m_stdin >= 0 &&
+           write(m_stdin, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 int QstSimProcess::Terminate() {

@@ -24,6 +24,8 @@ public:
     // Start, then wait for the ready line.
     bool StartAndWaitReady(const std::vector<std::string>& args,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // A line on its standard input (a pipe of the test's, never the test's own input).
+    bool WriteLine(const std::string& line);
     // Sends SIGTERM and returns the exit status, or -1 when it did not end normally.
     int Terminate();
     // The exit status once it ended by itself within `timeout` (-1: not normally); nothing
@@ -33,4 +35,5 @@ public:
 private:
     pid_t m_pid = -1;
     int m_stdout = -1;
+    int m_stdin = -1;
 };

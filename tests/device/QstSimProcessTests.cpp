@@ -17,8 +17,10 @@
 
 #include "common/QstSimProcess.h"
 #include "common/jack/JackTestServer.h"
+#include "device/ControlMessages.h"
 #include "device/ControllerModel.h"
 #include "device/QSTSysEx.h"
+#include "device/sim/QSTUtilityDeviceSimulator.h"
 #include "midi/TvMIDIDeviceIO.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 #include "support/TvStringEx.h"
@@ -119,6 +121,73 @@ TEST(QstSimProcess, AnswersIdentityAndSettingsRequestsOverJack) {
         delete system;
         EXPECT_EQ(sim.Terminate(), 0) << "qst-sim ends cleanly on SIGTERM";
     }
+}
+
+// Channel messages and MMC commands from the simulated controller's output.
+struct PressWaiter {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<Bytes> messages;
+
+    void Add(Bytes message) {
+        std::lock_guard lock(mutex);
+        messages.push_back(std::move(message));
+        arrived.notify_all();
+    }
+    static void OnShort(void* context, const std::uint8_t* bytes) {
+        static_cast<PressWaiter*>(context)->Add(Bytes(bytes, bytes + 3));
+    }
+    static bool OnMMC(TvMIDIDeviceIO* io, void* context, std::uint32_t, std::uint32_t,
+                      std::uint32_t start, std::uint32_t length) {
+        Bytes copy(length);
+        copy.resize(io->ReadSysEx(start, copy.data(), length));
+        static_cast<PressWaiter*>(context)->Add(std::move(copy));
+        return true;
+    }
+    std::optional<Bytes> Wait(std::size_t count, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex);
+        if (!arrived.wait_for(lock, timeout, [&] { return messages.size() >= count; }))
+            return std::nullopt;
+        return messages[count - 1];
+    }
+};
+
+TEST(QstSimProcess, PressesAControlFromItsStandardInput) {
+    JackTestServer& server = JackTestServer::Shared();
+    if (!server.IsRunning())
+        GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
+    QstSimProcess sim;
+    ASSERT_TRUE(sim.StartAndWaitReady({"--jack-server=" + server.Name(), "dravik"}));
+    TvMIDISys_JACK* system = nullptr;
+    ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &system), kTvOK);
+    ITvMIDIOutPort* out = system->CreateOutputPort("Dravik:Dravik MIDI 1 in");
+    ITvMIDIInPort* in = system->CreateInputPort("Dravik:Dravik MIDI 1 out");
+    ASSERT_TRUE(out && in);
+    {
+        TvMIDIDeviceIO io(0x20000);
+        PressWaiter waiter;
+        io.AddShortCallback(&PressWaiter::OnShort, &waiter);
+        io.AddSysExCallback(kTvMIDIUniversalRealTime, kTvMIDIAny, &PressWaiter::OnMMC, &waiter);
+        ASSERT_EQ(io.SetPorts(out, in), kTvOK);
+        ASSERT_EQ(io.Start(), kTvOK);
+        ASSERT_EQ(io.Discover(1000), kTvOK) << "the ports are connected";
+        const ControllerSettings records = QSTUtilityDeviceSimulator::DefaultRecords();
+        std::size_t count = 0;
+        for (std::uint8_t control : {std::uint8_t{6}, std::uint8_t{11}}) {
+            SCOPED_TRACE(control);
+            ASSERT_TRUE(sim.WriteLine("press " + std::to_string(control)));
+            EXPECT_EQ(sim.ReadLine(std::chrono::seconds(5)),
+                      "qst-sim: pressed " + std::to_string(control));
+            const auto message = waiter.Wait(++count, std::chrono::seconds(5));
+            ASSERT_TRUE(message);
+            EXPECT_EQ(*message, ControlPressMessage(records[control]));
+        }
+        (void)io.ClosePorts();
+    }
+    system->ReleaseOutputPort(&out);
+    system->ReleaseInputPort(&in);
+    delete system;
+    EXPECT_EQ(sim.Terminate(), 0);
 }
 
 TEST(QstSimProcess, RefusesBadArgumentsAndAMissingServer) {

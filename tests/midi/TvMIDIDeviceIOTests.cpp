@@ -304,6 +304,11 @@ const RouteCase kRouteCases[] = {
      0x0012007F,
      0x01,
      {true, false, false, false, true, false}},
+    {"an MMC command is universal real-time, sub-ID 6",
+     {0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7},
+     kTvMIDIUniversalRealTime,
+     0x06,
+     {true, false, false, false, false, false}},
 };
 
 class Routing : public RingFixture {};

@@ -8,6 +8,8 @@
 // Prints one line when its ports exist, then runs until SIGINT or SIGTERM, or until its MIDI
 // server goes away (exit status 1). With --log, every message it received is written to FILE
 // when it ends, one line of hexadecimal bytes each.
+// A line "press N" on standard input presses control N: the simulator sends what its record
+// says, as the controller does when that switch or pedal is used.
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -52,6 +54,9 @@ constexpr const char* kUsage =
     "               [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]\n"
     "               [--log=FILE] dravik|pellor\n"
     "  --log      at the end, every message received, in hexadecimal, one per line\n"
+    "On standard input, a line \"press N\" presses control N (0 to 16): the simulator\n"
+    "sends what that control's record says (a CC, program or bank change, MMC command or\n"
+    "Mackie note) and prints \"qst-sim: pressed N\".\n"
     "  --version  firmware in the identity reply: major.tens.units[.letter], where the\n"
     "             letter is a-z or its number (1 = a, 0 = none); 1.2.0.0 reports 1.20\n";
 
@@ -143,6 +148,46 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
+// Reads "press N" lines from standard input on a thread of its own, for as long as the process
+// runs; the ports' listener is attached only while the ports are open.
+class PressReader {
+public:
+    void Attach(QSTUtilitySimulatorListener* listener) {
+        std::lock_guard lock(m_mutex);
+        m_listener = listener;
+    }
+    void Run() {
+        char line[128];
+        while (std::fgets(line, sizeof line, stdin) != nullptr)
+            Handle(line);
+    }
+
+private:
+    void Handle(const char* line) {
+        unsigned control = 0;
+        char extra = 0;
+        if (std::sscanf(line, " press %u %c", &control, &extra) != 1 || control > 16) {
+            std::fprintf(stderr, "qst-sim: expected \"press N\" with N from 0 to 16\n");
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        if (m_listener != nullptr && m_listener->Press(static_cast<std::uint8_t>(control)))
+            std::printf("qst-sim: pressed %u\n", control);
+        else
+            std::fprintf(stderr, "qst-sim: control %u sends nothing\n", control);
+        std::fflush(stdout);
+    }
+
+    std::mutex m_mutex;
+    QSTUtilitySimulatorListener* m_listener = nullptr;
+};
+
+// Never destroyed: its thread may still wait for a line when the process ends.
+PressReader& Presses() {
+    static PressReader* reader = new PressReader;
+    return *reader;
+}
+
 // Blocks the stop signals in every thread (JACK's included) and waits for one here.
 sigset_t StopSignals() {
     sigset_t set;
@@ -189,11 +234,13 @@ int RunOnPorts(System& system, const std::string& name, QSTUtilityDeviceSimulato
         std::printf("qst-sim: %s ready: editor input \"%s:%s\", editor output \"%s:%s\"\n",
                     name.c_str(), client.c_str(), outName.c_str(), client.c_str(), inName.c_str());
         std::fflush(stdout);
+        Presses().Attach(&listener);
         if (WaitForStop(stop, system)) {
             result = 0;
         } else {
             std::fprintf(stderr, "qst-sim: the JACK server went away\n");
         }
+        Presses().Attach(nullptr);
         if (listener.DroppedReplies() > 0)
             std::fprintf(stderr, "qst-sim: %u replies could not be sent\n",
                          listener.DroppedReplies());
@@ -253,6 +300,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const sigset_t stop = StopSignals();
+    std::thread([] { Presses().Run(); }).detach();
     QSTUtilityDeviceSimulator simulator(*options.model, options.firmware);
     if (!options.dumpFile.empty() && TvFailed(simulator.LoadDumpOverride(options.dumpFile))) {
         std::fprintf(stderr, "qst-sim: cannot read the dump file \"%s\"\n",

@@ -1,0 +1,118 @@
+// qst:tsan
+// The controller's own messages on their way from its MIDI input thread to the user-interface
+// thread: a simulated press arrives as one event with the message, channel messages and MMC
+// commands alike; another device's messages never do; a flood takes one slot of the queue.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "QSTUtilityControllerRig.h"
+#include "app/IQSTUtilityEditorView.h"
+#include "app/IQSTUtilityMainWindow.h"
+#include "app/QSTUtilityAppShell.h"
+#include "device/ControlMessages.h"
+
+namespace {
+
+using namespace qsttest;
+
+class MessageView : public IQSTUtilityEditorView {
+public:
+    void RefreshRow(const ControlRecord&) override {}
+    void OnAppEvent(const TvAppEvent& event) override {
+        if (event.GetType() == kQSTAppEventControllerMessage)
+            seen.push_back({static_cast<std::uint8_t>(event.GetA()),
+                            static_cast<std::uint8_t>(event.GetB()),
+                            static_cast<std::uint8_t>(event.GetC())});
+    }
+    std::vector<ControllerMessage> seen;
+};
+
+class ViewWindow : public IQSTUtilityMainWindow {
+public:
+    bool Exists() const override { return true; }
+    IQSTUtilityEditorView* GetEditorView() override { return &view; }
+    void RebuildEditorView() override {}
+    Answer ShowMessage(std::uint32_t, std::uint32_t, const char*, Icon, Buttons) override {
+        return Answer::kOk;
+    }
+    void RequestClose() override {}
+    MessageView view;
+};
+
+class FollowInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ControllerSettings records = QSTUtilityDeviceSimulator::DefaultRecords();
+        records[2] = ControlRecord{2, kMsgMidiCC, 0, kModeToggle, 0, 4, {64, 127, 64, 0}};
+        records[3] = ControlRecord{3, kMsgMMC, 0, kModeSingle, 0, 0, {9, 0, 0, 0}};
+        records[4] = ControlRecord{4, kMsgUnassigned, 0, 0, 0, 0, {0, 0, 0, 0}};
+        rig.Simulator().SetRecords(records);
+        shell.SetSleepFunction([](std::uint32_t) {});
+        shell.SetMainWindow(&window);
+        controller.SetTiming(FastTiming());
+        shell.SetDeviceConnection(&controller);
+        ASSERT_EQ(controller.Init(&shell), kTvOK);
+        ASSERT_EQ(controller.ScanPorts(), kTvOK);
+        ASSERT_TRUE(rig.Settle());
+        shell.DrainEvents();
+    }
+
+    // Drains until the view has seen `count` messages or a second has passed.
+    bool WaitForSeen(std::size_t count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (window.view.seen.size() < count && std::chrono::steady_clock::now() < end) {
+            (void)rig.Settle();
+            shell.DrainEvents();
+        }
+        return window.view.seen.size() >= count;
+    }
+
+    ControllerRig rig{kModelDravik};
+    QSTUtilityAppShell shell;
+    ViewWindow window;
+    QSTUtilityMIDIController controller{shell.Settings()};
+};
+
+} // namespace
+
+TEST_F(FollowInput, APressOnTheControllerReachesTheView) {
+    ASSERT_EQ(rig.Link().Press(2), kTvOK);
+    ASSERT_TRUE(WaitForSeen(1));
+    EXPECT_EQ(window.view.seen.back(), (ControllerMessage{0xB4, 64, 127}));
+    ASSERT_EQ(rig.Link().Press(3), kTvOK);
+    ASSERT_TRUE(WaitForSeen(2));
+    EXPECT_EQ(window.view.seen.back(), (ControllerMessage{ControllerMessage::kMMC, 9, 0}));
+    EXPECT_EQ(rig.Link().Press(4), kTvErrBadArgument) << "an unassigned control sends nothing";
+    EXPECT_EQ(rig.Link().Press(40), kTvErrBadArgument);
+}
+
+TEST_F(FollowInput, AnotherDevicesMessagesDoNotCount) {
+    const std::uint8_t cc[] = {0xB0, 7, 100};
+    ASSERT_EQ(rig.Loopback().Inject(ControllerRig::kSynthPort, cc, sizeof cc), kTvOK);
+    ASSERT_TRUE(rig.Settle());
+    shell.DrainEvents();
+    EXPECT_TRUE(window.view.seen.empty());
+    controller.Disconnect();
+    ASSERT_EQ(rig.Loopback().Inject(rig.Link().PortName(), cc, sizeof cc), kTvOK);
+    ASSERT_TRUE(rig.Settle());
+    shell.DrainEvents();
+    EXPECT_TRUE(window.view.seen.empty()) << "nor a controller no longer connected";
+}
+
+TEST_F(FollowInput, AFloodFromTheInputThreadTakesOneSlot) {
+    std::vector<std::uint8_t> sweep;
+    for (std::uint8_t v = 0; v < 128; ++v)
+        sweep.insert(sweep.end(), {0xB0, 11, v});
+    ASSERT_EQ(rig.Loopback().Inject(rig.Link().PortName(), sweep.data(),
+                                    static_cast<std::uint32_t>(sweep.size())),
+              kTvOK);
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(shell.GetWaitingEventCount(), 1u);
+    shell.DrainEvents();
+    ASSERT_EQ(window.view.seen.size(), 1u);
+    EXPECT_EQ(window.view.seen.back(), (ControllerMessage{0xB0, 11, 127}));
+}
