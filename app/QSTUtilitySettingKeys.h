@@ -55,6 +55,9 @@ inline constexpr QSTBoolSetting kQSTSettingStartMsg{"Dialogs", "StartMsg", true}
 inline constexpr QSTFolderSetting kQSTSettingCurDir{"FileDialogs", "Cur_Dir",
                                                     &QSTUtilityDefaultPatchFolder};
 inline constexpr QSTListSetting kQSTSettingRecentPatches{"Patches", "RecentPatch_", 10};
+// The editor selects the control that the controller just sent a message of (its row and its
+// button); "0" turns that off.
+inline constexpr QSTBoolSetting kQSTSettingFollowController{"Editor", "FollowController", true};
 // A three-letter code such as "deu" or a locale name such as "de_DE"; empty follows the locale.
 inline constexpr QSTTextSetting kQSTSettingLanguage{"General", "Language", ""};
 // The address Online Support opens; empty opens the manual's Troubleshooting chapter.

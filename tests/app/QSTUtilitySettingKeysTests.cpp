@@ -57,6 +57,7 @@ TEST_F(SettingKeysTest, AMissingFileReadsEveryDefault) {
     EXPECT_TRUE(QSTReadSetting(store, kQSTSettingMIDISystem).IsEmpty());
     EXPECT_TRUE(QSTReadSetting(store, kQSTSettingStartMsg));
     EXPECT_TRUE(QSTReadSetting(store, kQSTSettingLanguage).IsEmpty());
+    EXPECT_TRUE(QSTReadSetting(store, kQSTSettingFollowController));
     EXPECT_EQ(QSTReadSetting(store, kQSTSettingRecentPatches).GetCount(), 0u);
     EXPECT_EQ(std::string(QSTReadSetting(store, kQSTSettingCurDir, &found).View()),
               m_folder + "/Docs/Tavrin/QST/Presets");
