@@ -141,7 +141,14 @@ void QSTUtilityButtonRow::FillChoiceMenu(XGTextMenuWidget* menu,
 
 void QSTUtilityButtonRow::FillCommandMenu(const CommandCatalogue& catalogue, bool plainNames) {
     XGPopupMenuWidget* popup = m_commandMenu->GetPopupMenu();
+    // A dump mostly repeats the types the rows show: their lists stay as they are.
+    if (m_commandList == &catalogue &&
+        popup->GetItemCount() == static_cast<std::int32_t>(catalogue.size())) {
+        ChooseAndApply(m_commandMenu, 0);
+        return;
+    }
     popup->ClearItems();
+    m_commandList = &catalogue;
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
         const CommandEntry& entry = catalogue[i];
         const TvStringEx text =
@@ -154,16 +161,24 @@ void QSTUtilityButtonRow::FillCommandMenu(const CommandCatalogue& catalogue, boo
 
 void QSTUtilityButtonRow::FillModeMenu(bool stepModes) {
     if (stepModes) {
-        FillChoiceMenu(m_modeMenu, StepModeChoices());
+        FillModeList(StepModeChoices());
         ChooseAndApply(m_modeMenu, m_commandMenu->GetValue() == 0 ? kStepFixed : kStepIncrement);
     } else if (IsPedalRow()) {
-        FillChoiceMenu(m_modeMenu, PedalModeChoices());
+        FillModeList(PedalModeChoices());
         // A pedal's mode is fixed; its fields follow the command alone.
         m_modeMenu->SetValue(kModePedal, 0, true);
     } else {
-        FillChoiceMenu(m_modeMenu, SwitchModeChoices());
+        FillModeList(SwitchModeChoices());
         ChooseAndApply(m_modeMenu, kModeSingle);
     }
+}
+
+void QSTUtilityButtonRow::FillModeList(std::span<const ChoiceItem> items) {
+    if (m_modeList == items.data() &&
+        m_modeMenu->GetPopupMenu()->GetItemCount() == static_cast<std::int32_t>(items.size()))
+        return;
+    FillChoiceMenu(m_modeMenu, items);
+    m_modeList = items.data();
 }
 
 // ---- State the rules read ----------------------------------------------------------------------
@@ -231,6 +246,8 @@ void QSTUtilityButtonRow::OnTypeChosen() {
     if (!assigned) {
         m_commandMenu->GetPopupMenu()->ClearItems();
         m_modeMenu->GetPopupMenu()->ClearItems();
+        m_commandList = nullptr;
+        m_modeList = nullptr;
         m_commandMenu->SetValue(0, 0, true);
         SetFields({});
         OnCommandChosen();

@@ -90,6 +90,7 @@ private:
     void FillChoiceMenu(XGTextMenuWidget* menu, std::span<const ChoiceItem> items);
     void FillCommandMenu(const CommandCatalogue& catalogue, bool plainNames);
     void FillModeMenu(bool stepModes);
+    void FillModeList(std::span<const ChoiceItem> items);
     // The chosen command's catalogue entry, if the command menu holds one.
     const CommandEntry* ChosenEntry() const;
     std::uint8_t ChosenType() const;
@@ -115,4 +116,7 @@ private:
     bool m_selected = false;
     // The field whose typed digits are shown but not yet committed.
     SpecialNumberTextWidget* m_fieldWithDigits = nullptr;
+    // The lists the command and mode menus hold now (null when none).
+    const CommandCatalogue* m_commandList = nullptr;
+    const ChoiceItem* m_modeList = nullptr;
 };
