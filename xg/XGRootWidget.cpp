@@ -430,10 +430,29 @@ void XGRootWidget::SetTickWidgetCount(std::int32_t count) {
 // ---- Tree bookkeeping --------------------------------------------------------------------------
 
 void XGRootWidget::RegisterSubtree(XGWidget* subtree) {
-    ForEachInSubtree(subtree, [this](XGWidget* w) {
+    XGWidget* focused = nullptr;
+    ForEachInSubtree(subtree, [&](XGWidget* w) {
         if (w->HasFlags(kXGFlagWantsTicks))
             RegisterTick(w);
+        if (w->HasFocus() && focused == nullptr)
+            focused = w;
     });
+    // A subtree built with a focused widget (a view that selects its first row) brings the
+    // focus with it: one focused widget per tree, and the root knows which.
+    if (focused != nullptr && focused != m_focus)
+        TakeFocusOf(focused, subtree);
+}
+
+void XGRootWidget::TakeFocusOf(XGWidget* focused, XGWidget* subtree) {
+    Watch watch(focused);
+    ForEachInSubtree(subtree, [focused](XGWidget* w) {
+        if (w != focused && w->HasFocus())
+            w->SetFocus(false, false);
+    });
+    if (m_focus != nullptr && !InSubtree(m_focus, subtree))
+        m_focus->SetFocus(false, true);
+    if (watch.IsAlive() && focused->HasFocus() && focused->GetRoot() == this)
+        m_focus = focused;
 }
 
 void XGRootWidget::ForgetSubtree(XGWidget* subtree) {

@@ -99,6 +99,7 @@ private:
     void EndModalState(bool redraw);
     void SetTickWidgetCount(std::int32_t count);
     void FlushDeletions();
+    void TakeFocusOf(XGWidget* focused, XGWidget* subtree);
 
     XGWidget* m_focus = nullptr;
     XGWidget* m_capture = nullptr;

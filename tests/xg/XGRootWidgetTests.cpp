@@ -192,6 +192,27 @@ TEST_F(XGRootDispatchTest, TabMovesFocusWithoutWrapping) {
     EXPECT_EQ(log.back(), "a:KeyUp(49)");
 }
 
+// A subtree made with a focused widget (before it had a root) brings that focus along, so that
+// the next focus change ends it and keys reach it.
+TEST_F(XGRootDispatchTest, ASubtreeAddedWithAFocusedWidgetBringsTheFocus) {
+    a->SetFlags(kXGFlagFocusable, true);
+    a->SetFocus(true, false);
+    auto* panel = new XGProbeWidget(log, "panel", {0, 60, 200, 100});
+    auto* inner = new XGProbeWidget(log, "inner", {10, 5, 50, 35});
+    panel->AddChild(inner, false);
+    inner->SetFlags(kXGFlagFocusable, true);
+    inner->SetFocus(true, false);
+    root->AddChild(panel, false);
+    EXPECT_EQ(root->GetFocusWidget(), inner);
+    EXPECT_FALSE(a->HasFocus()) << "one focused widget per tree";
+    port.KeyDown(kXGKeyA);
+    EXPECT_EQ(log.back(), "inner:KeyDown(1)");
+    b->SetFlags(kXGFlagFocusable, true);
+    b->SetFocus(true, false);
+    EXPECT_FALSE(inner->HasFocus());
+    EXPECT_EQ(root->GetFocusWidget(), b);
+}
+
 TEST_F(XGRootDispatchTest, KeysGoToTheFocusOrTheRootAndStopWhileDisabled) {
     a->SetFlags(kXGFlagFocusable, true);
     a->SetFocus(true, false);
