@@ -115,6 +115,7 @@ void QSTUtilityAppStartup::StartConnection() {
         m_connection->SetTiming(*m_services.timing);
     m_shell.SetDeviceConnection(m_connection.get());
     m_shell.Document().SetDevice(m_connection.get());
+    m_shell.SetFollowController(QSTReadSetting(*m_settings, kQSTSettingFollowController));
     if (TvSucceeded(m_connection->Init(&m_shell)))
         return;
     // Not fatal here: the editor still opens, edits and saves patch files.
