@@ -1,16 +1,22 @@
-// Event transfer blocks come from another process: reading one must never overrun, and what
-// was read must survive being sent on again.
+// Event transfer blocks come from another process: checking and reading one must never overrun,
+// a block the hand-over listener takes must read, and what was read must survive being sent on
+// again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "support/TvAppEventBlock.h"
+#include "support/TvHandOverSocket.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const bool taken = TvHandOver::CheckBlock(data, size) == kTvOK;
     TvAppEvent event;
-    if (!TvAppEventBlock::Parse(data, size, &event))
+    if (!TvAppEventBlock::Parse(data, size, &event)) {
+        if (taken)
+            std::abort();
         return 0;
+    }
     const auto again = TvAppEventBlock::Build(event);
     TvAppEvent copy;
     if (!TvAppEventBlock::Parse(again.data(), again.size(), &copy))
