@@ -1,13 +1,14 @@
 #pragma once
-// DeviceStringWidget: a label with an icon at its left and a frame drawn around its text,
-// centred on the widget; the editor's notice that no controller is connected.
+// DeviceStringWidget: a label with an icon at its left and a frame drawn around both, centred on
+// the widget and as wide as the text needs (at most the widget); the editor's notice that no
+// controller is connected.
 #include "xg/XGTextWidget.h"
 
 class XGImageWidget;
 
 class DeviceStringWidget : public XGTextWidget {
 public:
-    // Id 0, pixel size 9; image becomes an icon child at (6, 1).
+    // Id 0, pixel size 9; image becomes an icon child at (6, 1) inside the frame's corner.
     DeviceStringWidget(const XGRect& frame, const char* text, XGColor background, XGImage* image,
                        const XGFontDesc& font, XGColor textColour, XGColor frameColour);
     ~DeviceStringWidget() override;

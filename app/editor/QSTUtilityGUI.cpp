@@ -75,7 +75,6 @@ constexpr XGPoint kTableAt{22, 290};
 constexpr XGColor kClear{0, 0, 0, 0};
 constexpr XGColor kNoticeText{199, 199, 201, 255};
 constexpr XGColor kNoticeFrame{105, 105, 105, 255};
-constexpr std::int32_t kNoticeHalfWidth = 81;
 
 XGImage* Image(std::uint32_t id) {
     return XGImageDB::Get().GetImage(id);
@@ -129,9 +128,10 @@ void QSTUtilityGUI::AddPicture() {
 }
 
 void QSTUtilityGUI::AddNotice() {
+    // As wide as the table, centred: the notice frames its text as wide as the font and the
+    // language make it.
     const XGRect bounds = GetLocalBounds();
-    const std::int32_t middle = XGRectWidth(bounds) / 2;
-    const XGRect frame{middle - kNoticeHalfWidth, bounds.bottom - 16, middle + kNoticeHalfWidth,
+    const XGRect frame{kTableAt.x, bounds.bottom - 16, bounds.right - kTableAt.x,
                        bounds.bottom - 1};
     const TvStringEx text = QSTGetText(QSTText("GUI_", "NODV"));
     m_notice = new DeviceStringWidget(frame, text.CStr(), kClear, Image(kImageNoDevice),

@@ -1,6 +1,8 @@
 // The no-device notice: centred text, the icon child, and the frame around the text.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "app/editor/DeviceStringWidget.h"
 #include "xg/XGDrawContextRecording.h"
 #include "xg/XGImageWidget.h"
@@ -15,11 +17,14 @@ TEST(DeviceStringWidget, FramesTheTextCentredOnTheWidget) {
     struct Case {
         const char* text;
         XGRect frame; // every character 10 wide: text width + 42, centred, drawn 2 narrower
+        XGPoint icon; // 6 right of the frame's left edge
     };
     const Case cases[] = {
-        {"", {79, 0, 119, 29}},
-        {nullptr, {79, 0, 119, 29}},
-        {"No device", {34, 0, 164, 29}},
+        {"", {79, 0, 119, 29}, {85, 1}},
+        {nullptr, {79, 0, 119, 29}, {85, 1}},
+        {"No device", {34, 0, 164, 29}, {40, 1}},
+        // Wider than the widget: the frame stops at its edges, all four sides showing.
+        {"No Tavrin device found", {0, 0, 198, 29}, {6, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "null");
@@ -35,7 +40,8 @@ TEST(DeviceStringWidget, FramesTheTextCentredOnTheWidget) {
         EXPECT_EQ(frames[0].rect, c.frame);
         EXPECT_EQ(frames[0].colour, (XGColor{200, 0, 0, 255}));
         EXPECT_EQ(frames[0].penWidth, 1u);
-        if (c.text && *c.text) {
+        EXPECT_EQ(widget.GetIcon()->GetOrigin(), c.icon);
+        if (c.text && std::string_view(c.text) == "No device") {
             const auto texts = context.GetOps(XGDrawOp::Kind::DrawText);
             ASSERT_EQ(texts.size(), 1u);
             // 90 wide in 200, offset (9, -2); middle of 30 for ascent 10: baseline 20 - 2.
@@ -44,7 +50,7 @@ TEST(DeviceStringWidget, FramesTheTextCentredOnTheWidget) {
     }
 }
 
-TEST(DeviceStringWidget, HoldsItsIconAtSixOne) {
+TEST(DeviceStringWidget, HoldsItsIconAtSixOneBeforeItIsDrawn) {
     DeviceStringWidget widget({0, 0, 200, 30}, "x", {0, 0, 0, 0}, nullptr, kFont,
                               {20, 20, 20, 255}, {200, 0, 0, 255});
     ASSERT_EQ(widget.GetChildCount(), 1);

@@ -100,9 +100,11 @@ TEST_F(EditorTest, TheNoticeShowsWithoutAControllerAndFollowsRemovalAndAttachmen
     DeviceStringWidget* notice = view->GetNotice();
     EXPECT_TRUE(notice->IsSelfVisible());
     EXPECT_STREQ(notice->GetText(), "No Tavrin device connected.");
+    // Centred under the table and as wide, so a long text in a wide font keeps its frame whole.
     const XGRect bounds = view->GetLocalBounds();
-    EXPECT_EQ(notice->GetFrame(), (XGRect{bounds.right / 2 - 81, bounds.bottom - 16,
-                                          bounds.right / 2 + 81, bounds.bottom - 1}));
+    const XGRect table = Table()->GetFrame();
+    EXPECT_EQ(notice->GetFrame(),
+              (XGRect{table.left, bounds.bottom - 16, bounds.right - table.left, bounds.bottom - 1}));
     connection.present = true;
     view->OnAppEvent(TvAppEvent(kQSTAppEventDeviceAttached));
     EXPECT_FALSE(notice->IsSelfVisible());
