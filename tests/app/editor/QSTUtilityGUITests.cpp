@@ -129,10 +129,10 @@ TEST_F(EditorTest, PictureAndTableSelectTheSameControl) {
     };
     const Case cases[] = {
         {"the third button selects Bank Up's row", [&] { port.Click(ButtonCentre(2)); }, 2},
-        {"a press in the fifth row selects the fifth button",
-         [&] { port.Click(Centre(RowAt(4)->GetNameText())); }, 4},
-        {"the focus in a field of the sixth row selects the sixth button",
-         [&] { RowAt(5)->GetChannelField()->SetFocus(true, true); }, 5},
+        {"a press in the sixth row selects the sixth button",
+         [&] { port.Click(Centre(RowAt(5)->GetNameText())); }, 5},
+        {"focusing a field of the fifth row selects button 4",
+         [&] { RowAt(4)->GetChannelField()->SetFocus(true, true); }, 4},
         {"the last button, Pedal 2", [&] { port.Click(ButtonCentre(16)); }, 16},
         {"a press on a disabled field of the first row",
          [&] { port.Click(Centre(RowAt(0)->GetNumberField(Row::kSecondValue))); }, 0},
