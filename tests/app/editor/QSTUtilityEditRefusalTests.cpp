@@ -1,0 +1,77 @@
+// An edit in a row that the controller refuses, on the whole road: the view, the shell's edit
+// path, the document and the device connection, with a simulated controller behind loopback
+// ports. The connection repeats the write while the controller reports an error; the user is
+// told once per edit, not once per attempt.
+#include <gtest/gtest.h>
+
+#include "../QSTUtilityControllerRig.h"
+#include "EditorFixture.h"
+#include "app/QSTUtilityPatchDocument.h"
+#include "xg/XGTextMenuWidget.h"
+
+namespace {
+
+using namespace qsttest;
+
+class EditRefusal : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LoadStagedPictures(); }
+    static void TearDownTestSuite() { XGImageDB::ReleaseInstance(); }
+
+    void SetUp() override {
+        shell.SetSleepFunction([](std::uint32_t) {});
+        shell.SetMainWindow(&window);
+        shell.SetDeviceConnection(&controller);
+        shell.Document().SetDevice(&controller);
+        shell.Document().SetView(&documentView);
+        controller.SetTiming(FastTiming());
+        ASSERT_EQ(controller.Init(&shell), kTvOK);
+        ASSERT_EQ(controller.ScanPorts(), kTvOK);
+        ASSERT_EQ(controller.RequestSettings(), kTvOK);
+        ASSERT_TRUE(rig.Settle());
+        shell.DrainEvents();
+        port.ShowRoot();
+        view = new QSTUtilityGUI(&shell);
+        port.GetRootWidget()->AddChild(view, true);
+        window.view = view;
+        rig.Simulator().ClearLog();
+    }
+    void TearDown() override {
+        window.view = nullptr;
+        port.GetRootWidget()->RemoveChild(view, false);
+        delete view;
+        controller.Disconnect();
+    }
+
+    std::size_t WritesReceived() {
+        (void)rig.Settle();
+        return rig.Received(QSTProtocol::kFnWrite).size();
+    }
+
+    ControllerRig rig{kModelDravik};
+    QSTUtilityAppShell shell;
+    FakeWindow window;
+    FakeDocumentView documentView;
+    QSTUtilityMIDIController controller{shell.Settings()};
+    XGWindowPortTest port{760, 560};
+    QSTUtilityGUI* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(EditRefusal, IsShownOnceAfterEveryAttemptWasRefused) {
+    QSTUtilityButtonRow* row = view->GetTable()->GetRow(4);
+    rig.Simulator().FailNextWrites(1000);
+    row->GetTypeMenu()->SetValue(kMsgMMC, kXGNotifyCommitted, true);
+    EXPECT_EQ(WritesReceived(), QSTUtilityMIDIController::kMaxWriteAttempts);
+    EXPECT_EQ(documentView.messages,
+              std::vector<std::uint32_t>{QSTUtilityPatchDocument::kEntryWriteRefused});
+
+    // Taken after two refusals: the retries are no news to the user.
+    rig.Simulator().FailNextWrites(2);
+    rig.Simulator().ClearLog();
+    row->GetTypeMenu()->SetValue(kMsgMackie, kXGNotifyCommitted, true);
+    EXPECT_EQ(WritesReceived(), 3u);
+    EXPECT_EQ(documentView.messages.size(), 1u);
+    EXPECT_EQ(rig.Simulator().Records()[row->GetControlNumber()].type, kMsgMackie);
+}
