@@ -51,8 +51,8 @@ TEST(DeviceStringWidget, FramesTheTextCentredOnTheWidget) {
 }
 
 TEST(DeviceStringWidget, HoldsItsIconAtSixOneBeforeItIsDrawn) {
-    DeviceStringWidget widget({0, 0, 200, 30}, "x", {0, 0, 0, 0}, nullptr, kFont,
-                              {20, 20, 20, 255}, {200, 0, 0, 255});
+    DeviceStringWidget widget({0, 0, 200, 30}, "x", {0, 0, 0, 0}, nullptr, kFont, {20, 20, 20, 255},
+                              {200, 0, 0, 255});
     ASSERT_EQ(widget.GetChildCount(), 1);
     EXPECT_EQ(widget.GetChildAt(0), widget.GetIcon());
     EXPECT_EQ(widget.GetIcon()->GetOrigin(), (XGPoint{6, 1}));

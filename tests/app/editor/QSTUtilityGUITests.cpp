@@ -103,8 +103,8 @@ TEST_F(EditorTest, TheNoticeShowsWithoutAControllerAndFollowsRemovalAndAttachmen
     // Centred under the table and as wide, so a long text in a wide font keeps its frame whole.
     const XGRect bounds = view->GetLocalBounds();
     const XGRect table = Table()->GetFrame();
-    EXPECT_EQ(notice->GetFrame(),
-              (XGRect{table.left, bounds.bottom - 16, bounds.right - table.left, bounds.bottom - 1}));
+    EXPECT_EQ(notice->GetFrame(), (XGRect{table.left, bounds.bottom - 16, bounds.right - table.left,
+                                          bounds.bottom - 1}));
     connection.present = true;
     view->OnAppEvent(TvAppEvent(kQSTAppEventDeviceAttached));
     EXPECT_FALSE(notice->IsSelfVisible());
