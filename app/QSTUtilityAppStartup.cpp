@@ -38,10 +38,10 @@ TvStringEx AbsolutePath(const std::string& path) {
     return TvStringEx((error ? path : absolute.lexically_normal().string()).c_str());
 }
 
+// Why, and what to do: one line.
 TvStringEx MIDIProblemText(int kind) {
-    const TvStringEx why = kind == kTvMIDISysJACK ? QSTGetText(QSTText("DIAL", "NOJK"))
-                                                  : QSTGetText(QSTText("DIAL", "NOAL"));
-    return QSTGetFormattedText(QSTText("DIAL", "NOMS"), {why});
+    return kind == kTvMIDISysJACK ? QSTGetText(QSTText("DIAL", "NOJK"))
+                                  : QSTGetText(QSTText("DIAL", "NOAL"));
 }
 
 } // namespace
@@ -120,7 +120,8 @@ void QSTUtilityAppStartup::StartConnection() {
         return;
     // Not fatal here: the editor still opens, edits and saves patch files.
     m_midiProblem = MIDIProblemText(m_midiKind);
-    std::fprintf(stderr, "qst-control: %s\n", m_midiProblem.CStr());
+    std::fprintf(stderr, "qst-control: %s\n",
+                 QSTGetFormattedText(QSTText("DIAL", "NOMS"), {m_midiProblem}).CStr());
 }
 
 void QSTUtilityAppStartup::ConnectController() {

@@ -203,7 +203,8 @@ TEST_F(AppStartupTest, NoMIDISystemStillOpensTheEditorAndSaysWhyAndWhatToDo) {
         TvMIDISysSetFactory(c.kind, {});
         ASSERT_TRUE(m_window.problemLine.has_value());
         EXPECT_NE(m_window.problemLine->find(c.says), std::string::npos) << *m_window.problemLine;
-        EXPECT_NE(m_window.problemLine->find("Patch files can still be opened"), std::string::npos);
+        EXPECT_EQ(m_window.problemLine->find('.'), std::string::npos)
+            << "one sentence, on one line of the window";
         EXPECT_EQ(m_window.attached, 1);
         EXPECT_FALSE(m_startup->GetConnection()->IsDevicePresent());
         // No controller: no "error communicating" box, only the no-hardware dialog.
