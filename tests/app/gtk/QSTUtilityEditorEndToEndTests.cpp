@@ -1,0 +1,703 @@
+// qst:gui
+// The editor as a user drives it: qst-control on an X server of the test's own (Xvfb), driven
+// with real X input (xdotool), talking over a JACK server of the test's own to the simulator
+// in its own process (qst-sim), with USB notices from a umockdev test bed. What it sends is
+// read from its --verbose trace; what the simulator holds is read by asking it for its dump
+// over JACK; what it shows is read from the screen. Every wait waits for a condition.
+//
+// Skips when Xvfb, xdotool, JACK or umockdev are missing.
+#include <gtest/gtest.h>
+
+#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "app/QSTUtilityControllerRig.h"
+#include "common/PrivateXServer.h"
+#include "common/QstSimProcess.h"
+#include "common/jack/JackTestServer.h"
+#include "device/QSTSysEx.h"
+#include "device/QSTUtilityMIDIController.h"
+#include "midi/TvMIDISys.h"
+#include "midi/jack/TvMIDISys_JACK.h"
+
+#if QST_HAVE_UMOCKDEV
+#include <umockdev.h>
+#endif
+
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0"; // GTK keeps process-lifetime allocations
+}
+
+namespace {
+
+using namespace QSTProtocol;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kEditorBinary = QST_BINARY_DIR "/app/qst-control";
+// The umockdev preload library this program runs with, if any.
+std::string g_umockdevPreload;
+constexpr auto kLongWait = std::chrono::seconds(20);
+
+// ---- Waiting ---------------------------------------------------------------------------------
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = kLongWait) {
+    const auto end = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Waits until value() has not changed for `quiet`, and returns it: how a test sees that no
+// more messages follow.
+template <class T> T Settled(const std::function<T()>& value, std::chrono::milliseconds quiet) {
+    T last = value();
+    auto since = Clock::now();
+    const auto end = Clock::now() + kLongWait;
+    while (Clock::now() - since < quiet && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        T now = value();
+        if (now != last) {
+            last = now;
+            since = Clock::now();
+        }
+    }
+    return last;
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+bool HaveProgram(const char* name) {
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// ---- Real X input ---------------------------------------------------------------------------
+
+void Xdo(const std::string& arguments) {
+    ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+}
+
+// ---- The editor's trace: the System Exclusive messages it sent and received -------------------
+
+struct TracedMessage {
+    bool out;
+    std::string port;
+    Bytes bytes;
+};
+
+std::vector<TracedMessage> ReadTrace(const std::string& path) {
+    std::vector<TracedMessage> messages;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const bool out = line.rfind("MIDI out \"", 0) == 0;
+        if (out || line.rfind("MIDI in \"", 0) == 0) {
+            const std::size_t open = line.find('"'), close = line.find('"', open + 1);
+            messages.push_back({out, line.substr(open + 1, close - open - 1), {}});
+            continue;
+        }
+        // "0000: F0 7E ..." lines of the message above.
+        if (messages.empty() || line.size() < 6 || line[4] != ':')
+            continue;
+        std::istringstream hex(line.substr(6, 48));
+        std::string byte;
+        while (hex >> byte && byte.size() == 2)
+            messages.back().bytes.push_back(
+                static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+    }
+    return messages;
+}
+
+bool IsWriteOne(const TracedMessage& m) {
+    return m.out && m.bytes.size() == kWriteControlLength &&
+           IsQSTMessage(m.bytes.data(), m.bytes.size()) && m.bytes[kOffsetFunction] == kFnWrite &&
+           m.bytes[kOffsetBody] == kWriteOneTag;
+}
+
+// ---- The screen -----------------------------------------------------------------------------
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A part of the screen as RGB bytes.
+Bytes Grab(int x, int y, int width, int height) {
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+    Bytes pixels;
+    if (!shot)
+        return pixels;
+    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* data = gdk_pixbuf_get_pixels(shot);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            for (int c = 0; c < 3; ++c)
+                pixels.push_back(data[row * stride + column * channels + c]);
+    g_object_unref(shot);
+    return pixels;
+}
+
+Rgb Pixel(int x, int y) {
+    const Bytes p = Grab(x, y, 1, 1);
+    return p.size() == 3 ? Rgb{p[0], p[1], p[2]} : Rgb{-1, -1, -1};
+}
+
+// ---- The editor's layout (its view is fixed in size) ----------------------------------------
+
+constexpr int kRowTop = 290 + 38; // the table's top-left plus the headings
+constexpr int kRowHeight = 16;
+constexpr int kRowLeft = 22 + 2;
+constexpr int kTypeMenuX = kRowLeft + 136;     // the middle of {81, 191}
+constexpr int kCommandMenuX = kRowLeft + 278;  // {191, 366}
+constexpr int kChannelFieldX = kRowLeft + 428; // {401, 456}
+constexpr Rgb kSelectedRow{94, 70, 7};
+
+// Points in the view; the view starts below the menu bar, if there is one.
+struct ViewPoint {
+    int x, y;
+};
+
+constexpr ViewPoint RowPoint(int row, int x) {
+    return {x, kRowTop + kRowHeight * row + kRowHeight / 2};
+}
+
+// The middle of a button of the picture: its top-left in the radio widget, plus a little.
+constexpr ViewPoint PictureButton(int left, int top) {
+    return {22 + left + 24, 25 + top + 24};
+}
+
+// ---- qst-control in its own process ---------------------------------------------------------
+
+class EditorProcess {
+public:
+    ~EditorProcess() { Stop(); }
+
+    bool Start(const std::vector<std::string>& args, const std::string& configFolder,
+               const std::string& preload) {
+        m_trace = configFolder + "/trace.txt";
+        m_pid = fork();
+        if (m_pid < 0)
+            return false;
+        if (m_pid == 0) {
+            setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
+            if (!preload.empty())
+                setenv("LD_PRELOAD", preload.c_str(), 1);
+            const int trace = open(m_trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(trace, STDERR_FILENO);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDIN_FILENO);
+            std::vector<char*> argv{const_cast<char*>(kEditorBinary.c_str()),
+                                    const_cast<char*>("--verbose")};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return true;
+    }
+    void Stop() {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (waitpid(m_pid, nullptr, WNOHANG) == 0 && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+    bool IsRunning() { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+    // The main window once it is mapped: its id and its place on the screen.
+    bool WaitForWindow() {
+        return WaitFor([&] {
+            const std::string ids =
+                RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control'");
+            if (ids.empty())
+                return false;
+            m_window = ids.substr(0, ids.find('\n'));
+            std::istringstream geometry(
+                RunCommand("xdotool getwindowgeometry --shell " + m_window));
+            std::string line;
+            while (std::getline(geometry, line)) {
+                if (line.rfind("X=", 0) == 0)
+                    m_x = std::stoi(line.substr(2));
+                if (line.rfind("Y=", 0) == 0)
+                    m_y = std::stoi(line.substr(2));
+                if (line.rfind("WIDTH=", 0) == 0)
+                    m_width = std::stoi(line.substr(6));
+                if (line.rfind("HEIGHT=", 0) == 0)
+                    m_height = std::stoi(line.substr(7));
+            }
+            return m_width > 0;
+        });
+    }
+    std::string Title() { return RunCommand("xdotool getwindowname " + m_window); }
+    const std::string& Window() const { return m_window; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // Screen coordinates of a point of the view (the view fills the window's top).
+    int ScreenX(const ViewPoint& p) const { return m_x + p.x; }
+    int ScreenY(const ViewPoint& p) const { return m_y + p.y; }
+
+    void MoveTo(const ViewPoint& p) {
+        Xdo("mousemove --sync " + std::to_string(ScreenX(p)) + " " + std::to_string(ScreenY(p)));
+    }
+    void Click(const ViewPoint& p) {
+        MoveTo(p);
+        Xdo("click 1");
+    }
+    Bytes Picture() { return Grab(m_x, m_y, m_width, m_height); }
+    Rgb PixelAt(const ViewPoint& p) { return Pixel(ScreenX(p), ScreenY(p)); }
+    bool IsRowSelected(int row) {
+        const Rgb c = PixelAt({kRowLeft + 2, kRowTop + kRowHeight * row + 2});
+        return c.r == kSelectedRow.r && c.g == kSelectedRow.g && c.b == kSelectedRow.b;
+    }
+    // The no-device notice's place at the bottom of the view.
+    Bytes NoticeArea(int viewWidth, int viewHeight) {
+        return Grab(m_x + viewWidth / 2 - 81, m_y + viewHeight - 16, 162, 15);
+    }
+
+    std::vector<TracedMessage> Trace() const { return ReadTrace(m_trace); }
+    int CountWrites() const {
+        int n = 0;
+        for (const TracedMessage& m : Trace())
+            n += IsWriteOne(m);
+        return n;
+    }
+    // Writes come one after the other: the count once no new one has come for a while.
+    int SettledWrites() {
+        return Settled<int>([&] { return CountWrites(); }, std::chrono::milliseconds(800));
+    }
+    std::optional<Bytes> LastWrite() const {
+        std::optional<Bytes> last;
+        for (const TracedMessage& m : Trace())
+            if (IsWriteOne(m))
+                last = m.bytes;
+        return last;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_trace;
+    std::string m_window;
+    int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
+};
+
+// Chooses item `index` of the pop-up a menu of the view opens.
+void ChooseFromMenu(EditorProcess& editor, const ViewPoint& menu, int index) {
+    editor.MoveTo(menu);
+    // After any hover repaint, so that what changes next is the pop-up.
+    const Bytes closed =
+        Settled<Bytes>([&] { return editor.Picture(); }, std::chrono::milliseconds(200));
+    Xdo("click 1");
+    // Keys go to the pop-up once it is drawn.
+    ASSERT_TRUE(WaitFor([&] { return editor.Picture() != closed; })) << "the pop-up never opened";
+    Xdo("key --delay 12 Home");
+    if (index > 0)
+        Xdo("key --delay 12 --repeat " + std::to_string(index) + " Down");
+    Xdo("key Return");
+}
+
+// ---- The simulator's memory, read over JACK as a second editor would ------------------------
+
+class SimulatorProbe {
+public:
+    SimulatorProbe(const std::string& server, const std::string& inPort, const std::string& outPort)
+        : m_in(inPort), m_out(outPort) {
+        TvMIDISysStartup();
+        TvMIDISysInstallJACK(server);
+        TvMIDISysSetPreferredKind(kTvMIDISysJACK);
+        m_connection = std::make_unique<QSTUtilityMIDIController>(m_settings);
+        m_ok = TvSucceeded(m_connection->Init(&m_sink)) &&
+               TvSucceeded(
+                   m_connection->Connect(TvStringEx(m_in.c_str()), TvStringEx(m_out.c_str()))) &&
+               m_connection->IsDevicePresent();
+    }
+    ~SimulatorProbe() {
+        m_connection->Disconnect();
+        m_connection->ReleaseMIDISystem();
+        m_connection.reset();
+        TvMIDISysShutdown();
+        TvMIDISysSetPreferredKind(kTvMIDISysALSA);
+    }
+    bool Ok() const { return m_ok; }
+    // Writes all 17 records, as a patch load does.
+    bool Write(const ControllerSettings& settings) {
+        return m_ok && TvSucceeded(m_connection->SendAllControls(settings));
+    }
+    // The simulator's records from its next dump (which the editor receives too).
+    std::optional<ControllerSettings> Dump() {
+        if (!m_ok || TvFailed(m_connection->RequestSettings()))
+            return std::nullopt;
+        return m_settings.Snapshot();
+    }
+
+private:
+    std::string m_in, m_out;
+    qsttest::RecordingSink m_sink;
+    ControllerSettingsModel m_settings;
+    std::unique_ptr<QSTUtilityMIDIController> m_connection;
+    bool m_ok = false;
+};
+
+// ---- The stage: X, JACK, USB notices, the simulator and the editor ---------------------------
+
+class EditorEndToEnd : public ::testing::Test {
+protected:
+    // One X server for the whole program: GDK ends the process when its display goes.
+    static void SetUpTestSuite() {
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        s_display = s_x.Start() && gdk_init_check(nullptr, nullptr);
+    }
+    void SetUp() override {
+        if (access(kEditorBinary.c_str(), X_OK) != 0)
+            GTEST_SKIP() << "qst-control is not built";
+        if (!HaveProgram("xdotool"))
+            GTEST_SKIP() << "xdotool is not installed";
+        if (!s_display)
+            GTEST_SKIP() << "no X server (Xvfb not installed?)";
+        char pattern[] = "/tmp/qst-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_config = pattern;
+        ASSERT_EQ(std::system(("mkdir -p '" + m_config + "/Tavrin/QST'").c_str()), 0);
+        // No dialog at start-up: the tests look at the editor itself.
+        std::ofstream(m_config + "/Tavrin/QST/QST Control.ini")
+            << "[Device]\nPromptIfNoHW=0\n[Dialogs]\nStartMsg=0\n";
+    }
+    void TearDown() override {
+        m_editor.Stop();
+        if (!m_config.empty()) {
+            if (HasFailure())
+                std::fprintf(stderr, "the editor's trace is kept in %s\n", m_config.c_str());
+            else
+                std::system(("rm -rf '" + m_config + "'").c_str());
+        }
+#if QST_HAVE_UMOCKDEV
+        if (m_bed)
+            g_object_unref(m_bed);
+#endif
+    }
+
+    // The JACK server and the simulated Dravik in its own process.
+    void StartJackAndSimulator() {
+        JackTestServer& server = JackTestServer::Shared();
+        if (!server.IsRunning())
+            GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
+        m_server = server.Name();
+        StartSimulator();
+    }
+    void StartSimulator() {
+        m_sim = std::make_unique<QstSimProcess>();
+        ASSERT_TRUE(m_sim->Start({"--midi=jack", "--jack-server=" + m_server, "dravik"}));
+        const std::optional<std::string> ready = m_sim->ReadLine(std::chrono::seconds(10));
+        ASSERT_TRUE(ready.has_value());
+        // qst-sim: Dravik ready: editor input "C:Dravik MIDI 1 out", editor output "C:... in"
+        const std::string& line = *ready;
+        const std::size_t a = line.find('"'), b = line.find('"', a + 1);
+        const std::size_t c = line.find('"', b + 1), d = line.find('"', c + 1);
+        ASSERT_NE(d, std::string::npos) << line;
+        m_simOut = line.substr(a + 1, b - a - 1);
+        m_simIn = line.substr(c + 1, d - c - 1);
+    }
+    void StartEditor(std::vector<std::string> args, const std::string& preload = {}) {
+        ASSERT_TRUE(m_editor.Start(args, m_config, preload));
+        ASSERT_TRUE(m_editor.WaitForWindow()) << "the editor's window never showed";
+    }
+    // Waits until the editor's trace shows its first dump from the controller answered.
+    void WaitForConnected() {
+        ASSERT_TRUE(WaitFor([&] {
+            for (const TracedMessage& m : m_editor.Trace())
+                if (m.out && m.bytes.size() == kStatusReplyLength &&
+                    IsQSTMessage(m.bytes.data(), m.bytes.size()) &&
+                    m.bytes[kOffsetFunction] == kFnStatus)
+                    return true;
+            return false;
+        })) << "the editor never read the controller's settings";
+    }
+
+    static inline PrivateXServer s_x;
+    static inline bool s_display = false;
+    std::string m_config;
+    std::string m_server, m_simIn, m_simOut;
+    std::unique_ptr<QstSimProcess> m_sim;
+    EditorProcess m_editor;
+#if QST_HAVE_UMOCKDEV
+    UMockdevTestbed* m_bed = nullptr;
+#endif
+};
+
+// Dravik controls in row order (Function 1, Function 2, Bank Up, Bank Down, A, ...): the
+// picture's third button is Bank Up's.
+constexpr ViewPoint kBankUpButton = PictureButton(37, 32);
+
+TEST_F(EditorEndToEnd,
+       APictureClickSelectsItsRowAndMenuChoicesSendOneWriteEachThatTheSimulatorApplies) {
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"});
+    WaitForConnected();
+    EXPECT_EQ(m_editor.Title(), "Tavrin QST Control - Untitled.qst*\n");
+    EXPECT_TRUE(m_editor.IsRowSelected(0));
+
+    m_editor.Click(kBankUpButton);
+    ASSERT_TRUE(WaitFor([&] { return m_editor.IsRowSelected(2); })) << "Bank Up's row not selected";
+    EXPECT_FALSE(m_editor.IsRowSelected(0));
+    EXPECT_EQ(m_editor.SettledWrites(), 0) << "selecting sends nothing";
+
+    // Bank Up's row: MIDI CC (the fourth type), then "064 - Sustain Pedal On/Off" (after
+    // "Custom" and controllers 000 to 063).
+    ChooseFromMenu(m_editor, RowPoint(2, kTypeMenuX), 3);
+    EXPECT_EQ(m_editor.SettledWrites(), 1);
+    ChooseFromMenu(m_editor, RowPoint(2, kCommandMenuX), 65);
+    EXPECT_EQ(m_editor.SettledWrites(), 2);
+    const std::optional<Bytes> write = m_editor.LastWrite();
+    ASSERT_TRUE(write.has_value());
+    const ControlRecord sent = RecordFromWireOrder(write->data() + 9);
+    const std::uint8_t bankUp = ControlsOfModel(kModelDravik)[2].control;
+    EXPECT_EQ(sent.control, bankUp);
+    EXPECT_EQ(sent.type, kMsgMidiCC);
+    EXPECT_EQ(sent.data[0], 64);
+
+    SimulatorProbe probe(m_server, m_simOut, m_simIn);
+    ASSERT_TRUE(probe.Ok());
+    const std::optional<ControllerSettings> held = probe.Dump();
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(RecordsEqual((*held)[bankUp], sent)) << "the simulator holds what was sent";
+}
+
+// The channel field of Bank Up's row (Bank Change, channel 1 in the simulator's memory).
+constexpr ViewPoint kBankUpChannel = RowPoint(2, kChannelFieldX);
+
+std::uint8_t ChannelOf(const Bytes& write) {
+    return RecordFromWireOrder(write.data() + 9).channel;
+}
+
+TEST_F(EditorEndToEnd,
+       EachWheelNotchSendsOneWriteADragOneAtItsReleaseAndTypedDigitsOneASecondLater) {
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"});
+    WaitForConnected();
+
+    m_editor.MoveTo(kBankUpChannel);
+    Xdo("click --repeat 3 --delay 250 4");
+    ASSERT_EQ(m_editor.SettledWrites(), 3) << "one write per notch";
+    ASSERT_TRUE(m_editor.LastWrite().has_value());
+    EXPECT_EQ(ChannelOf(*m_editor.LastWrite()), 3)
+        << "channel 1 moved up three notches (0-based 3)";
+
+    // A drag upwards of 60 pixels: ten pixels a step.
+    Xdo("mousedown 1");
+    for (int dy = 6; dy <= 60; dy += 6) {
+        m_editor.MoveTo({kBankUpChannel.x, kBankUpChannel.y - dy});
+    }
+    EXPECT_EQ(m_editor.SettledWrites(), 3) << "nothing is sent while the drag goes on";
+    Xdo("mouseup 1");
+    EXPECT_EQ(m_editor.SettledWrites(), 4) << "one write at the release";
+    EXPECT_GT(ChannelOf(*m_editor.LastWrite()), 3);
+
+    // Two digits typed into the focused field: committed one second after the last.
+    m_editor.Click(kBankUpChannel);
+    EXPECT_EQ(m_editor.SettledWrites(), 4) << "a click without a drag changes nothing";
+    Xdo("type --delay 60 12");
+    const auto typed = Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return m_editor.CountWrites() == 5; }));
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed);
+    EXPECT_GE(waited.count(), 900) << "typed digits wait a second before they are sent";
+    EXPECT_EQ(m_editor.SettledWrites(), 5);
+    EXPECT_EQ(ChannelOf(*m_editor.LastWrite()), 11) << "channel 12 (0-based 11)";
+}
+
+// Crops of every row of the table.
+std::vector<Bytes> RowPictures(EditorProcess& editor, int rows) {
+    std::vector<Bytes> pictures;
+    for (int row = 0; row < rows; ++row) {
+        const ViewPoint left = RowPoint(row, kRowLeft + 82);
+        pictures.push_back(Grab(editor.ScreenX(left), editor.ScreenY(left) - 6, 600, 12));
+    }
+    return pictures;
+}
+
+TEST_F(EditorEndToEnd, ADumpRefreshesEveryRowAndAPressOnTheControllerSelectsItsRow) {
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"});
+    WaitForConnected();
+    const std::vector<Bytes> before = RowPictures(m_editor, kDravikControlCount);
+
+    // Another program changes every control of the simulator, then asks for its dump, which
+    // the editor receives too.
+    SimulatorProbe probe(m_server, m_simOut, m_simIn);
+    ASSERT_TRUE(probe.Ok());
+    const ControllerSettings changed = qsttest::DistinctSettings();
+    ASSERT_TRUE(probe.Write(changed));
+    ASSERT_TRUE(probe.Dump().has_value());
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<Bytes> after = RowPictures(m_editor, kDravikControlCount);
+        for (std::size_t row = 0; row < after.size(); ++row)
+            if (after[row] == before[row])
+                return false;
+        return true;
+    })) << "every row shows its new record";
+    EXPECT_EQ(m_editor.SettledWrites(), 0) << "showing a dump sends nothing back";
+
+    // Tap is the ninth row; its record now sends a controller of its own.
+    const std::uint8_t tap = ControlsOfModel(kModelDravik)[8].control;
+    ASSERT_TRUE(m_sim->WriteLine("press " + std::to_string(tap)));
+    EXPECT_TRUE(WaitFor([&] { return m_editor.IsRowSelected(8); }))
+        << "Tap's row follows the press";
+    EXPECT_FALSE(m_editor.IsRowSelected(0));
+}
+
+#if QST_HAVE_UMOCKDEV
+
+TEST_F(EditorEndToEnd, UnpluggingTheControllerShowsTheNoticeAndPluggingItBackHidesIt) {
+    m_bed = umockdev_testbed_new();
+    if (!umockdev_in_mock_environment())
+        GTEST_SKIP() << "not running under umockdev-wrapper: no USB notices";
+    const char* attributes[] = {"idVendor", "0e41", "idProduct", "5056", nullptr};
+    const char* properties[] = {"DEVTYPE", "usb_device", "ID_VENDOR_ID", "0e41", "ID_MODEL_ID",
+                                "5056",    "PRODUCT",    "e41/5056/100", nullptr};
+    gchar* usb =
+        umockdev_testbed_add_devicev(m_bed, "usb", "1-1", nullptr, const_cast<gchar**>(attributes),
+                                     const_cast<gchar**>(properties));
+    ASSERT_NE(usb, nullptr);
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"}, g_umockdevPreload);
+    WaitForConnected();
+    const int viewWidth = m_editor.Width(), viewHeight = m_editor.Height();
+    const Bytes connected = m_editor.NoticeArea(viewWidth, viewHeight);
+
+    EXPECT_EQ(m_sim->Terminate(), 0);
+    umockdev_testbed_uevent(m_bed, usb, "remove");
+    EXPECT_TRUE(WaitFor([&] { return m_editor.NoticeArea(viewWidth, viewHeight) != connected; }))
+        << "the no-device notice shows";
+
+    StartSimulator();
+    const char* none[] = {nullptr};
+    gchar* card = umockdev_testbed_add_devicev(
+        m_bed, "sound", "card1", usb, const_cast<gchar**>(none), const_cast<gchar**>(none));
+    ASSERT_NE(card, nullptr);
+    umockdev_testbed_uevent(m_bed, card, "add");
+    // "Device has been connected ... would you like to save your patch?": No.
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control$'");
+        return !dialog.empty();
+    })) << "no question after the controller came back";
+    dialog = dialog.substr(0, dialog.find('\n'));
+    Xdo("mousemove --sync --window " + dialog + " 10 10");
+    Xdo("key Escape");
+    EXPECT_TRUE(WaitFor([&] { return m_editor.NoticeArea(viewWidth, viewHeight) == connected; }))
+        << "the notice goes once the controller answers again";
+    EXPECT_TRUE(m_editor.IsRunning());
+    g_free(card);
+    g_free(usb);
+}
+
+#endif
+
+// The Pellor's controls in row order are A, B, C, D, Pedal Wah, Pedal Vol, Toe Switch; its
+// picture's third button is C.
+constexpr ViewPoint kPellorC = PictureButton(214, 63);
+
+TEST_F(EditorEndToEnd, TheInProcessPellorIsEditedTheSameWay) {
+    StartEditor({"--simulate=pellor"});
+    WaitForConnected();
+    const int pellorRowsEnd = kRowTop + kRowHeight * static_cast<int>(kPellorControlCount);
+    EXPECT_GT(m_editor.Height(), pellorRowsEnd);
+    EXPECT_LT(m_editor.Height(), kRowTop + kRowHeight * static_cast<int>(kDravikControlCount))
+        << "seven rows, not seventeen";
+
+    m_editor.Click(kPellorC);
+    ASSERT_TRUE(WaitFor([&] { return m_editor.IsRowSelected(2); }));
+    // C's row (Program Change in the simulator's memory): MIDI CC, then three notches of the
+    // channel wheel.
+    ChooseFromMenu(m_editor, RowPoint(2, kTypeMenuX), 3);
+    EXPECT_EQ(m_editor.SettledWrites(), 1);
+    m_editor.MoveTo(RowPoint(2, kChannelFieldX));
+    Xdo("click --repeat 3 --delay 250 4");
+    EXPECT_EQ(m_editor.SettledWrites(), 4);
+    // Every write was taken: the simulator's status reply says so each time.
+    int accepted = 0;
+    for (const TracedMessage& m : m_editor.Trace())
+        accepted += !m.out && m.port == "Pellor:Pellor MIDI 1" &&
+                    m.bytes.size() >= kStatusReplyLength && m.bytes[kOffsetFunction] == kFnStatus &&
+                    m.bytes[kOffsetBody] == kStatusAccepted;
+    EXPECT_EQ(accepted, 4);
+    const ControlRecord last = RecordFromWireOrder(m_editor.LastWrite()->data() + 9);
+    EXPECT_EQ(last.control, ControlsOfModel(kModelPellor)[2].control);
+    EXPECT_EQ(last.type, kMsgMidiCC);
+}
+
+} // namespace
+
+// Runs this test program again with the umockdev preload library, once; its children get the
+// library only when a test gives it to them.
+void RunUnderUmockdev(char** argv) {
+#if QST_HAVE_UMOCKDEV
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload && std::strstr(preload, "libumockdev-preload"))
+        return;
+    const char* wrapper = "/usr/bin/umockdev-wrapper";
+    if (access(wrapper, X_OK) != 0)
+        return;
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(),
+           1);
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+        return;
+    std::vector<char*> args{const_cast<char*>(wrapper), self};
+    for (char** arg = argv + 1; *arg; ++arg)
+        args.push_back(*arg);
+    args.push_back(nullptr);
+    execv(wrapper, args.data());
+#else
+    (void)argv;
+#endif
+}
+
+int main(int argc, char** argv) {
+    RunUnderUmockdev(argv);
+    // Only the editor is given the library again (the X and JACK servers and the simulator
+    // have no use for a test bed).
+    if (const char* preload = std::getenv("LD_PRELOAD");
+        preload && std::strstr(preload, "umockdev")) {
+        g_umockdevPreload = preload;
+        unsetenv("LD_PRELOAD");
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
