@@ -9,6 +9,7 @@
 #include "app/QSTUtilityCommandIds.h"
 #include "device/ControlMessages.h"
 #include "device/IQSTUtilityDeviceConnection.h"
+#include "device/QSTDeviceStatus.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvFourCC.h"
 #include "support/TvSleep.h"
@@ -102,9 +103,24 @@ void QSTUtilityAppShell::OnNotify(std::uint32_t code, XGWidget* sender, std::int
     // A drag reports every step as committed; only its release counts.
     if (row == nullptr || row->IsTracking())
         return;
+    const ControlRecord record = row->BuildRecord();
+    const ControlRecord held = m_settings.Record(record.control);
+    const bool wasModified = m_document.IsModified();
     // A refusal is shown by the document, once for this edit.
-    (void)m_document.ApplyEdit(row->BuildRecord());
+    if (m_document.ApplyEdit(record) == kQSTErrWriteRefused)
+        KeepRefusedRecord(held, wasModified);
     m_document.ShowTitle(m_document.IsModified());
+}
+
+// The controller kept the record it held: the model and the row go back to it, so what the
+// editor shows is what the controller does, and the same edit can be tried again.
+void QSTUtilityAppShell::KeepRefusedRecord(const ControlRecord& held, bool wasModified) {
+    IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr;
+    (void)m_settings.Store(held, [view](const ControlRecord& record) {
+        if (view != nullptr)
+            view->RefreshRow(record);
+    });
+    m_document.SetModified(wasModified);
 }
 
 void QSTUtilityAppShell::OnMessage(std::uint32_t wParam, std::uint32_t, std::uint32_t) {

@@ -63,7 +63,8 @@ public:
     bool IsFollowingController() const { return m_followController.load(); }
     // The edit path: a value committed (3) or a drag ended (2) in a control row's widget stores
     // the row's record and, when that changed the control, sends it; the title follows the
-    // modified flag. A drag sends once, at its release; an unchanged record sends nothing.
+    // modified flag. A drag sends once, at its release; an unchanged record sends nothing; a
+    // record the controller refuses is told once and leaves the control as the controller has it.
     void OnNotify(std::uint32_t code, XGWidget* sender, std::int32_t argument,
                   std::uint32_t userValue) override;
     // wParam 1: events are waiting, so drain them; other messages are ignored.
@@ -92,6 +93,7 @@ public:
 
 private:
     void RunMenuCommand(std::int32_t index);
+    void KeepRefusedRecord(const ControlRecord& held, bool wasModified);
     void RefreshRowsFromModel();
     void OnDeviceAttached();
     void OnSuspend();

@@ -66,6 +66,10 @@ TEST_F(EditRefusal, IsShownOnceAfterEveryAttemptWasRefused) {
     EXPECT_EQ(WritesReceived(), QSTUtilityMIDIController::kMaxWriteAttempts);
     EXPECT_EQ(documentView.messages,
               std::vector<std::uint32_t>{QSTUtilityPatchDocument::kEntryWriteRefused});
+    // The row shows what the controller still holds, not what it refused.
+    const std::uint8_t control = row->GetControlNumber();
+    EXPECT_TRUE(RecordsEqual(row->BuildRecord(), rig.Simulator().Records()[control]));
+    EXPECT_TRUE(RecordsEqual(shell.Settings().Record(control), rig.Simulator().Records()[control]));
 
     // Taken after two refusals: the retries are no news to the user.
     rig.Simulator().FailNextWrites(2);
@@ -73,5 +77,5 @@ TEST_F(EditRefusal, IsShownOnceAfterEveryAttemptWasRefused) {
     row->GetTypeMenu()->SetValue(kMsgMackie, kXGNotifyCommitted, true);
     EXPECT_EQ(WritesReceived(), 3u);
     EXPECT_EQ(documentView.messages.size(), 1u);
-    EXPECT_EQ(rig.Simulator().Records()[row->GetControlNumber()].type, kMsgMackie);
+    EXPECT_EQ(rig.Simulator().Records()[control].type, kMsgMackie);
 }

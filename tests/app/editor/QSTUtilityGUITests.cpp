@@ -266,13 +266,26 @@ TEST_F(EditorTest, TheTitleFollowsTheModifiedFlag) {
 
 TEST_F(EditorTest, ARefusedWriteIsShownOncePerEdit) {
     MakeView();
+    Hold({11, 2, 3, 1, 0, 3, {12, 0, 0, 0}});
+    const ControlRecord held = RowAt(0)->BuildRecord();
+    Hold(held);
+    shell.Document().SetModified(false);
     device.answer = kQSTErrWriteRefused;
     RowAt(0)->GetTypeMenu()->SetValue(kMsgMMC, kXGNotifyCommitted, true);
     EXPECT_EQ(device.sent.size(), 1u);
     EXPECT_EQ(documentView.messages.size(), 1u);
+    // The controller kept its record: so do the model and the row, and the same edit can be
+    // tried again.
+    EXPECT_TRUE(RecordsEqual(shell.Settings().Record(11), held));
+    EXPECT_TRUE(RecordsEqual(RowAt(0)->BuildRecord(), held));
+    EXPECT_FALSE(shell.Document().IsModified());
+    EXPECT_EQ(documentView.titles.back().find('*'), std::string::npos);
+    RowAt(0)->GetTypeMenu()->SetValue(kMsgMMC, kXGNotifyCommitted, true);
+    EXPECT_EQ(device.sent.size(), 2u);
+    EXPECT_EQ(documentView.messages.size(), 2u);
     device.answer = kQSTErrNoController;
     RowAt(0)->GetTypeMenu()->SetValue(kMsgMackie, kXGNotifyCommitted, true);
-    EXPECT_EQ(documentView.messages.size(), 1u) << "working without a controller is no error";
+    EXPECT_EQ(documentView.messages.size(), 2u) << "working without a controller is no error";
 }
 
 TEST_F(EditorTest, OnlyRowWidgetsCount) {
