@@ -3,7 +3,11 @@
 #include "support/TvThreadManager.h"
 
 TvUSBDeviceNotify::TvUSBDeviceNotify(std::unique_ptr<ITvUSBDeviceMonitor> monitor)
-    : m_monitor(std::move(monitor)) {}
+    : m_listener(std::make_shared<Listener>()) {
+    m_listener->monitor = std::move(monitor);
+    if (!m_listener->ready.Create(false, true))
+        m_listener->monitor.reset();
+}
 
 TvUSBDeviceNotify::~TvUSBDeviceNotify() {
     Stop();
@@ -15,54 +19,72 @@ TvStatus TvUSBDeviceNotify::Start(ITvUSBDeviceHandler& handler) {
 
 TvStatus TvUSBDeviceNotify::Start(TvUSBDeviceCallback callback, void* context) {
     Stop();
-    if (!m_monitor)
+    Listener& listener = *m_listener;
+    if (!listener.monitor)
         return kTvErrBadArgument;
-    m_callback = callback;
-    m_context = context;
-    m_state = std::make_unique<RunningState>();
-    if (!m_state->ready.Create(false, false)) {
-        Stop();
-        return kTvErrGeneral;
+    // A thread an earlier Stop gave up on still drives the monitor.
+    if (listener.threadInside.exchange(true))
+        return kTvErrTimeout;
+    {
+        std::lock_guard lock(listener.callbackLock);
+        listener.callback = callback;
+        listener.context = context;
     }
+    listener.connected = true;
+    // The thread owns a reference of its own, dropped when it ends.
+    auto* reference = new std::shared_ptr<Listener>(m_listener);
     TvThreadManager& threads = TvThreadManager::Get();
     if (TvFailed(threads.StartThread(&TvUSBDeviceNotify::ListenerThread,
-                                     reinterpret_cast<std::uintptr_t>(this), &m_state->thread))) {
-        m_state->thread = 0;
-        Stop();
+                                     reinterpret_cast<std::uintptr_t>(reference), &m_thread))) {
+        delete reference;
+        m_thread = 0;
+        listener.threadInside = false;
+        Disconnect(listener);
         return kTvErrGeneral;
     }
-    m_state->ready.Wait(kTvWaitInfinite);
-    TvStatus openStatus = m_state->openStatus;
+    listener.ready.Wait(kTvWaitInfinite);
+    TvStatus openStatus = listener.openStatus;
     if (TvFailed(openStatus))
         Stop();
     return openStatus;
 }
 
 TvStatus TvUSBDeviceNotify::Stop() {
-    if (!m_state)
+    if (m_thread == 0)
         return kTvOK;
-    if (m_state->thread != 0) {
-        m_monitor->Wake();
-        TvThreadManager& threads = TvThreadManager::Get();
-        if (threads.WaitThread(m_state->thread, kStopTimeoutMs) == kTvErrTimeout)
-            threads.KillThread(m_state->thread);
-    }
-    m_state.reset();
-    m_callback = nullptr;
-    m_context = nullptr;
+    Listener& listener = *m_listener;
+    listener.monitor->Wake();
+    TvThreadManager& threads = TvThreadManager::Get();
+    if (threads.WaitThread(m_thread, m_stopTimeoutMs) == kTvErrTimeout)
+        threads.KillThread(m_thread);
+    m_thread = 0;
+    Disconnect(listener);
     return kTvOK;
 }
 
-TvStatus TvUSBDeviceNotify::ListenerThread(std::uintptr_t self) {
-    auto* notify = reinterpret_cast<TvUSBDeviceNotify*>(self);
-    RunningState& state = *notify->m_state;
-    TvStatus status = notify->m_monitor->Open();
-    state.openStatus = status;
-    // After Set the starter may free the state: touch it no more.
-    state.ready.Set();
+void TvUSBDeviceNotify::Disconnect(Listener& listener) {
+    listener.connected = false;
+    // A callback in flight is waited for, unless the thread left behind is stuck in it.
+    std::unique_lock lock(listener.callbackLock, std::try_to_lock);
+    if (!lock.owns_lock() && listener.threadInside)
+        return;
+    if (!lock.owns_lock())
+        lock.lock();
+    listener.callback = nullptr;
+    listener.context = nullptr;
+}
+
+TvStatus TvUSBDeviceNotify::ListenerThread(std::uintptr_t reference) {
+    auto* owned = reinterpret_cast<std::shared_ptr<Listener>*>(reference);
+    std::shared_ptr<Listener> listener = std::move(*owned);
+    delete owned;
+    TvStatus status = listener->monitor->Open();
+    listener->openStatus = status;
+    listener->ready.Set();
     if (TvSucceeded(status))
-        notify->m_monitor->Run(*notify);
-    notify->m_monitor->Close();
+        listener->monitor->Run(*listener);
+    listener->monitor->Close();
+    listener->threadInside = false;
     return status;
 }
 
@@ -71,8 +93,11 @@ void TvUSBDeviceNotify::ForwardToHandler(std::uint32_t kind, std::uint16_t vendo
     static_cast<ITvUSBDeviceHandler*>(handler)->OnUSBDeviceChange(kind, vendorId, productId);
 }
 
-void TvUSBDeviceNotify::OnUSBDeviceChange(std::uint32_t kind, std::uint16_t vendorId,
-                                          std::uint16_t productId) {
-    if ((kind == kTvUSBDeviceArrival || kind == kTvUSBDeviceRemoval) && m_callback)
-        m_callback(kind, vendorId, productId, m_context);
+void TvUSBDeviceNotify::Listener::OnUSBDeviceChange(std::uint32_t kind, std::uint16_t vendorId,
+                                                    std::uint16_t productId) {
+    if (kind != kTvUSBDeviceArrival && kind != kTvUSBDeviceRemoval)
+        return;
+    std::lock_guard lock(callbackLock);
+    if (connected && callback)
+        callback(kind, vendorId, productId, context);
 }

@@ -63,6 +63,7 @@ public:
     void Close() override {
         std::lock_guard lock(m_shared->mutex);
         ++m_shared->closes;
+        m_shared->changed.notify_all();
     }
 
 private:
@@ -165,6 +166,47 @@ TEST_F(TvUSBDeviceNotifyThreadTest, HandlerInterface) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     m_notify.Stop();
     EXPECT_EQ(handler.calls, 1);
+}
+
+TEST_F(TvUSBDeviceNotifyThreadTest, AThreadLeftInTheCallbackByStopKeepsItsMonitor) {
+    struct Stuck {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int calls = 0;
+        bool released = false;
+    } stuck;
+    auto waitInCallback = [](std::uint32_t, std::uint16_t, std::uint16_t, void* context) {
+        auto* s = static_cast<Stuck*>(context);
+        std::unique_lock lock(s->mutex);
+        ++s->calls;
+        s->changed.notify_all();
+        s->changed.wait(lock, [&] { return s->released; });
+    };
+    auto notify = std::make_unique<TvUSBDeviceNotify>(std::make_unique<FakeMonitor>(m_shared));
+    notify->SetStopTimeout(50);
+    ASSERT_EQ(notify->Start(waitInCallback, &stuck), kTvOK);
+    Inject(kTvUSBDeviceArrival, 1, 2);
+    {
+        std::unique_lock lock(stuck.mutex);
+        ASSERT_TRUE(stuck.changed.wait_for(lock, std::chrono::seconds(10),
+                                           [&] { return stuck.calls == 1; }));
+    }
+    notify->Stop(); // gives up on the thread
+    EXPECT_FALSE(notify->IsRunning());
+    EXPECT_EQ(notify->Start(Record, &m_log), kTvErrTimeout); // the monitor is still in use
+    Inject(kTvUSBDeviceRemoval, 3, 4);
+    notify.reset();
+    {
+        std::lock_guard lock(stuck.mutex);
+        stuck.released = true;
+        stuck.changed.notify_all();
+    }
+    // The thread goes on with the monitor it kept and closes it.
+    std::unique_lock lock(m_shared->mutex);
+    ASSERT_TRUE(m_shared->changed.wait_for(lock, std::chrono::seconds(10),
+                                           [&] { return m_shared->closes == 1; }));
+    std::lock_guard stuckLock(stuck.mutex);
+    EXPECT_EQ(stuck.calls, 1);
 }
 
 } // namespace
