@@ -3,11 +3,7 @@
 // magnifies the 1x picture where the HiDPI bundle has none. Skips when Xvfb is not installed.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <gtk/gtk.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,45 +22,13 @@
 #include "xg/gtk/XGWindowPortGtk.h"
 
 #include "XGFontLeakSuppressions.h"
+#include "common/PrivateXServer.h"
 
 extern "C" const char* __asan_default_options() {
     return "detect_leaks=0";
 }
 
 namespace {
-
-// Xvfb on a display it picks itself (-displayfd); it goes with this program however it ends.
-pid_t StartXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return 0;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(fds[0]);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        if (pid > 0)
-            waitpid(pid, nullptr, 0);
-        return 0;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return pid;
-}
 
 void PumpFor(std::chrono::milliseconds time) {
     const auto end = std::chrono::steady_clock::now() + time;
@@ -100,15 +64,13 @@ std::uint32_t DevicePixel(cairo_surface_t* buffer, int x, int y) {
 } // namespace
 
 TEST(XGImageHiDPIGtk, ScaleTwoWindowDrawsTheHiDPIBundleAtThe1xPlace) {
-    const pid_t xvfb = StartXvfb();
-    if (xvfb <= 0)
+    PrivateXServer xvfb;
+    if (!xvfb.Start())
         GTEST_SKIP() << "no Xvfb (install the xvfb package)";
     setenv("GDK_SCALE", "2", 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
     XGWindowPortGtk::PrepareGtk();
     if (!gtk_init_check(nullptr, nullptr)) {
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
         GTEST_SKIP() << "GTK could not open the display";
     }
 
@@ -157,6 +119,4 @@ TEST(XGImageHiDPIGtk, ScaleTwoWindowDrawsTheHiDPIBundleAtThe1xPlace) {
     PumpFor(std::chrono::milliseconds(20));
     XGTerminate();
     std::filesystem::remove_all(dir);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
 }
