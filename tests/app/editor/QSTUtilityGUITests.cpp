@@ -280,9 +280,20 @@ TEST_F(EditorTest, ARefusedWriteIsShownOncePerEdit) {
     EXPECT_TRUE(RecordsEqual(RowAt(0)->BuildRecord(), held));
     EXPECT_FALSE(shell.Document().IsModified());
     EXPECT_EQ(documentView.titles.back().find('*'), std::string::npos);
-    RowAt(0)->GetTypeMenu()->SetValue(kMsgMMC, kXGNotifyCommitted, true);
+    // Again, chosen in the open pop-up, whose list the refusal's refresh leaves in place.
+    XGTextMenuWidget* type = RowAt(0)->GetTypeMenu();
+    port.Click(Centre(type));
+    XGPopupMenuWidget* popup = type->GetPopupMenu();
+    ASSERT_TRUE(popup->IsOpen());
+    const XGRect item = XGOffsetRect(popup->GetItemRect(kMsgMMC), popup->GetAbsoluteOrigin());
+    const XGPoint at{item.left + 20, (item.top + item.bottom) / 2};
+    port.MouseMove(at);
+    port.Click(at);
+    EXPECT_FALSE(popup->IsOpen());
     EXPECT_EQ(device.sent.size(), 2u);
     EXPECT_EQ(documentView.messages.size(), 2u);
+    EXPECT_TRUE(RecordsEqual(RowAt(0)->BuildRecord(), held));
+    EXPECT_EQ(ShownBy(port, RowAt(0), {type})[0].text, "Program Change");
     device.answer = kQSTErrNoController;
     RowAt(0)->GetTypeMenu()->SetValue(kMsgMackie, kXGNotifyCommitted, true);
     EXPECT_EQ(documentView.messages.size(), 2u) << "working without a controller is no error";
