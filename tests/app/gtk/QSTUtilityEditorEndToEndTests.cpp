@@ -298,8 +298,11 @@ public:
             n += IsWriteOne(m);
         return n;
     }
-    // Writes come one after the other: the count once no new one has come for a while.
-    int SettledWrites() {
+    // Writes come one after the other: the count once `expected` have come (or the wait is
+    // over) and then no new one for a while, so that a slow editor is waited for and an extra
+    // write is still seen.
+    int SettledWrites(int expected) {
+        (void)WaitFor([&] { return CountWrites() >= expected; });
         return Settled<int>([&] { return CountWrites(); }, std::chrono::milliseconds(800));
     }
     std::optional<Bytes> LastWrite() const {
@@ -475,14 +478,14 @@ TEST_F(EditorEndToEnd,
     m_editor.Click(kBankUpButton);
     ASSERT_TRUE(WaitFor([&] { return m_editor.IsRowSelected(2); })) << "Bank Up's row not selected";
     EXPECT_FALSE(m_editor.IsRowSelected(0));
-    EXPECT_EQ(m_editor.SettledWrites(), 0) << "selecting sends nothing";
+    EXPECT_EQ(m_editor.SettledWrites(0), 0) << "selecting sends nothing";
 
     // Bank Up's row: MIDI CC (the fourth type), then "064 - Sustain Pedal On/Off" (after
     // "Custom" and controllers 000 to 063).
     ChooseFromMenu(m_editor, RowPoint(2, kTypeMenuX), 3);
-    EXPECT_EQ(m_editor.SettledWrites(), 1);
+    EXPECT_EQ(m_editor.SettledWrites(1), 1);
     ChooseFromMenu(m_editor, RowPoint(2, kCommandMenuX), 65);
-    EXPECT_EQ(m_editor.SettledWrites(), 2);
+    EXPECT_EQ(m_editor.SettledWrites(2), 2);
     const std::optional<Bytes> write = m_editor.LastWrite();
     ASSERT_TRUE(write.has_value());
     const ControlRecord sent = RecordFromWireOrder(write->data() + 9);
@@ -513,7 +516,7 @@ TEST_F(EditorEndToEnd,
 
     m_editor.MoveTo(kBankUpChannel);
     Xdo("click --repeat 3 --delay 250 4");
-    ASSERT_EQ(m_editor.SettledWrites(), 3) << "one write per notch";
+    ASSERT_EQ(m_editor.SettledWrites(3), 3) << "one write per notch";
     ASSERT_TRUE(m_editor.LastWrite().has_value());
     EXPECT_EQ(ChannelOf(*m_editor.LastWrite()), 3)
         << "channel 1 moved up three notches (0-based 3)";
@@ -523,20 +526,20 @@ TEST_F(EditorEndToEnd,
     for (int dy = 6; dy <= 60; dy += 6) {
         m_editor.MoveTo({kBankUpChannel.x, kBankUpChannel.y - dy});
     }
-    EXPECT_EQ(m_editor.SettledWrites(), 3) << "nothing is sent while the drag goes on";
+    EXPECT_EQ(m_editor.SettledWrites(3), 3) << "nothing is sent while the drag goes on";
     Xdo("mouseup 1");
-    EXPECT_EQ(m_editor.SettledWrites(), 4) << "one write at the release";
+    EXPECT_EQ(m_editor.SettledWrites(4), 4) << "one write at the release";
     EXPECT_GT(ChannelOf(*m_editor.LastWrite()), 3);
 
     // Two digits typed into the focused field: committed one second after the last.
     m_editor.Click(kBankUpChannel);
-    EXPECT_EQ(m_editor.SettledWrites(), 4) << "a click without a drag changes nothing";
+    EXPECT_EQ(m_editor.SettledWrites(4), 4) << "a click without a drag changes nothing";
     Xdo("type --delay 60 12");
     const auto typed = Clock::now();
     ASSERT_TRUE(WaitFor([&] { return m_editor.CountWrites() == 5; }));
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed);
     EXPECT_GE(waited.count(), 900) << "typed digits wait a second before they are sent";
-    EXPECT_EQ(m_editor.SettledWrites(), 5);
+    EXPECT_EQ(m_editor.SettledWrites(5), 5);
     EXPECT_EQ(ChannelOf(*m_editor.LastWrite()), 11) << "channel 12 (0-based 11)";
 }
 
@@ -570,7 +573,7 @@ TEST_F(EditorEndToEnd, ADumpRefreshesEveryRowAndAPressOnTheControllerSelectsItsR
                 return false;
         return true;
     })) << "every row shows its new record";
-    EXPECT_EQ(m_editor.SettledWrites(), 0) << "showing a dump sends nothing back";
+    EXPECT_EQ(m_editor.SettledWrites(0), 0) << "showing a dump sends nothing back";
 
     // Tap is the ninth row; its record now sends a controller of its own.
     const std::uint8_t tap = ControlsOfModel(kModelDravik)[8].control;
@@ -645,17 +648,21 @@ TEST_F(EditorEndToEnd, TheInProcessPellorIsEditedTheSameWay) {
     // C's row (Program Change in the simulator's memory): MIDI CC, then three notches of the
     // channel wheel.
     ChooseFromMenu(m_editor, RowPoint(2, kTypeMenuX), 3);
-    EXPECT_EQ(m_editor.SettledWrites(), 1);
+    EXPECT_EQ(m_editor.SettledWrites(1), 1);
     m_editor.MoveTo(RowPoint(2, kChannelFieldX));
     Xdo("click --repeat 3 --delay 250 4");
-    EXPECT_EQ(m_editor.SettledWrites(), 4);
+    EXPECT_EQ(m_editor.SettledWrites(4), 4);
     // Every write was taken: the simulator's status reply says so each time.
-    int accepted = 0;
-    for (const TracedMessage& m : m_editor.Trace())
-        accepted += !m.out && m.port == "Pellor:Pellor MIDI 1" &&
-                    m.bytes.size() >= kStatusReplyLength && m.bytes[kOffsetFunction] == kFnStatus &&
-                    m.bytes[kOffsetBody] == kStatusAccepted;
-    EXPECT_EQ(accepted, 4);
+    const auto accepted = [&] {
+        int n = 0;
+        for (const TracedMessage& m : m_editor.Trace())
+            n += !m.out && m.port == "Pellor:Pellor MIDI 1" &&
+                 m.bytes.size() >= kStatusReplyLength && m.bytes[kOffsetFunction] == kFnStatus &&
+                 m.bytes[kOffsetBody] == kStatusAccepted;
+        return n;
+    };
+    EXPECT_TRUE(WaitFor([&] { return accepted() >= 4; }));
+    EXPECT_EQ(accepted(), 4);
     const ControlRecord last = RecordFromWireOrder(m_editor.LastWrite()->data() + 9);
     EXPECT_EQ(last.control, ControlsOfModel(kModelPellor)[2].control);
     EXPECT_EQ(last.type, kMsgMidiCC);
