@@ -55,8 +55,8 @@ public:
     void BeginTextEdit(XGTextEditWidget*) override {}
     XGTextEditWidget* GetTextEditWidget() const override { return nullptr; }
     void CancelTextEdit() override {}
-    std::uint8_t StartDrag(XGDragData*, std::uint8_t, XGImage*, const XGPoint&) override {
-        return 0;
+    bool StartDrag(XGDragData*, std::uint8_t, XGImage*, const XGPoint&, DragCompletion) override {
+        return false;
     }
     void SetDropEnabled(bool) override {}
     bool PostMessageToHandler(std::uint32_t, std::uint32_t) override { return false; }

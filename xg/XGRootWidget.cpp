@@ -311,6 +311,12 @@ bool XGRootWidget::HandleDrop(const XGPoint& point, std::uint8_t modifiers, XGDr
                           operationState);
 }
 
+void XGRootWidget::HandleDragLeave(XGDragData* dragData, std::uint32_t operationState) {
+    DispatchScope scope(*this);
+    if (XGWidget* old = std::exchange(m_dropTarget, nullptr))
+        old->OnDragLeave(dragData, operationState);
+}
+
 // ---- Modal state -------------------------------------------------------------------------------
 
 XGModalLayer* XGRootWidget::BeginModal() {

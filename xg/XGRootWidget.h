@@ -39,6 +39,9 @@ public:
                                 std::uint32_t operationState, std::uint8_t allowedOperations);
     bool HandleDrop(const XGPoint& point, std::uint8_t modifiers, XGDragData* dragData,
                     std::uint32_t operationState);
+    // The drag left the window, was cancelled or has been dropped: the current drop target hears
+    // OnDragLeave and is forgotten, so the next drag enters afresh.
+    void HandleDragLeave(XGDragData* dragData, std::uint32_t operationState);
 
     // Drops the focus, puts the modal layer on top and returns it for the pop-up to be added.
     XGModalLayer* BeginModal();

@@ -5,6 +5,7 @@
 // carries messages from other threads back to the window's thread. XGWindowPortGtk is the real
 // one; XGWindowPortTest stands in for it in tests.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "xg/XGTypes.h"
@@ -28,6 +29,9 @@ public:
     };
     using MessageCallback = void (*)(std::uint32_t wParam, std::uint32_t lParam,
                                      std::uint32_t userValue);
+    // Hears how a drag started with StartDrag ended: the effect the drop target chose (0x01
+    // move, 0x02 copy, 0 none or cancelled).
+    using DragCompletion = std::function<void(std::uint8_t effect)>;
 
     // Detaches from the window and deletes the root widget with its whole tree.
     virtual ~XGWindowPort() = default;
@@ -60,10 +64,13 @@ public:
     // Closes the open edit control without committing and without calling its widget, which
     // may be on its way out of the tree; nothing when none is open.
     virtual void CancelTextEdit() = 0;
-    // Runs a drag with dragData as source; allowedOperations bit 0x01 move, 0x02 copy. Returns the
-    // operation the drop target chose (0 none).
-    virtual std::uint8_t StartDrag(XGDragData* dragData, std::uint8_t allowedOperations,
-                                   XGImage* image, const XGPoint& hotSpot) = 0;
+    // Starts a drag with dragData as source from the mouse event being handled; allowedOperations
+    // bit 0x01 move, 0x02 copy; image (may be null) follows the pointer held at hotSpot. The drag
+    // goes on in the main loop: StartDrag returns at once and onEnd hears the chosen effect when
+    // it ends, exactly once. dragData must live until then. False when no drag could start (no
+    // drag and drop, another drag running); onEnd is then never called.
+    virtual bool StartDrag(XGDragData* dragData, std::uint8_t allowedOperations, XGImage* image,
+                           const XGPoint& hotSpot, DragCompletion onEnd) = 0;
     // Registers or revokes the window as a drop target.
     virtual void SetDropEnabled(bool enabled) = 0;
     // Safe from any thread that knows the port still exists: runs the message callback, then

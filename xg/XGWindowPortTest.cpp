@@ -94,9 +94,23 @@ void XGWindowPortTest::EndEdit(bool commit) {
         widget->OnEditEnded();
 }
 
-std::uint8_t XGWindowPortTest::StartDrag(XGDragData*, std::uint8_t, XGImage*, const XGPoint&) {
+bool XGWindowPortTest::StartDrag(XGDragData* dragData, std::uint8_t allowedOperations, XGImage*,
+                                 const XGPoint&, DragCompletion onEnd) {
+    if (m_outgoing || !dragData)
+        return false;
     ++m_startDragCount;
-    return 0;
+    m_outgoing = dragData;
+    m_outgoingOperations = allowedOperations;
+    m_dragEnd = std::move(onEnd);
+    return true;
+}
+
+void XGWindowPortTest::FinishDrag(std::uint8_t effect) {
+    if (!m_outgoing)
+        return;
+    m_outgoing = nullptr;
+    if (DragCompletion end = std::exchange(m_dragEnd, nullptr))
+        end(effect);
 }
 
 bool XGWindowPortTest::PostMessageToHandler(std::uint32_t wParam, std::uint32_t lParam) {

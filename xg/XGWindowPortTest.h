@@ -35,8 +35,9 @@ public:
     void BeginTextEdit(XGTextEditWidget* widget) override;
     XGTextEditWidget* GetTextEditWidget() const override { return m_textEditWidget; }
     void CancelTextEdit() override;
-    std::uint8_t StartDrag(XGDragData* dragData, std::uint8_t allowedOperations, XGImage* image,
-                           const XGPoint& hotSpot) override;
+    // Refused while a started drag has not been finished with FinishDrag.
+    bool StartDrag(XGDragData* dragData, std::uint8_t allowedOperations, XGImage* image,
+                   const XGPoint& hotSpot, DragCompletion onEnd) override;
     void SetDropEnabled(bool enabled) override { m_dropEnabled = enabled; }
     bool PostMessageToHandler(std::uint32_t wParam, std::uint32_t lParam) override;
     std::shared_ptr<XGPostLink> GetPostLink() const override { return m_postLink; }
@@ -61,6 +62,10 @@ public:
                           std::uint32_t operationState = 0, std::uint8_t allowedOperations = 3);
     bool Drop(const XGPoint& point, XGDragData* dragData, std::uint8_t modifiers = 0,
               std::uint32_t operationState = 0);
+    // Ends the drag that StartDrag began: its completion hears effect.
+    void FinishDrag(std::uint8_t effect);
+    XGDragData* GetOutgoingDrag() const { return m_outgoing; }
+    std::uint8_t GetOutgoingOperations() const { return m_outgoingOperations; }
     // Runs the callback, then the handler, for every queued message in posting order.
     std::size_t DeliverPostedMessages();
     // A gone window refuses posts, as a destroyed native window does.
@@ -122,6 +127,9 @@ private:
     std::string m_editText;
     std::int32_t m_cancelledEdits = 0;
     std::int32_t m_startDragCount = 0;
+    XGDragData* m_outgoing = nullptr;
+    std::uint8_t m_outgoingOperations = 0;
+    DragCompletion m_dragEnd;
 
     IMsgHandler* m_handler = nullptr;
     std::uint32_t m_handlerValue = 0;

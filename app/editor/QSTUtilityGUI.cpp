@@ -8,7 +8,10 @@
 #include "app/editor/QSTUtilityControlTable.h"
 #include "device/ControlMessages.h"
 #include "device/IQSTUtilityDeviceConnection.h"
+#include "device/QSTPatch.h"
+#include "support/TvFile.h"
 #include "support/TvStringManager.h"
+#include "xg/XGDragData.h"
 #include "xg/XGImageDB.h"
 #include "xg/XGRadioButtonWidget.h"
 #include "xg/XGRadioWidget.h"
@@ -109,6 +112,7 @@ QSTUtilityGUI::QSTUtilityGUI(QSTUtilityAppShell* app)
         m_app->Settings().RefreshRows([this](const ControlRecord& record) { RefreshRow(record); });
     if (m_app != nullptr)
         SetReceiver(m_app, 0);
+    SetFlags(kXGFlagDropTarget, true);
 }
 
 QSTUtilityGUI::~QSTUtilityGUI() = default;
@@ -233,4 +237,53 @@ void QSTUtilityGUI::OnTick(std::uint32_t elapsedMs) {
         m_pressShownSince = elapsedMs;
     else if (elapsedMs - m_pressShownSince >= kPressShownMs)
         EndButtonPressed();
+}
+
+// ---- Dropped patch files -----------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint8_t kOperationCopy = 2;
+
+// Only the magic decides: a patch keeps its contents however it is named.
+bool StartsWithPatchMagic(const char* path) {
+    TvFile file{TvStringEx(path)};
+    if (file.Open(true, 0, false, false) < 0)
+        return false;
+    std::uint8_t magic[4] = {};
+    const bool read = file.Read(magic, sizeof magic) == sizeof magic;
+    (void)file.Close();
+    const std::uint32_t value = static_cast<std::uint32_t>(magic[0]) << 24 |
+                                static_cast<std::uint32_t>(magic[1]) << 16 |
+                                static_cast<std::uint32_t>(magic[2]) << 8 | magic[3];
+    return read && value == QSTPatch::kMagic;
+}
+
+} // namespace
+
+const char* QSTUtilityGUI::DroppedPatch(XGDragData* dragData) {
+    XGDragData::Item* first = dragData ? dragData->GetItems(kXGDragTypeFile) : nullptr;
+    if (!XGDragData::EnsureData(first))
+        return nullptr;
+    const char* path = XGDragData::FilePath(first);
+    return path && StartsWithPatchMagic(path) ? path : nullptr;
+}
+
+std::uint8_t QSTUtilityGUI::OnDragOver(bool, const XGPoint&, std::uint8_t, XGDragData* dragData,
+                                       std::uint32_t, std::uint8_t) {
+    if (DroppedPatch(dragData) == nullptr)
+        return 0;
+    dragData->SetAcceptedType(kXGDragTypeFile);
+    return kOperationCopy;
+}
+
+bool QSTUtilityGUI::OnDrop(const XGPoint&, std::uint8_t, XGDragData* dragData,
+                           std::uint32_t operationState) {
+    if (operationState != kOperationCopy || m_app == nullptr)
+        return false;
+    const char* path = DroppedPatch(dragData);
+    if (path == nullptr)
+        return false;
+    const TvStringEx file(path);
+    return m_app->PostEvent(TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &file));
 }

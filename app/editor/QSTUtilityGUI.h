@@ -41,6 +41,17 @@ public:
     void OnAppEvent(const TvAppEvent& event) override;
     // Ends the pressed look of a button shown by the controller.
     void OnTick(std::uint32_t elapsedMs) override;
+    // A patch file dragged over the view is taken as a copy: only the first file of the drag
+    // counts, and only when its first four bytes are the patch magic.
+    std::uint8_t OnDragOver(bool entered, const XGPoint& point, std::uint8_t modifiers,
+                            XGDragData* dragData, std::uint32_t operationState,
+                            std::uint8_t allowedOperations) override;
+    // Posts the open-file event for the dropped patch; the shell asks about unsaved changes
+    // before it loads.
+    bool OnDrop(const XGPoint& point, std::uint8_t modifiers, XGDragData* dragData,
+                std::uint32_t operationState) override;
+    // The path of the drag's first file item when that file is a patch, else null.
+    static const char* DroppedPatch(XGDragData* dragData);
 
     ControllerModel GetModel() const { return m_model; }
     QSTUtilityControlTable* GetTable() const { return m_table; }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "xg/XGDragData.h"
 #include "xg/XGDrawContext.h"
 #include "xg/XGPanelWidget.h"
 
@@ -59,9 +60,11 @@ public:
     }
     void OnTick(std::uint32_t ms) override { Log("Tick(" + std::to_string(ms) + ")"); }
     void OnFocusChanged(bool focused) override { Log(focused ? "Focus(on)" : "Focus(off)"); }
-    std::uint8_t OnDragOver(bool entered, const XGPoint& p, std::uint8_t, XGDragData*,
+    std::uint8_t OnDragOver(bool entered, const XGPoint& p, std::uint8_t, XGDragData* data,
                             std::uint32_t, std::uint8_t) override {
         Log(std::string("DragOver(") + (entered ? "enter," : "") + XGPointText(p) + ")");
+        if (acceptType != 0 && data != nullptr)
+            data->SetAcceptedType(acceptType);
         return dragAnswer;
     }
     void OnDragLeave(XGDragData*, std::uint32_t) override { Log("DragLeave"); }
@@ -72,6 +75,7 @@ public:
     void OnModalDismiss() override { Log("Dismiss"); }
 
     std::uint8_t dragAnswer = 2;
+    std::uint32_t acceptType = 0; // named as the accepted type from OnDragOver when not 0
 
 private:
     void Log(const std::string& event) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xg/XGDropTracker.h"
 #include "xg/XGEvents.h"
 #include "xg/XGImage.h"
 #include "xg/XGPostLink.h"
@@ -138,6 +139,7 @@ void XGWindowPortGtk::ConnectDrawingArea() {
     g_signal_connect(area, "focus-in-event", G_CALLBACK(OnFocusIn), this);
     g_signal_connect(area, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(m_overlay, "get-child-position", G_CALLBACK(OnOverlayChildPosition), this);
+    ConnectDragAndDrop();
     m_im = gtk_im_context_simple_new();
     g_signal_connect(m_im, "commit", G_CALLBACK(OnImCommit), this);
 }
@@ -148,6 +150,7 @@ XGWindowPortGtk::~XGWindowPortGtk() {
     SetTickTimer(false);
     // The tree goes with the port: nothing typed is committed into it any more.
     CancelTextEdit();
+    DisconnectDragAndDrop();
     // The tree may still redraw or ask for the cursor while it is torn down; BeginDraw refuses.
     if (m_root)
         m_root->SetTickListListener(nullptr);

@@ -16,6 +16,7 @@
 #include "xg/XGWindowPort.h"
 
 class XGDrawContextCairo;
+class XGDropTracker;
 class XGPostLink;
 
 class XGWindowPortGtk : public XGWindowPort {
@@ -47,8 +48,8 @@ public:
     void BeginTextEdit(XGTextEditWidget* widget) override;
     XGTextEditWidget* GetTextEditWidget() const override { return m_editWidget; }
     void CancelTextEdit() override;
-    std::uint8_t StartDrag(XGDragData* dragData, std::uint8_t allowedOperations, XGImage* image,
-                           const XGPoint& hotSpot) override;
+    bool StartDrag(XGDragData* dragData, std::uint8_t allowedOperations, XGImage* image,
+                   const XGPoint& hotSpot, DragCompletion onEnd) override;
     void SetDropEnabled(bool enabled) override;
     bool PostMessageToHandler(std::uint32_t wParam, std::uint32_t lParam) override;
     std::shared_ptr<XGPostLink> GetPostLink() const override { return m_postLink; }
@@ -62,6 +63,12 @@ public:
     bool IsTickTimerRunning() const { return m_tickSource != 0; }
     // The cursor name last shown, e.g. "default" or "pointer".
     const char* GetShownCursorName() const { return m_cursorName; }
+    bool IsDropEnabled() const { return m_dropEnabled; }
+    // The drop side's state: what the drag over the window carries and how often widgets were
+    // asked; null until drops were first enabled.
+    XGDropTracker* GetDropTracker() const { return m_drop.get(); }
+    // The private drag target of an application item type.
+    static std::string PrivateTargetName(std::uint32_t type);
 
 private:
     struct PostedMessage;
@@ -101,6 +108,29 @@ private:
     static gboolean OnEntryKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static void OnEntryChanged(GtkEditable* editable, gpointer self);
     static gboolean OnEntryFocusOut(GtkWidget* widget, GdkEventFocus* event, gpointer self);
+    // Drag and drop (XGWindowPortGtkDragDrop.cpp).
+    void ConnectDragAndDrop();
+    void DisconnectDragAndDrop();
+    void BeginIncomingDrag(GdkDragContext* context, guint time);
+    void ForgetIncomingDrag();
+    void SendDragStatus();
+    void FinishDrop();
+    void ReceiveDragData(GtkSelectionData* selection);
+    std::uint8_t DragModifiers(GdkDragContext* context) const;
+    static gboolean OnDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                 guint time, gpointer self);
+    static void OnDragLeave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer self);
+    static gboolean OnDeferredDragLeave(gpointer self);
+    static gboolean OnDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                               guint time, gpointer self);
+    static void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                   GtkSelectionData* selection, guint info, guint time,
+                                   gpointer self);
+    static void OnDragDataGet(GtkWidget* widget, GdkDragContext* context,
+                              GtkSelectionData* selection, guint info, guint time, gpointer self);
+    static gboolean OnDragFailed(GtkWidget* widget, GdkDragContext* context, GtkDragResult result,
+                                 gpointer self);
+    static void OnDragEnd(GtkWidget* widget, GdkDragContext* context, gpointer self);
     static gboolean OnOverlayChildPosition(GtkOverlay* overlay, GtkWidget* widget,
                                            GdkRectangle* allocation, gpointer self);
 
@@ -131,6 +161,20 @@ private:
     std::uint32_t m_callbackValue = 0;
     IMsgHandler* m_handler = nullptr;
     std::uint32_t m_handlerValue = 0;
+
+    // Drop side: the drag over the window, the data still on its way, a drop waiting for it.
+    bool m_dropEnabled = false;
+    std::unique_ptr<XGDropTracker> m_drop;
+    GdkDragContext* m_dropContext = nullptr; // referenced
+    int m_pendingData = 0;
+    bool m_dropPending = false;
+    XGPoint m_dragPoint{};
+    guint m_dragTime = 0;
+    guint m_leaveSource = 0;
+    // Source side: the data of the port's own drag and who hears how it ended.
+    XGDragData* m_outgoing = nullptr;
+    DragCompletion m_dragEnd;
+    bool m_dragFailed = false;
 
     guint m_tickSource = 0;
     std::uint64_t m_startMs = 0;

@@ -2,3 +2,6 @@
 if(TARGET app_editor_QSTUtilityGUITests AND TARGET images)
   add_dependencies(app_editor_QSTUtilityGUITests images)
 endif()
+if(TARGET app_editor_QSTUtilityGUIDropTests AND TARGET images)
+  add_dependencies(app_editor_QSTUtilityGUIDropTests images)
+endif()
