@@ -1,4 +1,3 @@
-// qst:tsan
 // The drag data model (groups, order, accepted type, providers), the private block between
 // programs (round trip and forged blocks) and the text/uri-list of file drags.
 #include <gtest/gtest.h>

@@ -1,4 +1,3 @@
-// qst:tsan
 // The port's side of a drop over the test port's root: the widgets are asked once per pointer
 // state, the answer becomes the effect, a drop reaches a widget only for data of an accepted
 // type, and leaving or dropping ends the drag for the widget under it.

@@ -1,0 +1,303 @@
+// qst:gui
+// Files dragged from another X client onto the running editor (qst-control with a simulated
+// Dravik on an X server of the test's own): a small GTK drag source offers text/uri-list, the
+// pointer is driven with xdotool, and the window title tells which patch is open. Skips without
+// Xvfb or xdotool.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/PrivateRuntimeFolder.h"
+#include "common/PrivateXServer.h"
+
+namespace {
+
+const std::string kEditor = QST_BINARY_DIR "/app/qst-control";
+const std::string kDragSource = QST_BINARY_DIR "/qst-test-drag-source";
+const std::string kQstctl = QST_BINARY_DIR "/tools/qstctl";
+constexpr const char* kTitle = "Tavrin QST Control";
+// Where the drag source's window and the drop land (the editor's window opens at 0,0).
+constexpr int kSourceX = 800, kSourceY = 50;
+constexpr int kDropX = 400, kDropY = 210;
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+bool HaveProgram(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+}
+
+// A child process; stdout goes to a pipe of ours when asked, else with stderr to a log file.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::string& log, bool pipeOut) {
+        int fds[2] = {-1, -1};
+        if (pipeOut && pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            dup2(pipeOut ? fds[1] : logFd, 1);
+            dup2(logFd, 2);
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        if (pipeOut) {
+            close(fds[1]);
+            m_out = fds[0];
+        }
+    }
+    ~Child() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+            close(m_out);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // Reads output lines until one starts with prefix; false after the timeout or at the end.
+    bool ReadUntil(const std::string& prefix, int timeoutMs = 10000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            for (std::size_t nl; (nl = m_pending.find('\n')) != std::string::npos;) {
+                m_lines.push_back(m_pending.substr(0, nl));
+                m_pending.erase(0, nl + 1);
+                if (m_lines.back().rfind(prefix, 0) == 0)
+                    return true;
+            }
+            pollfd p{m_out, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[256];
+            const ssize_t n = read(m_out, buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            m_pending.append(buffer, static_cast<std::size_t>(n));
+        }
+        return false;
+    }
+    const std::vector<std::string>& GetLines() const { return m_lines; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_pending;
+    std::vector<std::string> m_lines;
+};
+
+class DropOnEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveProgram("xdotool"))
+            GTEST_SKIP() << "xdotool is not installed";
+        if (!xserver.Start())
+            GTEST_SKIP() << "no Xvfb";
+        char pattern[] = "/tmp/qst-dropx-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        setenv("HOME", folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        // Real patches, as the simulated controller holds them: rows with fields to edit.
+        const std::string base = Path("base.qst");
+        ASSERT_EQ(
+            std::system((kQstctl + " --simulate=dravik dump -o '" + base + "' >/dev/null").c_str()),
+            0);
+        for (const char* name : {"other.qst", "third.qst"})
+            ASSERT_EQ(std::system(("cp '" + base + "' '" + Path(name) + "'").c_str()), 0);
+        std::ofstream(Path("notes.txt")) << "QST set list for Friday\n";
+        editor = std::make_unique<Child>(std::vector<std::string>{kEditor, "--simulate=dravik"},
+                                         Path("editor.log"), false);
+        ASSERT_TRUE(WaitFor([&] { return HasWindow(std::string(kTitle) + " - Untitled.qst*"); }))
+            << Capture("cat '" + Path("editor.log") + "'");
+    }
+    void TearDown() override {
+        editor.reset();
+        if (!folder.empty())
+            (void)std::system(("rm -rf '" + folder + "'").c_str());
+    }
+
+    std::string Path(const std::string& name) const { return folder + "/" + name; }
+
+    static std::vector<std::string> VisibleTitles() {
+        return Lines(Capture("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null"));
+    }
+    static bool HasWindow(const std::string& title) {
+        for (const std::string& t : VisibleTitles()) {
+            if (t == title)
+                return true;
+        }
+        return false;
+    }
+    static std::string EditorTitle() {
+        for (const std::string& t : VisibleTitles()) {
+            if (t.rfind(std::string(kTitle) + " - ", 0) == 0)
+                return t;
+        }
+        return {};
+    }
+    // The message box: a window with the bare program title.
+    static bool QuestionShown() { return HasWindow(kTitle); }
+
+    // Drags the files from another client's window onto the editor and lets go; returns what
+    // the drag source saw.
+    std::vector<std::string> DragFiles(const std::vector<std::string>& names) {
+        std::vector<std::string> argv = {kDragSource, std::to_string(kSourceX),
+                                         std::to_string(kSourceY)};
+        for (const std::string& name : names)
+            argv.push_back("file://" + Path(name));
+        Child source(argv, Path("source.log"), true);
+        EXPECT_TRUE(source.ReadUntil("ready"));
+        EXPECT_TRUE(WaitFor([] { return HasWindow("qst-test-drag-source"); }));
+        std::string moves = "xdotool mousemove " + std::to_string(kSourceX + 80) + " " +
+                            std::to_string(kSourceY + 50) + " sleep 0.3 mousedown 1 sleep 0.2";
+        for (int step = 1; step <= 8; ++step) {
+            const int x = kSourceX + 80 - (kSourceX + 80 - kDropX) * step / 8;
+            const int y = kSourceY + 50 + (kDropY - kSourceY - 50) * step / 8;
+            moves += " mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1";
+        }
+        moves += " mousemove " + std::to_string(kDropX + 3) + " " + std::to_string(kDropY) +
+                 " sleep 0.5";
+        (void)std::system(moves.c_str());
+        (void)std::system("xdotool mouseup 1");
+        EXPECT_TRUE(source.ReadUntil("end"));
+        return source.GetLines();
+    }
+    static bool ShowedCopy(const std::vector<std::string>& seen) {
+        for (const std::string& line : seen) {
+            if (line == "action 2")
+                return true;
+        }
+        return false;
+    }
+    // Clicks Yes (0), No (1) or Cancel (2) of the open question.
+    static void Answer(int button) {
+        const std::string id = Capture(std::string("xdotool search --onlyvisible --name '^") +
+                                       kTitle + "$' | head -1");
+        std::string geometry = Capture("xdotool getwindowgeometry --shell " + id);
+        auto value = [&](const char* key) {
+            const std::size_t at = geometry.find(std::string(key) + "=");
+            return at == std::string::npos
+                       ? 0
+                       : std::atoi(geometry.c_str() + at + std::strlen(key) + 1);
+        };
+        const int x = value("X") + value("WIDTH") * (2 * button + 1) / 6;
+        const int y = value("Y") + value("HEIGHT") - 15;
+        (void)std::system(
+            ("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1")
+                .c_str());
+    }
+    // Opens a patch by a drop, saying No to keeping the settings the editor started with.
+    void OpenByDrop(const std::string& name) {
+        DragFiles({name});
+        ASSERT_TRUE(WaitFor(QuestionShown));
+        Answer(1);
+        ASSERT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - " + name; }))
+            << EditorTitle();
+    }
+
+    PrivateXServer xserver;
+    PrivateRuntimeFolder runtime;
+    std::string folder;
+    std::unique_ptr<Child> editor;
+};
+
+TEST_F(DropOnEditorTest, ADroppedPatchOpensOnceTheUnsavedStartIsAnswered) {
+    const std::vector<std::string> seen = DragFiles({"base.qst"});
+    EXPECT_TRUE(ShowedCopy(seen)) << "the drag over the window shows a copy";
+    EXPECT_EQ(seen.back(), "end 2");
+    ASSERT_TRUE(WaitFor(QuestionShown)) << "the settings the editor started with are unsaved";
+    EXPECT_EQ(EditorTitle(), std::string(kTitle) + " - Untitled.qst*") << "nothing loaded yet";
+    Answer(1);
+    EXPECT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - base.qst"; }))
+        << EditorTitle();
+}
+
+TEST_F(DropOnEditorTest, ATextFileIsRefused) {
+    const std::vector<std::string> seen = DragFiles({"notes.txt"});
+    EXPECT_FALSE(ShowedCopy(seen)) << "no copy action over the window";
+    EXPECT_EQ(seen.back(), "end 0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(QuestionShown()) << "nothing happens";
+    EXPECT_EQ(EditorTitle(), std::string(kTitle) + " - Untitled.qst*");
+}
+
+TEST_F(DropOnEditorTest, TwoPatchFilesOpenTheFirstOnly) {
+    OpenByDrop("base.qst");
+    DragFiles({"other.qst", "third.qst"});
+    EXPECT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - other.qst"; }))
+        << EditorTitle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(QuestionShown()) << "a clean document is left without asking";
+    EXPECT_EQ(EditorTitle(), std::string(kTitle) + " - other.qst") << "the second file stays shut";
+}
+
+TEST_F(DropOnEditorTest, AnUnsavedEditMakesTheDropAskFirst) {
+    OpenByDrop("base.qst");
+    // The wheel over Tap's channel field raises the channel: an edit.
+    (void)std::system("xdotool mousemove 451 465 click 4");
+    ASSERT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - base.qst*"; }))
+        << EditorTitle();
+
+    DragFiles({"other.qst"});
+    ASSERT_TRUE(WaitFor(QuestionShown));
+    Answer(2);
+    ASSERT_TRUE(WaitFor([] { return !QuestionShown(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(EditorTitle(), std::string(kTitle) + " - base.qst*") << "Cancel keeps the edit";
+
+    DragFiles({"other.qst"});
+    ASSERT_TRUE(WaitFor(QuestionShown));
+    Answer(1);
+    EXPECT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - other.qst"; }))
+        << EditorTitle();
+}
+
+} // namespace
