@@ -218,6 +218,19 @@ TEST_F(XGWindowPortGtkDragDropTest, ARefusedDragEndsWithNoEffect) {
     EXPECT_EQ(source->endEffect, kXGDropEffectNone);
 }
 
+TEST_F(XGWindowPortGtkDragDropTest, NoDropWhileAnotherModalWindowHoldsTheInput) {
+    // The source's window is modal, as a question or a file dialog of the program is: the
+    // window behind it takes no drop.
+    gtk_window_set_modal(GTK_WINDOW(a.window), TRUE);
+    DragWithPointer(100, 75, 500, 75);
+    ASSERT_TRUE(PumpUntil([&] { return source->ends > 0; }));
+    gtk_window_set_modal(GTK_WINDOW(a.window), FALSE);
+    EXPECT_TRUE(source->started);
+    EXPECT_EQ(target->overs, 0);
+    EXPECT_EQ(target->drops, 0);
+    EXPECT_EQ(source->endEffect, kXGDropEffectNone);
+}
+
 TEST_F(XGWindowPortGtkDragDropTest, AnOwnDragDropsItsOutgoingDataOnItsOwnWindow) {
     auto* own = new TargetWidget({100, 10, 190, 140});
     own->acceptType = kXGDragTypeFile;

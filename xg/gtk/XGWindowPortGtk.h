@@ -117,6 +117,7 @@ private:
     void FinishDrop();
     void ReceiveDragData(GtkSelectionData* selection);
     std::uint8_t DragModifiers(GdkDragContext* context) const;
+    bool IsBehindModalWindow() const;
     static gboolean OnDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
                                  guint time, gpointer self);
     static void OnDragLeave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer self);

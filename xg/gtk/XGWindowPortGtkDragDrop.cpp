@@ -7,6 +7,9 @@
 // GTK sends drag-leave just before drag-drop, so a leave is acted on only when no drop follows
 // in the same turn of the main loop.
 //
+// While a modal window of the program (a question, a file dialog) holds the input, the window
+// takes no drops: a drop would start another command inside the one that asks.
+//
 // Drags from the port: GTK runs the drag in the main loop; StartDrag returns at once and the
 // completion hears the chosen action at drag-end.
 #include <cstdio>
@@ -178,6 +181,11 @@ std::uint8_t XGWindowPortGtk::DragModifiers(GdkDragContext* context) const {
     return XGKeyTranslatorGtk::TranslateModifiers(mask);
 }
 
+bool XGWindowPortGtk::IsBehindModalWindow() const {
+    GtkWidget* grab = gtk_grab_get_current();
+    return grab && gtk_widget_get_toplevel(grab) != GTK_WIDGET(m_window);
+}
+
 void XGWindowPortGtk::SendDragStatus() {
     GdkDragContext* context = m_dropContext;
     const GdkDragAction offered = gdk_drag_context_get_actions(context);
@@ -194,6 +202,14 @@ gboolean XGWindowPortGtk::OnDragMotion(GtkWidget*, GdkDragContext* context, gint
     auto* port = static_cast<XGWindowPortGtk*>(self);
     if (!port->m_dropEnabled || !port->m_root)
         return FALSE;
+    if (port->IsBehindModalWindow()) {
+        if (port->m_dropContext) {
+            port->m_drop->Leave();
+            port->ForgetIncomingDrag();
+        }
+        gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+        return TRUE;
+    }
     if (context != port->m_dropContext)
         port->BeginIncomingDrag(context, time);
     port->m_dragPoint = {x, y};
@@ -230,6 +246,14 @@ gboolean XGWindowPortGtk::OnDragDrop(GtkWidget*, GdkDragContext* context, gint x
     if (port->m_leaveSource) {
         g_source_remove(port->m_leaveSource);
         port->m_leaveSource = 0;
+    }
+    if (port->IsBehindModalWindow()) {
+        if (port->m_dropContext) {
+            port->m_drop->Leave();
+            port->ForgetIncomingDrag();
+        }
+        gtk_drag_finish(context, FALSE, FALSE, time);
+        return TRUE;
     }
     if (context != port->m_dropContext)
         port->BeginIncomingDrag(context, time);

@@ -93,8 +93,16 @@ public:
     }
     ~Child() {
         if (m_pid > 0) {
+            // An editor may answer the signal with its unsaved-changes question.
             kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
+            bool ended = false;
+            auto reaped = [&] {
+                return ended || (ended = waitpid(m_pid, nullptr, WNOHANG) == m_pid);
+            };
+            if (!WaitFor(reaped, 3)) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, nullptr, 0);
+            }
         }
         if (m_out >= 0)
             close(m_out);
@@ -258,6 +266,20 @@ TEST_F(DropOnEditorTest, ADroppedPatchOpensOnceTheUnsavedStartIsAnswered) {
     Answer(1);
     EXPECT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - base.qst"; }))
         << EditorTitle();
+}
+
+TEST_F(DropOnEditorTest, ADropWhileTheQuestionIsOpenIsRefused) {
+    DragFiles({"base.qst"});
+    ASSERT_TRUE(WaitFor(QuestionShown));
+    const std::vector<std::string> seen = DragFiles({"other.qst"});
+    EXPECT_FALSE(ShowedCopy(seen)) << "the window behind the question takes no drop";
+    EXPECT_EQ(seen.back(), "end 0");
+    Answer(1);
+    ASSERT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - base.qst"; }))
+        << EditorTitle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(QuestionShown()) << "no second question follows";
+    EXPECT_EQ(EditorTitle(), std::string(kTitle) + " - base.qst");
 }
 
 TEST_F(DropOnEditorTest, ATextFileIsRefused) {
