@@ -1,6 +1,7 @@
 # The verdict on one case (CASE) or one whole program of the guest run, from the results the
 # guest sent back: <RESULTS>/<INDEX>.status, .log and <INDEX>/result.json (gtest's report).
 #   cmake -DRESULTS=DIR -DINDEX=N -DPROGRAM=NAME [-DCASE=Suite.Case] -P qst-vm-case.cmake
+cmake_minimum_required(VERSION 3.25)
 
 set(log "${RESULTS}/${INDEX}.log")
 
