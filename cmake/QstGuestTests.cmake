@@ -5,8 +5,10 @@
 #
 # Those cases are left out of the host's test list (they could only skip here) and run in one
 # guest per ctest run, the test "alsa-guest"; each of them then shows as a test of its own,
-# "alsa:<suite>.<case>", and each program as "alsa:<target>" (its exit status). Only the plain
-# tree runs the guest: software emulation is slow enough without the sanitizers.
+# "alsa:<suite>.<case>", and each program as "alsa:<target>" (its exit status). The plain tree
+# runs every guest case; the ThreadSanitizer tree runs its own (the threads of the ALSA client
+# are only ever exercised there). The ASan tree does not: software emulation is slow enough,
+# and the same code runs under ASan on the host through the loopback and JACK systems.
 
 # The cases of a test target that run in the guest.
 function(qst_guest_register target filter)
@@ -18,7 +20,7 @@ endfunction()
 # be built by then, so the cases are listed at that moment, as gtest's PRE_TEST discovery does).
 function(qst_add_guest_tests)
   get_property(targets GLOBAL PROPERTY QST_GUEST_TARGETS)
-  if(NOT targets OR QST_SANITIZE OR QST_TSAN)
+  if(NOT targets OR QST_SANITIZE)
     return()
   endif()
   set(dir ${CMAKE_BINARY_DIR}/alsa-guest)

@@ -1,3 +1,4 @@
+// qst:tsan
 // qst:alsa *
 // The device connection on the kernel's ALSA sequencer (these cases run in the test guest): a
 // simulated controller on a sequencer client of its own, among the kernel's own clients (Midi

@@ -1,3 +1,4 @@
+// qst:tsan
 // qst:alsa TvMIDIAlsaSequencer*
 // The ALSA back end: the errno translation and a clean failure without a sequencer here; with
 // the kernel's sequencer (in the test guest) what the port contract does not cover.
