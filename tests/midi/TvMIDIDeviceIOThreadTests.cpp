@@ -154,8 +154,12 @@ TEST_F(LoopbackDevice, StopEndsDeliveryBeforeTheRingIsFreed) {
     std::atomic<bool> quit{false};
     std::thread device([&] {
         const Bytes dump = Dump(0x11);
-        while (!quit)
+        // A short backlog keeps delivery busy; a long one took seconds to drain under TSan.
+        for (int sent = 1; !quit; ++sent) {
             m_system.Inject(kPair, dump.data(), static_cast<std::uint32_t>(dump.size()));
+            if (sent % 16 == 0)
+                (void)m_system.WaitIdle(1000);
+        }
     });
     for (int i = 0; i < 50; ++i) {
         ASSERT_EQ(m_io.Start(), kTvOK);
