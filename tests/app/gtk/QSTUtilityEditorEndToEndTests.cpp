@@ -266,6 +266,15 @@ public:
         });
     }
     std::string Title() { return RunCommand("xdotool getwindowname " + m_window); }
+    // The window's height now (it follows the view when the view is rebuilt).
+    int CurrentHeight() {
+        std::istringstream geometry(RunCommand("xdotool getwindowgeometry --shell " + m_window));
+        std::string line;
+        while (std::getline(geometry, line))
+            if (line.rfind("HEIGHT=", 0) == 0)
+                m_height = std::stoi(line.substr(7));
+        return m_height;
+    }
     const std::string& Window() const { return m_window; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -423,9 +432,9 @@ protected:
         m_server = server.Name();
         StartSimulator();
     }
-    void StartSimulator() {
+    void StartSimulator(const std::string& model = "dravik") {
         m_sim = std::make_unique<QstSimProcess>();
-        ASSERT_TRUE(m_sim->Start({"--midi=jack", "--jack-server=" + m_server, "dravik"}));
+        ASSERT_TRUE(m_sim->Start({"--midi=jack", "--jack-server=" + m_server, model}));
         const std::optional<std::string> ready = m_sim->ReadLine(std::chrono::seconds(10));
         ASSERT_TRUE(ready.has_value());
         // qst-sim: Dravik ready: editor input "C:Dravik MIDI 1 out", editor output "C:... in"
@@ -466,6 +475,10 @@ protected:
 // Dravik controls in row order (Function 1, Function 2, Bank Up, Bank Down, A, ...): the
 // picture's third button is Bank Up's.
 constexpr ViewPoint kBankUpButton = PictureButton(37, 32);
+
+// The Pellor's controls in row order are A, B, C, D, Pedal Wah, Pedal Vol, Toe Switch; its
+// picture's third button is C.
+constexpr ViewPoint kPellorC = PictureButton(214, 63);
 
 TEST_F(EditorEndToEnd,
        APictureClickSelectsItsRowAndMenuChoicesSendOneWriteEachThatTheSimulatorApplies) {
@@ -585,35 +598,40 @@ TEST_F(EditorEndToEnd, ADumpRefreshesEveryRowAndAPressOnTheControllerSelectsItsR
 
 #if QST_HAVE_UMOCKDEV
 
-TEST_F(EditorEndToEnd, UnpluggingTheControllerShowsTheNoticeAndPluggingItBackHidesIt) {
-    m_bed = umockdev_testbed_new();
-    if (!umockdev_in_mock_environment())
-        GTEST_SKIP() << "not running under umockdev-wrapper: no USB notices";
-    const char* attributes[] = {"idVendor", "0e41", "idProduct", "5056", nullptr};
-    const char* properties[] = {"DEVTYPE", "usb_device", "ID_VENDOR_ID", "0e41", "ID_MODEL_ID",
-                                "5056",    "PRODUCT",    "e41/5056/100", nullptr};
-    gchar* usb =
-        umockdev_testbed_add_devicev(m_bed, "usb", "1-1", nullptr, const_cast<gchar**>(attributes),
-                                     const_cast<gchar**>(properties));
-    ASSERT_NE(usb, nullptr);
-    StartJackAndSimulator();
-    StartEditor({"--midi=jack"}, g_umockdevPreload);
-    WaitForConnected();
-    const int viewWidth = m_editor.Width(), viewHeight = m_editor.Height();
-    const Bytes connected = m_editor.NoticeArea(viewWidth, viewHeight);
+// The controller on a USB port of the test bed, with its sound card once it is plugged in.
+class PluggedController {
+public:
+    explicit PluggedController(UMockdevTestbed* bed) : m_bed(bed) {
+        const char* attributes[] = {"idVendor", "0e41", "idProduct", "5056", nullptr};
+        const char* properties[] = {"DEVTYPE", "usb_device", "ID_VENDOR_ID", "0e41", "ID_MODEL_ID",
+                                    "5056",    "PRODUCT",    "e41/5056/100", nullptr};
+        m_usb = umockdev_testbed_add_devicev(m_bed, "usb", "1-1", nullptr,
+                                             const_cast<gchar**>(attributes),
+                                             const_cast<gchar**>(properties));
+    }
+    ~PluggedController() {
+        g_free(m_card);
+        g_free(m_usb);
+    }
+    bool Ok() const { return m_usb != nullptr; }
+    void Unplug() { umockdev_testbed_uevent(m_bed, m_usb, "remove"); }
+    void PlugIn() {
+        const char* none[] = {nullptr};
+        if (!m_card)
+            m_card =
+                umockdev_testbed_add_devicev(m_bed, "sound", "card1", m_usb,
+                                             const_cast<gchar**>(none), const_cast<gchar**>(none));
+        umockdev_testbed_uevent(m_bed, m_card, "add");
+    }
 
-    EXPECT_EQ(m_sim->Terminate(), 0);
-    umockdev_testbed_uevent(m_bed, usb, "remove");
-    EXPECT_TRUE(WaitFor([&] { return m_editor.NoticeArea(viewWidth, viewHeight) != connected; }))
-        << "the no-device notice shows";
+private:
+    UMockdevTestbed* m_bed;
+    gchar* m_usb = nullptr;
+    gchar* m_card = nullptr;
+};
 
-    StartSimulator();
-    const char* none[] = {nullptr};
-    gchar* card = umockdev_testbed_add_devicev(
-        m_bed, "sound", "card1", usb, const_cast<gchar**>(none), const_cast<gchar**>(none));
-    ASSERT_NE(card, nullptr);
-    umockdev_testbed_uevent(m_bed, card, "add");
-    // "Device has been connected ... would you like to save your patch?": No.
+// "Device has been connected ... would you like to save your patch?": No.
+void AnswerTheReconnectQuestion() {
     std::string dialog;
     ASSERT_TRUE(WaitFor([&] {
         dialog = RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control$'");
@@ -622,18 +640,57 @@ TEST_F(EditorEndToEnd, UnpluggingTheControllerShowsTheNoticeAndPluggingItBackHid
     dialog = dialog.substr(0, dialog.find('\n'));
     Xdo("mousemove --sync --window " + dialog + " 10 10");
     Xdo("key Escape");
+}
+
+TEST_F(EditorEndToEnd, UnpluggingTheControllerShowsTheNoticeAndPluggingItBackHidesIt) {
+    m_bed = umockdev_testbed_new();
+    if (!umockdev_in_mock_environment())
+        GTEST_SKIP() << "not running under umockdev-wrapper: no USB notices";
+    PluggedController usb(m_bed);
+    ASSERT_TRUE(usb.Ok());
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"}, g_umockdevPreload);
+    WaitForConnected();
+    const int viewWidth = m_editor.Width(), viewHeight = m_editor.Height();
+    const Bytes connected = m_editor.NoticeArea(viewWidth, viewHeight);
+
+    EXPECT_EQ(m_sim->Terminate(), 0);
+    usb.Unplug();
+    EXPECT_TRUE(WaitFor([&] { return m_editor.NoticeArea(viewWidth, viewHeight) != connected; }))
+        << "the no-device notice shows";
+
+    StartSimulator();
+    usb.PlugIn();
+    AnswerTheReconnectQuestion();
     EXPECT_TRUE(WaitFor([&] { return m_editor.NoticeArea(viewWidth, viewHeight) == connected; }))
         << "the notice goes once the controller answers again";
     EXPECT_TRUE(m_editor.IsRunning());
-    g_free(card);
-    g_free(usb);
+}
+
+TEST_F(EditorEndToEnd, AControllerOfTheOtherModelRebuildsTheViewAndTheWindowFitsIt) {
+    m_bed = umockdev_testbed_new();
+    if (!umockdev_in_mock_environment())
+        GTEST_SKIP() << "not running under umockdev-wrapper: no USB notices";
+    PluggedController usb(m_bed);
+    ASSERT_TRUE(usb.Ok());
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"}, g_umockdevPreload);
+    WaitForConnected();
+    const int dravikHeight = m_editor.Height();
+
+    EXPECT_EQ(m_sim->Terminate(), 0);
+    usb.Unplug();
+    StartSimulator("pellor");
+    usb.PlugIn();
+    AnswerTheReconnectQuestion();
+    ASSERT_TRUE(WaitFor([&] { return m_editor.CurrentHeight() < dravikHeight; }))
+        << "the window keeps the Dravik's size";
+    EXPECT_GT(m_editor.Height(), kRowTop + kRowHeight * static_cast<int>(kPellorControlCount));
+    // Input to the new view is not driven here: on this X server without a window manager the
+    // question shown while the window shrinks is never laid out, so it keeps its modal grab.
 }
 
 #endif
-
-// The Pellor's controls in row order are A, B, C, D, Pedal Wah, Pedal Vol, Toe Switch; its
-// picture's third button is C.
-constexpr ViewPoint kPellorC = PictureButton(214, 63);
 
 TEST_F(EditorEndToEnd, TheInProcessPellorIsEditedTheSameWay) {
     StartEditor({"--simulate=pellor"});
