@@ -70,6 +70,7 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
      "The ALSA sequencer is not available: load the snd-seq module, or start with --midi=jack"},
     {TvFourCC("DIAL"), TvFourCC("NOJK"),
      "No JACK server is running: start one, or start with --midi=alsa"},
+    {TvFourCC("DIAL"), TvFourCC("OVWR"), "\"[1]\" already exists. Do you want to replace it?"},
     // The settings file's notices; then why a file could not be read or written, a sentence
     // after the message that says what failed.
     {TvFourCC("DIAL"), TvFourCC("PRbg"),
@@ -100,6 +101,9 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("BASE"), TvFourCC("NO__"), "&No"},
     {TvFourCC("BASE"), TvFourCC("OPEN"), "&Open"},
     {TvFourCC("BASE"), TvFourCC("SAVE"), "&Save"},
+    {TvFourCC("BASE"), TvFourCC("RTRY"), "&Retry"},
+    {TvFourCC("BASE"), TvFourCC("TRYA"), "&Try Again"},
+    {TvFourCC("BASE"), TvFourCC("CONT"), "&Continue"},
     {TvFourCC("CTHR"), TvFourCC("CTRL"), "Control"},
     {TvFourCC("CTHR"), TvFourCC("MCMD"), "MIDI Command"},
     {TvFourCC("CTHR"), TvFourCC("VALU"), "Value"},

@@ -15,3 +15,7 @@ endif()
 if(TARGET app_QSTUtilityStringFilesTests)
   target_link_libraries(app_QSTUtilityStringFilesTests PRIVATE support_expat)
 endif()
+# The start-up dialogs' test loads the German string file.
+if(TARGET app_QSTUtilityStartupDialogsTests)
+  target_link_libraries(app_QSTUtilityStartupDialogsTests PRIVATE support_expat)
+endif()

@@ -1,0 +1,27 @@
+#pragma once
+// The program's dialog templates (resources/ui/<template>.ui, compiled into the program) and the
+// ids of their controls.
+#include <cstdint>
+
+#include "support/TvDialog.h"
+
+// The GResource folder of the templates.
+inline constexpr TvDlgModule kQSTDialogModule = "/tavrin/qst/dialogs";
+
+inline constexpr std::int32_t kQSTNoHWDialogTemplate = 114;
+inline constexpr std::int32_t kQSTPrefsDialogTemplate = 120;
+
+// The no-hardware dialog.
+inline constexpr std::int32_t kQSTNoHWUseDravik = 1003; // radio group: Dravik 0, Pellor 1
+inline constexpr std::int32_t kQSTNoHWUsePellor = 1004;
+inline constexpr std::int32_t kQSTNoHWEveryTime = 1007;
+
+// The preferences dialog.
+inline constexpr std::int32_t kQSTPrefsShowStartMsg = 1008;
+inline constexpr std::int32_t kQSTPrefsPrompt = 1009; // radio group: prompt 0, Dravik 1, Pellor 2
+inline constexpr std::int32_t kQSTPrefsUseDravik = 1010;
+inline constexpr std::int32_t kQSTPrefsUsePellor = 1011;
+
+// The explanation above the radio buttons in both: a static text, named only so that its
+// localized text can be set.
+inline constexpr std::int32_t kQSTDialogExplanation = 1100;

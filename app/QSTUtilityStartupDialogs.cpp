@@ -1,0 +1,49 @@
+#include "app/QSTUtilityStartupDialogs.h"
+
+#include "app/QSTUtilityDialogIds.h"
+#include "app/QSTUtilityNoHWDialog.h"
+#include "app/QSTUtilityPrefsDialog.h"
+#include "app/QSTUtilityStartupSettings.h"
+#include "app/QSTUtilityTexts.h"
+#include "app/TvPrefAccessors.h"
+#include "support/TvDialogBackend.h"
+
+ControllerModel QSTUtilityChooseModelWithoutController(TvPrefStorage& settings) {
+    if (GetPrefBool(settings, kQSTSectionDevice, kQSTKeyPromptIfNoHW, true))
+        QSTUtilityRunNoHWDialog(settings);
+    return QSTUtilityPreferredModel(settings);
+}
+
+void QSTUtilityRunNoHWDialog(TvPrefStorage& settings) {
+    QSTUtilityNoHWDialog dialog(kQSTDialogModule, kQSTNoHWDialogTemplate, nullptr);
+    dialog.SetSettings(&settings);
+    (void)dialog.DoModal(true); // the choice is in the settings, or nothing was chosen
+}
+
+ControllerModel QSTUtilityPreferredModel(TvPrefStorage& settings) {
+    const std::uint32_t device =
+        GetPrefInt(settings, kQSTSectionDevice, kQSTKeyPrefDevice, kIdentityDravik);
+    return device == kIdentityPellor ? kModelPellor : kModelDravik;
+}
+
+void QSTUtilityShowPreferences(TvPrefStorage& settings, TvWindowHandle mainWindow) {
+    QSTUtilityPrefsDialog dialog(kQSTDialogModule, kQSTPrefsDialogTemplate, mainWindow);
+    dialog.SetSettings(&settings);
+    (void)dialog.DoModal(true);
+}
+
+void QSTUtilityShowStartMessage(TvPrefStorage& settings, TvWindowHandle mainWindow) {
+    if (!GetPrefBool(settings, kQSTSectionDialogs, kQSTKeyStartMsg, true))
+        return;
+    TvMessageBoxRequest request;
+    request.owner = mainWindow;
+    request.caption = QSTGetText(QSTText("APP_", "TITL"));
+    request.text = QSTGetFormattedText(QSTText("DIAL", "LNCH"), {TvStringEx("\n")});
+    request.icon = kTvMsgIconInformation;
+    request.buttons = kTvMsgButtonsOK;
+    request.withCheckBox = true;
+    request.checkBoxText = QSTGetText(QSTText("DIAL", "LNDS"));
+    request.checked = false;
+    (void)TvMessageBox(request);
+    SetPrefBool(settings, kQSTSectionDialogs, kQSTKeyStartMsg, !request.checked);
+}
