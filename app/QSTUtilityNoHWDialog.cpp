@@ -1,9 +1,8 @@
 #include "app/QSTUtilityNoHWDialog.h"
 
 #include "app/QSTUtilityDialogIds.h"
-#include "app/QSTUtilityStartupSettings.h"
+#include "app/QSTUtilitySettingKeys.h"
 #include "app/QSTUtilityTexts.h"
-#include "app/TvPrefAccessors.h"
 #include "device/ControllerModel.h"
 
 QSTUtilityNoHWDialog::QSTUtilityNoHWDialog(TvDlgModule module, std::int32_t templateId,
@@ -32,8 +31,7 @@ bool QSTUtilityNoHWDialog::OnOK() {
         return true;
     const bool everyTime = GetControl(kQSTNoHWEveryTime).GetValue() == 1;
     const bool dravik = GetControl(kQSTNoHWUseDravik).GetValue() == 0;
-    SetPrefBool(*m_settings, kQSTSectionDevice, kQSTKeyPromptIfNoHW, !everyTime);
-    SetPrefInt(*m_settings, kQSTSectionDevice, kQSTKeyPrefDevice,
-               dravik ? kIdentityDravik : kIdentityPellor);
+    QSTWriteSetting(*m_settings, kQSTSettingPromptIfNoHW, !everyTime);
+    QSTWriteSetting(*m_settings, kQSTSettingPrefDevice, dravik ? kIdentityDravik : kIdentityPellor);
     return true;
 }

@@ -1,9 +1,9 @@
 #include "app/QSTUtilityPatchFileDialogs.h"
 
+#include "app/QSTUtilitySettingKeys.h"
 #include "app/QSTUtilityTexts.h"
 #include "app/TvPrefStorage.h"
 #include "support/TvDialogBackend.h"
-#include "support/TvFileSystem.h"
 
 namespace {
 
@@ -22,23 +22,14 @@ bool RunPatchDialog(TvPrefStorage& settings, TvFileDialogRequest& request, TvStr
     if (!TvFileDialog(request))
         return false;
     path = request.chosenPath;
-    settings.WriteString(kQSTSectionFileDialogs, kQSTKeyCurDir, request.currentFolder);
+    QSTWriteSetting(settings, kQSTSettingCurDir, request.currentFolder);
     return true;
 }
 
 } // namespace
 
 TvStringEx QSTUtilityPatchDialogFolder(TvPrefStorage& settings) {
-    TvFileSystem& files = TvFileSystem::Get();
-    TvStringEx presets;
-    TvStringEx documents;
-    if (TvSucceeded(files.GetSystemFolder(TvFileSystem::kDocumentsFolder,
-                                          TvFileSystem::kCurrentUser, documents)))
-        presets =
-            files.JoinPath(files.JoinPath(files.JoinPath(documents, "Tavrin"), "QST"), "Presets");
-    TvStringEx folder;
-    settings.ReadString(kQSTSectionFileDialogs, kQSTKeyCurDir, presets, folder);
-    return folder;
+    return QSTReadSetting(settings, kQSTSettingCurDir);
 }
 
 TvStringEx QSTUtilityPatchFilter() {

@@ -6,9 +6,6 @@
 
 class TvPrefStorage;
 
-inline constexpr const char* kQSTSectionFileDialogs = "FileDialogs";
-inline constexpr const char* kQSTKeyCurDir = "Cur_Dir";
-
 // "FileDialogs"/"Cur_Dir", else <documents>/Tavrin/QST/Presets (empty when there is no
 // documents folder).
 TvStringEx QSTUtilityPatchDialogFolder(TvPrefStorage& settings);

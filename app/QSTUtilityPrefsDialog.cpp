@@ -1,9 +1,8 @@
 #include "app/QSTUtilityPrefsDialog.h"
 
 #include "app/QSTUtilityDialogIds.h"
-#include "app/QSTUtilityStartupSettings.h"
+#include "app/QSTUtilitySettingKeys.h"
 #include "app/QSTUtilityTexts.h"
-#include "app/TvPrefAccessors.h"
 #include "device/ControllerModel.h"
 
 namespace {
@@ -33,10 +32,10 @@ bool QSTUtilityPrefsDialog::OnInitDialog() {
     bool prompt = true;
     std::uint32_t device = kIdentityDravik;
     if (m_settings != nullptr) {
-        startMsg = GetPrefBool(*m_settings, kQSTSectionDialogs, kQSTKeyStartMsg, true);
-        prompt = GetPrefBool(*m_settings, kQSTSectionDevice, kQSTKeyPromptIfNoHW, true);
+        startMsg = QSTReadSetting(*m_settings, kQSTSettingStartMsg);
+        prompt = QSTReadSetting(*m_settings, kQSTSettingPromptIfNoHW);
         if (!prompt)
-            device = GetPrefInt(*m_settings, kQSTSectionDevice, kQSTKeyPrefDevice, kIdentityDravik);
+            device = QSTReadSetting(*m_settings, kQSTSettingPrefDevice);
     }
     (void)GetControl(kQSTPrefsShowStartMsg).SetValue(startMsg ? 1 : 0);
     const std::int32_t choice = prompt                      ? kPrompt
@@ -49,15 +48,15 @@ bool QSTUtilityPrefsDialog::OnInitDialog() {
 bool QSTUtilityPrefsDialog::OnOK() {
     if (m_settings == nullptr)
         return true;
-    SetPrefBool(*m_settings, kQSTSectionDialogs, kQSTKeyStartMsg,
-                GetControl(kQSTPrefsShowStartMsg).GetValue() == 1);
+    QSTWriteSetting(*m_settings, kQSTSettingStartMsg,
+                    GetControl(kQSTPrefsShowStartMsg).GetValue() == 1);
     const std::int32_t choice = GetControl(kQSTPrefsPrompt).GetValue();
     if (choice == kPrompt) {
-        SetPrefBool(*m_settings, kQSTSectionDevice, kQSTKeyPromptIfNoHW, true);
+        QSTWriteSetting(*m_settings, kQSTSettingPromptIfNoHW, true);
         return true;
     }
-    SetPrefBool(*m_settings, kQSTSectionDevice, kQSTKeyPromptIfNoHW, false);
-    SetPrefInt(*m_settings, kQSTSectionDevice, kQSTKeyPrefDevice,
-               choice == kUseDravik ? kIdentityDravik : kIdentityPellor);
+    QSTWriteSetting(*m_settings, kQSTSettingPromptIfNoHW, false);
+    QSTWriteSetting(*m_settings, kQSTSettingPrefDevice,
+                    choice == kUseDravik ? kIdentityDravik : kIdentityPellor);
     return true;
 }

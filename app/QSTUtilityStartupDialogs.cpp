@@ -3,13 +3,12 @@
 #include "app/QSTUtilityDialogIds.h"
 #include "app/QSTUtilityNoHWDialog.h"
 #include "app/QSTUtilityPrefsDialog.h"
-#include "app/QSTUtilityStartupSettings.h"
+#include "app/QSTUtilitySettingKeys.h"
 #include "app/QSTUtilityTexts.h"
-#include "app/TvPrefAccessors.h"
 #include "support/TvDialogBackend.h"
 
 ControllerModel QSTUtilityChooseModelWithoutController(TvPrefStorage& settings) {
-    if (GetPrefBool(settings, kQSTSectionDevice, kQSTKeyPromptIfNoHW, true))
+    if (QSTReadSetting(settings, kQSTSettingPromptIfNoHW))
         QSTUtilityRunNoHWDialog(settings);
     return QSTUtilityPreferredModel(settings);
 }
@@ -21,8 +20,7 @@ void QSTUtilityRunNoHWDialog(TvPrefStorage& settings) {
 }
 
 ControllerModel QSTUtilityPreferredModel(TvPrefStorage& settings) {
-    const std::uint32_t device =
-        GetPrefInt(settings, kQSTSectionDevice, kQSTKeyPrefDevice, kIdentityDravik);
+    const std::uint32_t device = QSTReadSetting(settings, kQSTSettingPrefDevice);
     return device == kIdentityPellor ? kModelPellor : kModelDravik;
 }
 
@@ -33,7 +31,7 @@ void QSTUtilityShowPreferences(TvPrefStorage& settings, TvWindowHandle mainWindo
 }
 
 void QSTUtilityShowStartMessage(TvPrefStorage& settings, TvWindowHandle mainWindow) {
-    if (!GetPrefBool(settings, kQSTSectionDialogs, kQSTKeyStartMsg, true))
+    if (!QSTReadSetting(settings, kQSTSettingStartMsg))
         return;
     TvMessageBoxRequest request;
     request.owner = mainWindow;
@@ -45,5 +43,5 @@ void QSTUtilityShowStartMessage(TvPrefStorage& settings, TvWindowHandle mainWind
     request.checkBoxText = QSTGetText(QSTText("DIAL", "LNDS"));
     request.checked = false;
     (void)TvMessageBox(request);
-    SetPrefBool(settings, kQSTSectionDialogs, kQSTKeyStartMsg, !request.checked);
+    QSTWriteSetting(settings, kQSTSettingStartMsg, !request.checked);
 }

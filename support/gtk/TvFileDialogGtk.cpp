@@ -119,6 +119,9 @@ bool TvDialogBackendGtk::ShowFileDialog(TvFileDialogRequest& request) {
     GtkWidget* dialog = NewChooser(request, save);
     g_object_ref_sink(dialog);
     CenterOn(GTK_WINDOW(dialog), AsWindow(request.owner));
+    // The chooser takes its remembered size when it maps: fit and centre it again then.
+    gtk_widget_show(dialog);
+    CenterOn(GTK_WINDOW(dialog), AsWindow(request.owner));
     bool chosen = false;
     while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         TvStringEx path = ChosenFile(GTK_FILE_CHOOSER(dialog));
