@@ -1,7 +1,8 @@
 #pragma once
 // The dialogs that start-up shows: the no-hardware dialog when no controller answers, and the
-// start message once the window is up. Each reads and writes its own settings ("Device"/
-// "PromptIfNoHW" and "PrefDevice", "Dialogs"/"StartMsg") in the store it is given.
+// start message once the window is up; and the preferences dialog of the Preferences command,
+// which sets the same things. Each reads and writes its own settings ("Device"/"PromptIfNoHW"
+// and "PrefDevice", "Dialogs"/"StartMsg") in the store it is given.
 // QSTUtilityStartupDialogsNone shows nothing, for tools and tests, and until the program's
 // own dialogs are plugged in. User-interface thread only.
 class TvPrefStorage;
@@ -15,10 +16,13 @@ public:
     virtual void RunNoHardwareDialog(TvPrefStorage& settings) = 0;
     // Modal, after the main window is shown.
     virtual void ShowStartMessage(TvPrefStorage& settings) = 0;
+    // Modal, over the main window.
+    virtual void ShowPreferences(TvPrefStorage& settings) = 0;
 };
 
 class QSTUtilityStartupDialogsNone final : public IQSTUtilityStartupDialogs {
 public:
     void RunNoHardwareDialog(TvPrefStorage&) override {}
     void ShowStartMessage(TvPrefStorage&) override {}
+    void ShowPreferences(TvPrefStorage&) override {}
 };

@@ -177,7 +177,10 @@ bool QSTUtilityAppStartup::BuildEditor() {
     m_shell.Document().SetView(&window);
     IQSTUtilityPatchFileChooser& files =
         m_services.files != nullptr ? *m_services.files : m_noFileChooser;
-    m_commands = std::make_unique<QSTUtilityDocumentCommands>(m_shell, &window, files);
+    m_commands = std::make_unique<QSTUtilityDocumentCommands>(m_shell, &window, files, [this] {
+        if (m_settings && m_services.dialogs != nullptr)
+            m_services.dialogs->ShowPreferences(*m_settings);
+    });
     m_shell.SetCommands(m_commands.get());
     if (!window.AttachEditor()) {
         std::fprintf(stderr, "qst-control: the editor cannot be attached to its window\n");

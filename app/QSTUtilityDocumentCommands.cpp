@@ -1,5 +1,7 @@
 #include "app/QSTUtilityDocumentCommands.h"
 
+#include <utility>
+
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityPatchFileChooser.h"
 #include "app/QSTUtilityAppEvents.h"
@@ -18,8 +20,14 @@ constexpr QSTUtilityText kSaveQuestion = QSTText("DIAL", "NEWP");
 
 QSTUtilityDocumentCommands::QSTUtilityDocumentCommands(QSTUtilityAppShell& shell,
                                                        IQSTUtilityMainWindow* window,
-                                                       IQSTUtilityPatchFileChooser& files)
-    : m_shell(shell), m_window(window), m_files(files) {}
+                                                       IQSTUtilityPatchFileChooser& files,
+                                                       std::function<void()> preferences)
+    : m_shell(shell), m_window(window), m_files(files), m_preferences(std::move(preferences)) {}
+
+void QSTUtilityDocumentCommands::ShowPreferences() {
+    if (m_preferences)
+        m_preferences();
+}
 
 QSTUtilityDocumentCommands::Choice QSTUtilityDocumentCommands::AskToSaveChanges() {
     if (!m_shell.Document().IsModified() || m_window == nullptr)

@@ -1,9 +1,12 @@
 #pragma once
 // The document commands over the shell's patch document: the unsaved-changes question before
 // anything that abandons changes, New, Open, Open Recent, Save, Save As and the open-file
-// event (a patch named at start-up, handed over or dropped). The About box, help, the support
-// page and the preferences are not here yet: those commands do nothing.
+// event (a patch named at start-up, handed over or dropped), and Preferences through the hook
+// it is given. The About box, help and the support page are not here yet: those commands do
+// nothing.
 // User-interface thread only.
+#include <functional>
+
 #include "app/IQSTUtilityCommands.h"
 
 class IQSTUtilityMainWindow;
@@ -15,8 +18,10 @@ public:
     enum class Choice { kContinue, kCancel };
 
     // All must outlive the commands; window may be null (no question is asked then).
+    // preferences shows the preferences dialog (empty: Preferences does nothing).
     QSTUtilityDocumentCommands(QSTUtilityAppShell& shell, IQSTUtilityMainWindow* window,
-                               IQSTUtilityPatchFileChooser& files);
+                               IQSTUtilityPatchFileChooser& files,
+                               std::function<void()> preferences = {});
 
     // Modified: 'DIAL'/'NEWP' (Yes, No, Cancel); Yes saves, and whatever came of that the
     // caller goes on.
@@ -29,7 +34,7 @@ public:
     void New() override;
     void OpenSupportPage() override {}
     void OpenHelp() override {}
-    void ShowPreferences() override {}
+    void ShowPreferences() override;
     void OpenRecent(std::uint32_t index) override;
     bool OpenFileEvent(const TvStringEx& path) override;
     bool ConfirmClose() override;
@@ -38,4 +43,5 @@ private:
     QSTUtilityAppShell& m_shell;
     IQSTUtilityMainWindow* m_window;
     IQSTUtilityPatchFileChooser& m_files;
+    std::function<void()> m_preferences;
 };

@@ -16,20 +16,23 @@ TvStringEx FileNamePart(const TvStringEx& path) {
     return TvStringEx(text.substr(slash + 1));
 }
 
-bool RunPatchDialog(TvPrefStorage& settings, TvFileDialogRequest& request, TvStringEx& path) {
+bool RunPatchDialog(TvPrefStorage* settings, TvFileDialogRequest& request, TvStringEx& path) {
     request.initialFolder = QSTUtilityPatchDialogFolder(settings);
     request.filter = QSTUtilityPatchFilter();
     if (!TvFileDialog(request))
         return false;
     path = request.chosenPath;
-    QSTWriteSetting(settings, kQSTSettingCurDir, request.currentFolder);
+    if (settings != nullptr)
+        QSTWriteSetting(*settings, kQSTSettingCurDir, request.currentFolder);
     return true;
 }
 
 } // namespace
 
-TvStringEx QSTUtilityPatchDialogFolder(TvPrefStorage& settings) {
-    return QSTReadSetting(settings, kQSTSettingCurDir);
+TvStringEx QSTUtilityPatchDialogFolder(TvPrefStorage* settings) {
+    if (settings == nullptr)
+        return kQSTSettingCurDir.defaultValue();
+    return QSTReadSetting(*settings, kQSTSettingCurDir);
 }
 
 TvStringEx QSTUtilityPatchFilter() {
@@ -38,7 +41,7 @@ TvStringEx QSTUtilityPatchFilter() {
     return filter;
 }
 
-bool QSTUtilityChoosePatchToSave(TvPrefStorage& settings, TvWindowHandle mainWindow,
+bool QSTUtilityChoosePatchToSave(TvPrefStorage* settings, TvWindowHandle mainWindow,
                                  const TvStringEx& currentPath, TvStringEx& path) {
     TvFileDialogRequest request;
     request.owner = mainWindow;
@@ -49,7 +52,7 @@ bool QSTUtilityChoosePatchToSave(TvPrefStorage& settings, TvWindowHandle mainWin
     return RunPatchDialog(settings, request, path);
 }
 
-bool QSTUtilityChoosePatchToOpen(TvPrefStorage& settings, TvWindowHandle mainWindow,
+bool QSTUtilityChoosePatchToOpen(TvPrefStorage* settings, TvWindowHandle mainWindow,
                                  TvStringEx& path) {
     TvFileDialogRequest request;
     request.owner = mainWindow;

@@ -13,14 +13,15 @@
 #include <string>
 #include <thread>
 
-#include "app/IQSTUtilityStartupDialogs.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityAppStartup.h"
+#include "app/QSTUtilityProgramDialogs.h"
 #include "app/QSTUtilityStartOptions.h"
 #include "app/QSTUtilityStrings.h"
 #include "app/QSTUtilityVerboseTrace.h"
 #include "app/TvUSBDeviceNotify.h"
 #include "app/editor/QSTUtilityEditorViewFactory.h"
+#include "app/gtk/QSTUtilityAcceleratorsGtk.h"
 #include "app/gtk/QSTUtilityMainWindowGtk.h"
 #include "app/udev/TvUSBDeviceMonitorUdev.h"
 #include "device/QSTPatch.h"
@@ -30,6 +31,7 @@
 #include "support/TvVersion.h"
 #include "support/expat/TvXMLParserExpat.h"
 #include "support/gtk/TvAssertionPresenterGtk.h"
+#include "support/gtk/TvDialogBackendGtk.h"
 #include "xg/XGImage.h"
 #include "xg/XGImageDB.h"
 #include "xg/gtk/XGWindowPortGtk.h"
@@ -93,6 +95,7 @@ void InstallBackEnds(const QSTUtilityStartOptions& options) {
     TvMIDISysInstallJACK(options.jackServer);
     XGWindowPortGtk::Install();
     TvAssertionInstallGtk();
+    TvDialogBackendGtk::Install();
 }
 
 std::unique_ptr<ITvUSBDeviceNotify> MakeUSBListener() {
@@ -112,21 +115,24 @@ int RunEditor(const QSTUtilityStartOptions& options) {
     QSTUtilityMainWindowGtk window(shell, [&shell, &startup] {
         return QSTUtilityMakeEditorView(shell, startup->GetConnection());
     });
-    // Where the program's own dialogs plug in; until then start-up shows none.
-    QSTUtilityStartupDialogsNone dialogs;
+    QSTUtilityInstallAccelerators(window.GetWindow(), shell);
+    QSTUtilityProgramDialogs dialogs(window.GetWindow());
     QSTUtilityStartupServices services;
     services.usbNotify = MakeUSBListener;
     services.dialogs = &dialogs;
+    services.files = &dialogs;
     services.window = &window;
     QSTUtilityAppStartup started(shell, options, services);
     startup = &started;
     if (TvFailed(started.Start()))
         return 0;
+    dialogs.SetSettings(started.GetSettings());
     g_unix_signal_add(SIGTERM, OnStopSignal, &window);
     g_unix_signal_add(SIGINT, OnStopSignal, &window);
     window.Present();
     started.ShowStartMessage();
     gtk_main();
+    dialogs.SetSettings(nullptr);
     started.Shutdown();
     return 0;
 }

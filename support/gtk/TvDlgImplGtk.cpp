@@ -8,6 +8,7 @@
 #include "support/gtk/TvComboBoxAdapterGtk.h"
 #include "support/gtk/TvCtrlAdapterGtk.h"
 #include "support/gtk/TvDialogBackendGtk.h"
+#include "support/gtk/TvDialogTraceGtk.h"
 #include "support/gtk/TvEditBoxAdapterGtk.h"
 #include "support/gtk/TvProgressAdapterGtk.h"
 #include "support/gtk/TvRadioAdapterGtk.h"
@@ -190,6 +191,7 @@ TvStatus TvDlgImplGtk::MakeWindow() {
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(KeyPressThunk), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(DeleteThunk), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(DestroyThunk), this);
+    TvTraceDialogWhenShown(m_window);
     WireControls(GTK_WIDGET(m_window));
     return kTvOK;
 }

@@ -10,6 +10,7 @@
 #include "support/TvFileSystem.h"
 #include "support/TvFourCC.h"
 #include "support/TvStringManager.h"
+#include "support/gtk/TvDialogTraceGtk.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ bool ConfirmOverwrite(GtkWindow* chooser, const TvStringEx& path) {
     // Keeping the file is the answer that loses nothing: Return and Escape give it.
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
     gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_NO));
+    TvTraceDialogWhenShown(GTK_WINDOW(box));
     const gint answer = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
     return answer == GTK_RESPONSE_YES;
@@ -119,6 +121,7 @@ bool TvDialogBackendGtk::ShowFileDialog(TvFileDialogRequest& request) {
     GtkWidget* dialog = NewChooser(request, save);
     g_object_ref_sink(dialog);
     CenterOn(GTK_WINDOW(dialog), AsWindow(request.owner));
+    TvTraceDialogWhenShown(GTK_WINDOW(dialog));
     // The chooser takes its remembered size when it maps: fit and centre it again then.
     gtk_widget_show(dialog);
     CenterOn(GTK_WINDOW(dialog), AsWindow(request.owner));

@@ -4,6 +4,7 @@
 #include "support/TvDialogRules.h"
 #include "support/TvFourCC.h"
 #include "support/TvStringManager.h"
+#include "support/gtk/TvDialogTraceGtk.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ std::int32_t TvDialogBackendGtk::ShowMessageBox(TvMessageBoxRequest& request) {
     g_signal_connect(dialog, "delete-event", G_CALLBACK(OnBoxDelete), &keys);
     GtkWidget* check = request.withCheckBox ? AddCheckBox(dialog, request) : nullptr;
     CenterOn(GTK_WINDOW(dialog), owner);
+    TvTraceDialogWhenShown(GTK_WINDOW(dialog));
 
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     if (check != nullptr) {

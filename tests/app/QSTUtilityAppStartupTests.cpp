@@ -17,6 +17,7 @@
 #include "app/IQSTUtilityStartupDialogs.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityAppStartup.h"
+#include "app/QSTUtilityCommandIds.h"
 #include "app/TvPrefAccessors.h"
 #include "app/TvPrefStorage.h"
 #include "device/QSTPatch.h"
@@ -68,8 +69,10 @@ public:
         }
     }
     void ShowStartMessage(TvPrefStorage&) override { ++startMessages; }
+    void ShowPreferences(TvPrefStorage&) override { ++preferences; }
 
     bool choosePellor = false;
+    int preferences = 0;
     int noHardware = 0;
     int startMessages = 0;
 };
@@ -314,13 +317,16 @@ TEST_F(AppStartupTest, WithoutAMainWindowStartUpStopsAndLeavesNothingRunning) {
     EXPECT_EQ(m_usb->starts, m_usb->stops);
 }
 
-TEST_F(AppStartupTest, TheStartMessageIsTheDialogsToShow) {
+TEST_F(AppStartupTest, TheStartMessageAndThePreferencesAreTheDialogsToShow) {
     TvMIDISysSetFactory(kTvMIDISysALSA, [](ITvMIDISys**) { return kTvMIDIErrGeneral; });
     m_services.midiKind = kTvMIDISysALSA;
     ASSERT_EQ(Start(), kTvOK);
     TvMIDISysSetFactory(kTvMIDISysALSA, {});
     m_startup->ShowStartMessage();
     EXPECT_EQ(m_dialogs.startMessages, 1);
+    EXPECT_TRUE(m_shell.OnMenuCommand(kCmdPreferences));
+    m_shell.DrainEvents();
+    EXPECT_EQ(m_dialogs.preferences, 1);
 }
 
 } // namespace

@@ -234,13 +234,14 @@ TEST_F(StartupDialogsTest, PatchDialogsStartInThePresetsFolderAndRememberTheirs)
 
     TvStringEx path;
     m_backend.QueueFileAnswer(std::nullopt);
-    EXPECT_FALSE(QSTUtilityChoosePatchToSave(*m_settings, m_mainWindow, "", path));
+    EXPECT_FALSE(QSTUtilityChoosePatchToSave(m_settings.get(), m_mainWindow, "", path));
     EXPECT_EQ(File(), "") << "a cancelled dialog remembers nothing";
     m_backend.QueueFileAnswer(TvStringEx("/music/sets/Gig.qst"));
-    EXPECT_TRUE(QSTUtilityChoosePatchToSave(*m_settings, m_mainWindow, "/a/b/Old Set.qst", path));
+    EXPECT_TRUE(
+        QSTUtilityChoosePatchToSave(m_settings.get(), m_mainWindow, "/a/b/Old Set.qst", path));
     EXPECT_STREQ(path.CStr(), "/music/sets/Gig.qst");
     m_backend.QueueFileAnswer(TvStringEx("/music/other/Live.qst"));
-    EXPECT_TRUE(QSTUtilityChoosePatchToOpen(*m_settings, m_mainWindow, path));
+    EXPECT_TRUE(QSTUtilityChoosePatchToOpen(m_settings.get(), m_mainWindow, path));
 
     const auto& asked = m_backend.GetFileDialogs();
     ASSERT_EQ(asked.size(), 3u);

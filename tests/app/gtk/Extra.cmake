@@ -15,3 +15,12 @@ target_link_libraries(qst-test-drag-source PRIVATE PkgConfig::GTK3)
 if(TARGET app_gtk_QSTUtilityDropGtkTests AND TARGET qst-control)
   add_dependencies(app_gtk_QSTUtilityDropGtkTests qst-test-drag-source qst-control qstctl images)
 endif()
+
+# The editor's dialogs opened from the running program with real X input (xdotool).
+if(TARGET qst-control)
+  add_test(NAME editor-dialogs-under-xvfb
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/app/gtk/editor-dialogs-under-xvfb.sh
+                   $<TARGET_FILE:qst-control>)
+  set_tests_properties(editor-dialogs-under-xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240
+                                                            LABELS app/gtk)
+endif()

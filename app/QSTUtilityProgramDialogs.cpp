@@ -1,0 +1,24 @@
+#include "app/QSTUtilityProgramDialogs.h"
+
+#include "app/QSTUtilityPatchFileDialogs.h"
+#include "app/QSTUtilityStartupDialogs.h"
+
+void QSTUtilityProgramDialogs::RunNoHardwareDialog(TvPrefStorage& settings) {
+    QSTUtilityRunNoHWDialog(settings);
+}
+
+void QSTUtilityProgramDialogs::ShowStartMessage(TvPrefStorage& settings) {
+    QSTUtilityShowStartMessage(settings, m_mainWindow);
+}
+
+void QSTUtilityProgramDialogs::ShowPreferences(TvPrefStorage& settings) {
+    QSTUtilityShowPreferences(settings, m_mainWindow);
+}
+
+bool QSTUtilityProgramDialogs::ChoosePatchToSave(const TvStringEx& currentPath, TvStringEx& path) {
+    return QSTUtilityChoosePatchToSave(m_settings, m_mainWindow, currentPath, path);
+}
+
+bool QSTUtilityProgramDialogs::ChoosePatchToOpen(TvStringEx& path) {
+    return QSTUtilityChoosePatchToOpen(m_settings, m_mainWindow, path);
+}
