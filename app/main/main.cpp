@@ -131,7 +131,9 @@ int RunEditor(const QSTUtilityStartOptions& options) {
     g_unix_signal_add(SIGINT, OnStopSignal, &window);
     window.Present();
     started.ShowStartMessage();
-    gtk_main();
+    // A stop signal during the start message has ended the window already.
+    if (window.Exists())
+        gtk_main();
     dialogs.SetSettings(nullptr);
     started.Shutdown();
     return 0;

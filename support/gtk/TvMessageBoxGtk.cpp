@@ -94,7 +94,10 @@ GtkWidget* AddCheckBox(GtkWidget* dialog, const TvMessageBoxRequest& request) {
 
 std::int32_t TvDialogBackendGtk::ShowMessageBox(TvMessageBoxRequest& request) {
     GtkWindow* owner = AsWindow(request.owner);
-    GtkWidget* dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, MessageType(request.icon),
+    // A box goes with its owner (the program ending on a signal, say) as if cancelled.
+    const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL |
+                                                   (owner ? GTK_DIALOG_DESTROY_WITH_PARENT : 0));
+    GtkWidget* dialog = gtk_message_dialog_new(owner, flags, MessageType(request.icon),
                                                GTK_BUTTONS_NONE, "%s", request.text.CStr());
     g_object_ref_sink(dialog);
     gtk_window_set_title(GTK_WINDOW(dialog), request.caption.CStr());
@@ -123,8 +126,8 @@ std::int32_t TvDialogBackendGtk::ShowMessageBox(TvMessageBoxRequest& request) {
     g_signal_handlers_disconnect_by_data(dialog, &keys);
     gtk_widget_destroy(dialog);
     g_object_unref(dialog);
-    // The box went without an answer (destroyed from outside): as Escape would, or the default
-    // for a question that Escape cannot answer.
+    // The box went without an answer (its owner went): as Escape would, or the default for a
+    // question that Escape cannot answer.
     if (response <= 0)
         return keys.escapeResult != 0 ? keys.escapeResult : keys.defaultResult;
     return response;

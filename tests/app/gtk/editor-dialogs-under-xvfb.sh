@@ -8,6 +8,7 @@
 #   2nd start: no dialog at all and the Pellor view; Preferences shows the Pellor and a clear
 #              check box; ticking it (and "Prompt me at startup") turns the message back on.
 #   3rd start: the no-hardware dialog closed with Escape stores nothing; the message shows.
+#   4th start: SIGINT while the start message is up ends the editor.
 # No controller is attached on these machines (the MIDI system may not even start), which is
 # what start-up needs to ask. With a folder as second argument it leaves screenshots there,
 # also of the editor and its preferences in German. Exit 77 (skipped) without Xvfb or xdotool.
@@ -192,6 +193,21 @@ wid=$(window "$editor_title")
 [ "$(editor_height)" -lt "$dravik_height" ] || fail "the 3rd start does not show the Pellor"
 wait_setting StartMsg 1
 stop
+
+# ---- 4th start: a stop signal while the start message is up ends the program
+start
+wait_for "dialog \"$nohw\" shown"
+focus "$nohw"
+xdotool key Return
+wait_for "dialog \"$message\" shown"
+kill -INT "$editor_pid"
+i=0
+while kill -0 "$editor_pid" 2>/dev/null; do
+    i=$((i + 1)); [ $i -gt 100 ] && fail "the editor did not end on SIGINT over its start message"
+    sleep 0.1
+done
+wait "$editor_pid" 2>/dev/null
+editor_pid=
 
 # ---- in German, for the eye
 if [ -n "$shots" ]; then

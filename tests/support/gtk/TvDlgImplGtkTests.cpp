@@ -457,7 +457,14 @@ TEST_F(GtkDialogTest, MessageBoxAnswersAndItsCheckBox) {
     });
     EXPECT_EQ(TvMessageBox(request), kTvMsgResultOK);
     EXPECT_TRUE(request.checked);
-    gtk_widget_destroy(owner);
+
+    // The owner goes while the box is up (the program stops on a signal): the box goes too.
+    GtkDialogDriver closing;
+    closing.OnWindow("Start", [&](GtkWindow*) { gtk_widget_destroy(owner); });
+    request.checked = false;
+    EXPECT_EQ(TvMessageBox(request), kTvMsgResultOK);
+    EXPECT_TRUE(closing.Finished());
+    EXPECT_FALSE(request.checked);
 }
 
 // ---- file dialogs ---------------------------------------------------------------------------
