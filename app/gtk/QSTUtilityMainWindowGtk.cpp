@@ -134,6 +134,9 @@ void QSTUtilityMainWindowGtk::Present() {
 }
 
 void QSTUtilityMainWindowGtk::Destroy() {
+    // Each ends its own loop once this returns to it; the window is gone by then.
+    for (GtkDialog* message : m_openMessages)
+        gtk_dialog_response(message, GTK_RESPONSE_DELETE_EVENT);
     if (m_window != nullptr)
         gtk_widget_destroy(GTK_WIDGET(m_window));
 }
@@ -177,6 +180,9 @@ IQSTUtilityMainWindow::Answer QSTUtilityMainWindowGtk::ShowMessage(std::uint32_t
 
 IQSTUtilityMainWindow::Answer QSTUtilityMainWindowGtk::ShowMessageText(const TvStringEx& text,
                                                                        Icon icon, Buttons buttons) {
+    // After a stop nothing more is asked: the program is on its way out.
+    if (m_window == nullptr)
+        return AnswerOf(GTK_RESPONSE_DELETE_EVENT, buttons);
     GtkWidget* dialog = gtk_message_dialog_new(m_window, GTK_DIALOG_MODAL, GtkMessageTypeOf(icon),
                                                GTK_BUTTONS_NONE, "%s", text.CStr());
     gtk_window_set_title(GTK_WINDOW(dialog), QSTGetText(QSTText("APP_", "TITL")).CStr());
@@ -191,7 +197,9 @@ IQSTUtilityMainWindow::Answer QSTUtilityMainWindowGtk::ShowMessageText(const TvS
         // As on the system this program comes from: Return answers the first button.
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
     }
+    m_openMessages.push_back(GTK_DIALOG(dialog));
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    m_openMessages.pop_back();
     gtk_widget_destroy(dialog);
     return AnswerOf(response, buttons);
 }

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/IQSTUtilityProgramWindow.h"
 #include "app/editor/QSTUtilityEditorFrame.h"
@@ -27,7 +28,8 @@ public:
     QSTUtilityEditorFrame& GetFrame() { return m_frame; }
     // Shows the window and brings it to the front.
     void Present();
-    // Destroys the window, which ends the main loop.
+    // Destroys the window, which ends the main loop; an open message box closes first with the
+    // answer that changes nothing, as its Escape key would.
     void Destroy();
 
     // IQSTUtilityMainWindow
@@ -60,4 +62,5 @@ private:
     GtkWidget* m_box = nullptr;
     GtkWidget* m_problemLine = nullptr;
     std::unique_ptr<QSTUtilityPortWakeUp> m_wakeUp;
+    std::vector<GtkDialog*> m_openMessages; // innermost last: one may open inside another
 };

@@ -261,3 +261,33 @@ TEST_F(MainWindowGtkTest, EventsPostedFromAnotherThreadReachTheViewOnTheGTKThrea
 }
 
 } // namespace
+
+// A stop signal (logout, Ctrl+C) ends the window even while a question is open: the question
+// closes with the answer that changes nothing, so no save starts on the way out.
+TEST_F(MainWindowGtkTest, AStopWhileAQuestionIsOpenClosesItWithTheAnswerThatChangesNothing) {
+    g_timeout_add(
+        20,
+        [](gpointer window) -> gboolean {
+            if (FindMessageDialog() == nullptr)
+                return G_SOURCE_CONTINUE;
+            static_cast<QSTUtilityMainWindowGtk*>(window)->Destroy();
+            return G_SOURCE_REMOVE;
+        },
+        m_window.get());
+    // A question the stop left open is answered Yes after a while, so the test fails, not hangs.
+    const guint fallback = g_timeout_add(
+        5000,
+        [](gpointer) -> gboolean {
+            if (GtkWidget* dialog = FindMessageDialog())
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
+            return G_SOURCE_CONTINUE;
+        },
+        nullptr);
+    EXPECT_EQ(m_window->ShowMessage(0, 0, "Save?", Icon::kQuestion, Buttons::kYesNoCancel),
+              Answer::kCancel);
+    // Nothing more is asked on the way out.
+    EXPECT_EQ(m_window->ShowMessage(0, 0, "Save?", Icon::kQuestion, Buttons::kYesNo), Answer::kNo);
+    g_source_remove(fallback);
+    EXPECT_FALSE(m_window->Exists());
+    EXPECT_EQ(FindMessageDialog(), nullptr);
+}
