@@ -12,7 +12,12 @@
 
 class TvFileSystem {
 public:
-    enum FolderKind { kTemporaryFolder = 0, kApplicationDataFolder = 1, kDocumentsFolder = 2 };
+    enum FolderKind {
+        kTemporaryFolder = 0,
+        kApplicationDataFolder = 1,
+        kDocumentsFolder = 2,
+        kUserDataFolder = 3, // what the program makes for the user and keeps (backups)
+    };
     enum FolderScope { kCurrentUser = 0, kAllUsers = 1 };
 
     // Returns true to go on. A directory is reported before its contents; entries of a nested
@@ -29,6 +34,7 @@ public:
     // ~/.config (all users: the installation's share folder beside the executable's folder,
     // or <build>/share when the executable runs from a build tree). Documents: the XDG
     // documents folder, else ~/Documents (all users: the XDG public folder, else ~/Public).
+    // User data: $XDG_DATA_HOME or ~/.local/share (current user only).
     // Every folder but the temporary one is created when missing. kTvErrFailed for an unknown
     // kind.
     [[nodiscard]] TvStatus GetSystemFolder(int kind, int scope, TvStringEx& path);

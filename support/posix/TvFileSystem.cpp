@@ -59,6 +59,14 @@ std::string HomeFolder() {
     return {};
 }
 
+std::string DataHome() {
+    std::string data = EnvPath("XDG_DATA_HOME");
+    if (!data.empty())
+        return data;
+    std::string home = HomeFolder();
+    return home.empty() ? home : Join(Join(home, ".local"), "share");
+}
+
 std::string ConfigHome() {
     std::string config = EnvPath("XDG_CONFIG_HOME");
     if (!config.empty())
@@ -197,11 +205,15 @@ TvStatus TvFileSystem::GetSystemFolder(int kind, int scope, TvStringEx& path) {
         path = FromStd(folder.empty() ? std::string("/tmp") : folder);
         return kTvOK;
     }
-    if (kind != kApplicationDataFolder && kind != kDocumentsFolder)
+    if (kind != kApplicationDataFolder && kind != kDocumentsFolder && kind != kUserDataFolder)
         return kTvErrFailed;
     if (scope != kCurrentUser && scope != kAllUsers)
         return kTvFileErrSystemFolder;
-    if (kind == kApplicationDataFolder && scope == kCurrentUser) {
+    if (kind == kUserDataFolder) {
+        if (scope != kCurrentUser)
+            return kTvFileErrSystemFolder;
+        folder = DataHome();
+    } else if (kind == kApplicationDataFolder && scope == kCurrentUser) {
         folder = ConfigHome();
     } else if (kind == kApplicationDataFolder) {
         std::lock_guard lock(m_lock);

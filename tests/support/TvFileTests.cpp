@@ -448,6 +448,7 @@ TEST(TvFileSystemFolders, SystemFolders) {
     TempFolder home;
     ScopedEnv homeEnv("HOME", home.Path().c_str());
     ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv data("XDG_DATA_HOME", nullptr);
     ScopedEnv tmp("TMPDIR", "/var/tmp");
     TvFileSystem& fs = TvFileSystem::Get();
     TvStringEx path;
@@ -457,7 +458,17 @@ TEST(TvFileSystemFolders, SystemFolders) {
     ASSERT_EQ(fs.GetSystemFolder(0, 1, path), kTvOK);
     EXPECT_EQ(Str(path), "/tmp");
     EXPECT_EQ(fs.GetSystemFolder(0, 2, path), kTvErrGeneral);
-    EXPECT_EQ(fs.GetSystemFolder(3, 0, path), -1);
+    EXPECT_EQ(fs.GetSystemFolder(4, 0, path), -1);
+
+    ASSERT_EQ(fs.GetSystemFolder(3, 0, path), kTvOK);
+    EXPECT_EQ(Str(path), home / ".local/share");
+    EXPECT_TRUE(fs::is_directory(home / ".local/share"));
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", (home / "data").c_str());
+        ASSERT_EQ(fs.GetSystemFolder(3, 0, path), kTvOK);
+        EXPECT_EQ(Str(path), home / "data");
+    }
+    EXPECT_NE(fs.GetSystemFolder(3, 1, path), kTvOK); // there is no all-users backup folder
 
     ASSERT_EQ(fs.GetSystemFolder(1, 0, path), kTvOK);
     EXPECT_EQ(Str(path), home / ".config");
