@@ -28,6 +28,15 @@ public:
     virtual ~IQSTUtilityDocumentView() = default;
 
     virtual void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) = 0;
+    // Shows problem and asks question ('DIAL'/questionEntry, or questionText) with Yes and No,
+    // No being the answer of Return and Escape: true for Yes. Without a way to ask: false.
+    virtual bool AskToGoOn(const QSTUtilityDocumentMessage& problem, std::uint32_t questionEntry,
+                           const char* questionText) {
+        (void)problem;
+        (void)questionEntry;
+        (void)questionText;
+        return false;
+    }
     // Refreshes the row of record.control from the record; no row, nothing happens.
     virtual void RefreshRow(const ControlRecord& record) = 0;
     // The main window's title, as QSTUtilityPatchDocument::Title made it.

@@ -27,11 +27,15 @@ TvStringEx ControlNames(const std::vector<std::uint8_t>& controls) {
 
 TvStringEx QSTUtilityDocumentMessageText(const QSTUtilityDocumentMessage& message) {
     TvStringEx text = TvGetString(message.group, message.entry, message.defaultText);
-    text = QSTUtilityMessageWithCause(text, message.status, TvStringEx());
     const TvStringEx names = ControlNames(message.controls);
-    if (!names.IsEmpty()) {
-        text.Append(" ");
-        text.Append(names);
-    }
+    if (!names.IsEmpty())
+        text.Append(" ").Append(names);
+    // The document found the cause with the path in hand (a folder, a loop of links); the
+    // status alone cannot tell those apart.
+    const TvStringEx cause = message.cause.IsEmpty()
+                                 ? QSTUtilityFileFailureCause(message.status, TvStringEx())
+                                 : message.cause;
+    if (!cause.IsEmpty())
+        text.Append(" ").Append(cause);
     return text;
 }

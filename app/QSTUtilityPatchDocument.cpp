@@ -1,6 +1,7 @@
 #include "app/QSTUtilityPatchDocument.h"
 
 #include "app/QSTUtilityFileMessages.h"
+#include "app/QSTUtilityPatchBackups.h"
 #include "app/QSTUtilitySettingKeys.h"
 #include "device/ControllerModel.h"
 #include "device/QSTDeviceStatus.h"
@@ -91,17 +92,28 @@ void QSTUtilityPatchDocument::MakeUntitled() {
 
 void QSTUtilityPatchDocument::OnControllerAttached() {
     m_path.Empty();
+    m_history.Clear();
     ShowTitle(true);
 }
 
 // ---- Saving and loading ----
 
-TvStatus QSTUtilityPatchDocument::SavePatch() {
+bool QSTUtilityPatchDocument::HasController() const {
+    _TvMIDI_DEVICE device;
+    return m_device != nullptr && m_device->GetSelectedDevice(device);
+}
+
+_TvMIDI_DEVICE QSTUtilityPatchDocument::ConnectedDevice() const {
     _TvMIDI_DEVICE device;
     if (m_device == nullptr || !m_device->GetSelectedDevice(device)) {
         device.identity = kNoDeviceIdentity;
         device.version = 0;
     }
+    return device;
+}
+
+TvStatus QSTUtilityPatchDocument::SavePatch() {
+    const _TvMIDI_DEVICE device = ConnectedDevice();
     const QSTPatch::Image image =
         QSTPatch::Build(m_settings.Snapshot(), device.identity, device.version, m_programVersion);
     const TvStatus status = QSTPatch::Write(m_path, image, m_write);
@@ -128,6 +140,9 @@ TvStatus QSTUtilityPatchDocument::LoadPatch(const TvStringEx& path) {
         Show(Message(kEntryPatchNotSendable, kPatchNotSendableText, kQSTErrRecordNotSendable, bad));
         return kQSTErrRecordNotSendable;
     }
+    if (!KeepBackup())
+        return kTvErrCancelled;
+    const ControllerSettings before = m_settings.Snapshot();
     for (const ControlRecord& record : contents.records) {
         m_settings.Store(record);
         if (m_view != nullptr)
@@ -136,16 +151,69 @@ TvStatus QSTUtilityPatchDocument::LoadPatch(const TvStringEx& path) {
     const ControllerSettings sent = m_settings.Snapshot();
     const TvStatus write =
         m_device != nullptr ? m_device->SendAllControls(sent) : kQSTErrNoController;
+    const TvStringEx pathBefore = m_path;
     m_path = path;
     FinishDocument(path);
     ReportWrite(write, sent);
+    const TvStatus check = write == kTvOK ? CheckReadBack(sent) : kTvOK;
+    m_history.Add(QSTUtilityEditHistory::Load(before, m_settings.Snapshot(), pathBefore, path));
+    m_history.MarkClean();
+    if (TvFailed(check))
+        return check;
     return write == kQSTErrNoController ? kTvOK : write;
+}
+
+// The settings a patch is about to replace exist only on the controller: they are read from it
+// (the model may not hold them yet, at start-up with a patch to open) and written as a backup.
+bool QSTUtilityPatchDocument::KeepBackup() {
+    m_lastBackup.Empty();
+    if (m_backups == nullptr || !HasController())
+        return true;
+    TvStatus status = m_device->ReadSettings();
+    TvStringEx cause = QSTGetText(QSTText("DIAL", "BKNA"));
+    if (TvSucceeded(status)) {
+        const _TvMIDI_DEVICE device = ConnectedDevice();
+        status = m_backups->Keep(QSTPatch::Build(m_settings.Snapshot(), device.identity,
+                                                 device.version, m_programVersion),
+                                 m_lastBackup);
+        if (TvSucceeded(status))
+            return true;
+        cause = QSTUtilityFileFailureCause(status, m_backups->GetFolder());
+    }
+    const QSTUtilityDocumentMessage problem =
+        Message(kEntryBackupFailed, kBackupFailedText, status, {}, cause);
+    return m_view != nullptr &&
+           m_view->AskToGoOn(problem, kEntryLoadWithoutBackup, kLoadWithoutBackupText);
+}
+
+// The controller stores what it took in its own way; what it holds now is what the rows show.
+TvStatus QSTUtilityPatchDocument::CheckReadBack(const ControllerSettings& sent) {
+    if (m_backups == nullptr || !HasController())
+        return kTvOK;
+    if (TvFailed(m_device->ReadSettings())) {
+        Show(Message(kEntryReadBackMissing, kReadBackMissingText, kQSTErrReadBackMissing));
+        return kQSTErrReadBackMissing;
+    }
+    const ControllerSettings held = m_settings.Snapshot();
+    std::vector<std::uint8_t> differing;
+    for (std::size_t slot = 0; slot < kControllerSettingsCount; ++slot)
+        if (!RecordsEqual(held[slot], sent[slot]))
+            differing.push_back(static_cast<std::uint8_t>(slot));
+    if (differing.empty())
+        return kTvOK;
+    RefreshAllRows();
+    m_modified = true;
+    ShowTitle(true);
+    Show(Message(kEntryReadBackDiffers, kReadBackDiffersText, kQSTErrReadBackDiffers, differing));
+    return kQSTErrReadBackDiffers;
 }
 
 TvStatus QSTUtilityPatchDocument::ApplyEdit(const ControlRecord& record,
                                             const RowRefreshHook& refreshRow) {
+    const ControlRecord before = m_settings.Record(record.control);
     if (!m_settings.Store(record, refreshRow))
         return kEditUnchanged;
+    m_history.Add(QSTUtilityEditHistory::Edit(before, record));
     m_modified = true;
     ShowTitle(true);
     if (m_device == nullptr)
@@ -159,8 +227,53 @@ TvStatus QSTUtilityPatchDocument::ApplyEdit(const ControlRecord& record,
 
 void QSTUtilityPatchDocument::FinishDocument(const TvStringEx& path) {
     m_modified = false;
+    m_history.MarkClean();
     ShowTitle(false);
     AddRecentPatch(path);
+}
+
+// ---- Undo and redo ----
+
+TvStatus QSTUtilityPatchDocument::Undo() {
+    const QSTUtilityEditHistory::Step* step = m_history.Undo();
+    return step != nullptr ? ApplyStep(*step, false) : kEditUnchanged;
+}
+
+TvStatus QSTUtilityPatchDocument::Redo() {
+    const QSTUtilityEditHistory::Step* step = m_history.Redo();
+    return step != nullptr ? ApplyStep(*step, true) : kEditUnchanged;
+}
+
+TvStatus QSTUtilityPatchDocument::ApplyStep(const QSTUtilityEditHistory::Step& step, bool forward) {
+    TvStatus write = kQSTErrNoController;
+    ControllerSettings sent;
+    if (step.kind == QSTUtilityEditHistory::Step::Kind::kEdit) {
+        const ControlRecord& record = forward ? step.recordAfter : step.recordBefore;
+        m_settings.Store(record);
+        if (m_view != nullptr)
+            m_view->RefreshRow(record);
+        sent = m_settings.Snapshot();
+        if (m_device != nullptr)
+            write = m_device->SendControl(record);
+    } else {
+        m_settings.Assign(forward ? step.settingsAfter : step.settingsBefore);
+        RefreshAllRows();
+        m_path = forward ? step.pathAfter : step.pathBefore;
+        sent = m_settings.Snapshot();
+        if (m_device != nullptr)
+            write = m_device->SendAllControls(sent);
+    }
+    // Back where the document was saved or loaded, it is clean again; an untitled document
+    // is in no file.
+    m_modified = !m_history.IsClean() || m_path.IsEmpty();
+    ShowTitle(m_modified);
+    ReportWrite(write, sent);
+    return write == kQSTErrNoController ? kTvOK : write;
+}
+
+void QSTUtilityPatchDocument::RefreshAllRows() {
+    if (m_view != nullptr)
+        m_settings.RefreshRows([this](const ControlRecord& record) { m_view->RefreshRow(record); });
 }
 
 // ---- Messages ----

@@ -1,14 +1,17 @@
 #pragma once
 // The editor's one document: the controller settings (held in the settings model, mirrored on
 // the controller) with its patch path, modified flag, window title and recent-files list, and
-// the operations that save it to and load it from ".qst" files and send edits. Messages go to
-// the view once per operation; the statuses say the same to callers without a view.
+// the operations that save it to and load it from ".qst" files and send edits, with undo and
+// redo of edits and loads. A load can be made safe: the controller's settings are kept as a
+// backup patch before it replaces them and read back after. Messages go to the view once per
+// operation; the statuses say the same to callers without a view.
 // User-interface thread only.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
 #include "app/IQSTUtilityDocumentView.h"
+#include "app/QSTUtilityEditHistory.h"
 #include "app/QSTUtilityTexts.h"
 #include "device/ControllerSettingsModel.h"
 #include "device/IQSTUtilityDocumentDevice.h"
@@ -18,6 +21,7 @@
 #include "support/TvStatus.h"
 #include "support/TvStringEx.h"
 
+class QSTUtilityPatchBackups;
 class TvPrefStorage;
 
 class QSTUtilityPatchDocument {
@@ -36,6 +40,10 @@ public:
     static constexpr std::uint32_t kEntryWriteRefused = TvFourCC("WRTe");
     static constexpr std::uint32_t kEntryPatchNotSendable = TvFourCC("BADV");
     static constexpr std::uint32_t kEntryNotSendable = TvFourCC("UNSV");
+    static constexpr std::uint32_t kEntryBackupFailed = TvFourCC("BKUe");
+    static constexpr std::uint32_t kEntryLoadWithoutBackup = TvFourCC("BKUq");
+    static constexpr std::uint32_t kEntryReadBackDiffers = TvFourCC("RBCK");
+    static constexpr std::uint32_t kEntryReadBackMissing = TvFourCC("RBNA");
     static constexpr const char* kSaveFailedText = QSTText("DIAL", "SAVe").text;
     static constexpr const char* kNoFileText = QSTText("DIAL", "NOFL").text;
     static constexpr const char* kOpenFailedText = QSTText("DIAL", "OPNe").text;
@@ -43,6 +51,10 @@ public:
     static constexpr const char* kWriteRefusedText = QSTText("DIAL", "WRTe").text;
     static constexpr const char* kPatchNotSendableText = QSTText("DIAL", "BADV").text;
     static constexpr const char* kNotSendableText = QSTText("DIAL", "UNSV").text;
+    static constexpr const char* kBackupFailedText = QSTText("DIAL", "BKUe").text;
+    static constexpr const char* kLoadWithoutBackupText = QSTText("DIAL", "BKUq").text;
+    static constexpr const char* kReadBackDiffersText = QSTText("DIAL", "RBCK").text;
+    static constexpr const char* kReadBackMissingText = QSTText("DIAL", "RBNA").text;
 
     // The model must outlive the document.
     explicit QSTUtilityPatchDocument(ControllerSettingsModel& settings);
@@ -52,12 +64,20 @@ public:
     // Either may be null: nothing is shown, no controller is asked. Both must outlive their use.
     void SetView(IQSTUtilityDocumentView* view) { m_view = view; }
     void SetDevice(IQSTUtilityDocumentDevice* device) { m_device = device; }
+    // Makes loads safe: with a controller connected, its settings are read and kept in backups
+    // before a patch replaces them, and read back and compared after. Null (tools, tests):
+    // neither. Must outlive its use.
+    void SetBackups(QSTUtilityPatchBackups* backups) { m_backups = backups; }
 
     // Empty while the document is untitled.
     const TvStringEx& GetPath() const { return m_path; }
     void SetPath(const TvStringEx& path) { m_path = path; }
+    // The title's mark: the settings are in no file as they are (start-up, New, edits).
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
+    // Edits made since the last save or load (or since start-up) that are not undone. Undoing
+    // back to a saved or loaded state clears the modified flag again.
+    bool HasUnsavedEdits() const { return !m_history.IsClean(); }
 
     // "Tavrin QST Control - <file name or Untitled.qst>" with "*" when modifiedMark is set.
     TvStringEx Title(bool modifiedMark) const;
@@ -77,8 +97,23 @@ public:
 
     // New: untitled and modified, with the settings as they are.
     void MakeUntitled();
-    // A controller was attached while the program runs: untitled, the modified flag kept.
+    // A controller was attached while the program runs: untitled, the modified flag kept, and
+    // the steps of the previous controller's settings forgotten.
     void OnControllerAttached();
+
+    // The connected controller's record; identity 0xFFFFFFFF and version 0 without one.
+    _TvMIDI_DEVICE GetConnectedDevice() const { return ConnectedDevice(); }
+
+    bool CanUndo() const { return m_history.CanUndo(); }
+    bool CanRedo() const { return m_history.CanRedo(); }
+    // Takes the last edit or load back (or does it again): its records are stored, their rows
+    // refreshed and they are sent to the controller (a load's patch path comes back too).
+    // kEditUnchanged when there is nothing to undo or redo; a refused write is shown once and
+    // returned.
+    [[nodiscard]] TvStatus Undo();
+    [[nodiscard]] TvStatus Redo();
+    // The backup the last safe load kept, or empty.
+    const TvStringEx& GetLastBackup() const { return m_lastBackup; }
 
     // Writes the settings to the current path. On success the document is clean, the title
     // updated and the path first in the recent list; on failure 'SAVe' is shown with its cause
@@ -89,6 +124,11 @@ public:
     // values the controller cannot take (its controls are named), is refused: its message is
     // shown and nothing changes or is sent. A refused bulk write is shown once ('WRTe') and
     // returned, with the file loaded. Without a controller it loads and returns 0.
+    // A safe load (SetBackups) first keeps the controller's settings as a backup; when that
+    // fails the user is asked whether to go on (kTvErrCancelled when not). After the bulk write
+    // it reads the settings back: the rows then show what the controller holds, and controls
+    // that differ from the patch are named ('RBCK', kQSTErrReadBackDiffers; no answer: 'RBNA',
+    // kQSTErrReadBackMissing). The load is one step to undo.
     [[nodiscard]] TvStatus LoadPatch(const TvStringEx& path);
     // An edit from a row: stores the record and, when that changed the control, marks the
     // document modified and sends it. kEditUnchanged when it changed nothing; 0 when sent and
@@ -112,10 +152,20 @@ private:
     void Show(const QSTUtilityDocumentMessage& message);
     void ReportWrite(TvStatus status, const ControllerSettings& sent);
     void FinishDocument(const TvStringEx& path);
+    bool HasController() const;
+    _TvMIDI_DEVICE ConnectedDevice() const;
+    // False when the user chose not to load without a backup.
+    bool KeepBackup();
+    TvStatus CheckReadBack(const ControllerSettings& sent);
+    TvStatus ApplyStep(const QSTUtilityEditHistory::Step& step, bool forward);
+    void RefreshAllRows();
 
     ControllerSettingsModel& m_settings;
     IQSTUtilityDocumentView* m_view = nullptr;
     IQSTUtilityDocumentDevice* m_device = nullptr;
+    QSTUtilityPatchBackups* m_backups = nullptr;
+    QSTUtilityEditHistory m_history;
+    TvStringEx m_lastBackup;
     TvStringEx m_path;
     bool m_modified = false;
     TvArray<TvStringEx> m_recent{8};

@@ -51,6 +51,18 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
      "The patch holds values that the QST cannot store, so it was not loaded. Controls:"},
     {TvFourCC("DIAL"), TvFourCC("UNSV"),
      "These controls hold values that the QST cannot store, so nothing was sent:"},
+    // The safe load: a backup of the controller's settings before a patch replaces them, and
+    // the settings read back after it was sent (the names of the controls follow RBCK).
+    {TvFourCC("DIAL"), TvFourCC("BKUe"),
+     "The current settings of the QST could not be kept as a backup."},
+    {TvFourCC("DIAL"), TvFourCC("BKUq"),
+     "Load the patch anyway? The settings it replaces cannot be restored then."},
+    {TvFourCC("DIAL"), TvFourCC("BKNA"), "The QST did not send its settings."},
+    {TvFourCC("DIAL"), TvFourCC("RBCK"),
+     "The patch was sent, but the QST holds other settings for these controls:"},
+    {TvFourCC("DIAL"), TvFourCC("RBNA"),
+     "The patch was sent, but the QST did not answer when its settings were read back to "
+     "check them."},
     {TvFourCC("DIAL"), TvFourCC("LNCH"),
      "IMPORTANT: This QST Control Software provides continuous communication with your QST "
      "device.[1][1]Changes made to QST control properties in this software have instant effect on "
@@ -128,6 +140,9 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("MENU"), TvFourCC("SVAS"), "Save &As..."},
     {TvFourCC("MENU"), TvFourCC("PREF"), "Preferences..."},
     {TvFourCC("MENU"), TvFourCC("EXIT"), "E&xit"},
+    {TvFourCC("MENU"), TvFourCC("EDIT"), "&Edit"},
+    {TvFourCC("MENU"), TvFourCC("UNDO"), "&Undo"},
+    {TvFourCC("MENU"), TvFourCC("REDO"), "&Redo"},
     {TvFourCC("MENU"), TvFourCC("HELP"), "&Help"},
     {TvFourCC("MENU"), TvFourCC("OHLP"), "Open Help"},
     {TvFourCC("MENU"), TvFourCC("SUPP"), "Online Support"},

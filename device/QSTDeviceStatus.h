@@ -16,3 +16,7 @@ constexpr TvStatus kQSTErrWriteRefused = TvCode(0x8000B012u);
 // A record holds a byte of 0x80 or more, which no System Exclusive body may carry; nothing was
 // sent.
 constexpr TvStatus kQSTErrRecordNotSendable = TvCode(0x8000B013u);
+// The controller took a write, but the settings read back from it afterwards differ.
+constexpr TvStatus kQSTErrReadBackDiffers = TvCode(0x8000B014u);
+// The controller took a write, but sent no settings when they were read back afterwards.
+constexpr TvStatus kQSTErrReadBackMissing = TvCode(0x8000B015u);

@@ -104,6 +104,7 @@ public:
 
     // 0 when a valid dump arrived within the wait, -1 otherwise.
     [[nodiscard]] TvStatus RequestSettings() override;
+    [[nodiscard]] TvStatus ReadSettings() override { return RequestSettings(); }
     // Write one control / all 17; repeated while the controller reports an error, at most
     // kMaxWriteAttempts times. 0 when the controller took it. kQSTErrRecordNotSendable, with
     // nothing sent, when a record holds a byte of 0x80 or more (UnsendableControls names

@@ -136,7 +136,9 @@ QSTUtilityDeviceSimulator::Message QSTUtilityDeviceSimulator::AnswerWrite(const 
         return StatusMessage(QSTProtocol::kStatusChecksumError);
     }
     for (const ControlRecord& r : write->records)
-        StoreRecord(m_records, r);
+        if (std::find(m_droppedControls.begin(), m_droppedControls.end(), r.control) ==
+            m_droppedControls.end())
+            StoreRecord(m_records, r);
     return StatusMessage(QSTProtocol::kStatusAccepted);
 }
 
@@ -201,6 +203,11 @@ void QSTUtilityDeviceSimulator::SetBadDumpChecksum(bool on) {
 void QSTUtilityDeviceSimulator::FailNextWrites(unsigned count) {
     std::lock_guard lock(m_mutex);
     m_failWrites = count;
+}
+
+void QSTUtilityDeviceSimulator::SetDroppedControls(std::vector<std::uint8_t> controls) {
+    std::lock_guard lock(m_mutex);
+    m_droppedControls = std::move(controls);
 }
 
 void QSTUtilityDeviceSimulator::SetSilent(bool on) {

@@ -56,7 +56,10 @@ public:
     // Misbehaviour.
     void SetBadDumpChecksum(bool on);
     void FailNextWrites(unsigned count); // answer error status, and store nothing
-    void SetSilent(bool on);             // answer nothing and change nothing
+    // Accept writes to these controls but keep their old records, as a unit whose memory lost
+    // them would: a read-back after the write then differs. Empty stores every write again.
+    void SetDroppedControls(std::vector<std::uint8_t> controls);
+    void SetSilent(bool on); // answer nothing and change nothing
     // Send the 9-byte status message instead of one padded to the dump length (which is the
     // shortest the editor reads).
     void SetShortStatus(bool on);
@@ -84,6 +87,7 @@ private:
     std::deque<Message> m_log;
     std::optional<std::uint8_t> m_lastEditorStatus;
     std::vector<Message> m_dumpOverride;
+    std::vector<std::uint8_t> m_droppedControls;
     unsigned m_failWrites = 0;
     bool m_badChecksum = false;
     bool m_silent = false;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/QSTUtilityPatchBackups.h"
+
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -47,8 +49,15 @@ public:
                 refreshed.push_back(record);
     }
     void ShowTitle(const TvStringEx& title) override { titles.push_back(title.CStr()); }
+    bool AskToGoOn(const QSTUtilityDocumentMessage& problem, std::uint32_t question,
+                   const char*) override {
+        questions.push_back({problem, question});
+        return goOn;
+    }
 
     ControllerModel model = kModelDravik;
+    bool goOn = false;
+    std::vector<std::pair<QSTUtilityDocumentMessage, std::uint32_t>> questions;
     std::vector<QSTUtilityDocumentMessage> messages;
     std::vector<ControlRecord> refreshed;
     std::vector<std::string> titles;
@@ -69,8 +78,19 @@ public:
         sent.push_back(settings);
         return answer;
     }
+    // Answers in turn; none left: no answer.
+    TvStatus ReadSettings() override {
+        ++readCount;
+        if (reads.empty())
+            return kTvErrFailed;
+        const TvStatus status = reads.front();
+        reads.erase(reads.begin());
+        return status;
+    }
 
     std::optional<_TvMIDI_DEVICE> selected;
+    std::vector<TvStatus> reads;
+    int readCount = 0;
     TvStatus answer = kTvOK;
     std::vector<ControlRecord> edits;
     std::vector<ControllerSettings> sent;
@@ -646,6 +666,238 @@ TEST_F(PatchDocumentTest, AControllerThatRefusesEveryWriteIsReportedOnce) {
     EXPECT_EQ(view.messages[0].entry, TvFourCC("WRTe"));
     EXPECT_EQ(rig.BulkWrites().size(), QSTUtilityMIDIController::kMaxWriteAttempts);
     EXPECT_TRUE(SettingsEqual(rig.simulator.Records(), before));
+}
+
+// ---- The safe load ----
+
+class SafeLoadTest : public PatchDocumentTest {
+protected:
+    void SetUp() override {
+        PatchDocumentTest::SetUp();
+        m_backups = std::make_unique<QSTUtilityPatchBackups>(Str(m_dir / "Backups"));
+    }
+    // A patch of VariedSettings, and the rig's document made safe.
+    fs::path PrepareRig(ControllerRig& rig) {
+        const fs::path path = PathOf("varied.qst");
+        WriteFile(path, PatchBytes(VariedRecords()));
+        rig.document.SetView(&m_view);
+        rig.document.SetBackups(m_backups.get());
+        rig.simulator.ClearLog();
+        return path;
+    }
+    std::unique_ptr<QSTUtilityPatchBackups> m_backups;
+};
+
+// At start-up with a patch to open the editor has not asked the controller for its settings
+// yet: the backup must hold what the controller holds, not what the model happens to hold.
+TEST_F(SafeLoadTest, TheControllersSettingsAreReadAndKeptBeforeThePatchReplacesThem) {
+    ControllerRig rig(kModelDravik);
+    const fs::path path = PrepareRig(rig);
+    const ControllerSettings held = rig.simulator.Records();
+    rig.settings.Clear();
+    ASSERT_EQ(rig.document.LoadPatch(Str(path)), kTvOK);
+
+    EXPECT_TRUE(m_view.messages.empty());
+    EXPECT_TRUE(SettingsEqual(rig.simulator.Records(), VariedSettings()));
+    const std::vector<TvStringEx> backups = m_backups->List();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(rig.document.GetLastBackup(), backups[0]);
+    QSTPatch::Contents kept;
+    ASSERT_EQ(QSTPatch::Read(backups[0], kept), kTvOK);
+    EXPECT_EQ(kept.identity, kIdentityDravik);
+    for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
+        EXPECT_TRUE(RecordsEqual(kept.records[i], held[i])) << i;
+    // The backup is an ordinary patch: loading it brings the old settings back.
+    ASSERT_EQ(rig.document.LoadPatch(backups[0]), kTvOK);
+    EXPECT_TRUE(SettingsEqual(rig.simulator.Records(), held));
+}
+
+// The simulator acknowledges the writes to controls 3 and 16 but keeps their old records.
+TEST_F(SafeLoadTest, AReadBackThatDiffersNamesTheControlsAndTheRowsShowTheController) {
+    ControllerRig rig(kModelDravik);
+    const fs::path path = PrepareRig(rig);
+    const ControllerSettings held = rig.simulator.Records();
+    rig.simulator.SetDroppedControls({3, 16});
+    EXPECT_EQ(rig.document.LoadPatch(Str(path)), kQSTErrReadBackDiffers);
+
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    EXPECT_EQ(m_view.messages[0].entry, TvFourCC("RBCK"));
+    EXPECT_EQ(m_view.messages[0].controls, (std::vector<std::uint8_t>{3, 16}));
+    for (std::uint8_t control : {3, 16})
+        EXPECT_TRUE(RecordsEqual(rig.settings.Record(control), held[control]));
+    ASSERT_FALSE(m_view.refreshed.empty());
+    EXPECT_TRUE(RecordsEqual(m_view.refreshed.back(), held[16]));
+    EXPECT_TRUE(RecordsEqual(rig.settings.Record(4), VariedSettings()[4]));
+    // The file is the document, but the editor does not claim to show it.
+    EXPECT_STREQ(rig.document.GetPath().CStr(), path.string().c_str());
+    EXPECT_TRUE(rig.document.IsModified());
+    EXPECT_EQ(m_view.titles.back(), "Tavrin QST Control - varied.qst*");
+    EXPECT_FALSE(rig.document.HasUnsavedEdits());
+    EXPECT_EQ(m_backups->List().size(), 1u);
+}
+
+TEST_F(SafeLoadTest, NoBackupAsksAndOnlyAYesLoads) {
+    struct Case {
+        const char* name;
+        std::vector<TvStatus> reads; // the backup's read, then the read-back
+        bool folderIsAFile;
+        bool answer;
+        TvStatus result;
+        std::uint32_t causeEntry; // 0: a file's cause
+    };
+    const Case cases[] = {
+        {"the controller does not answer, No", {}, false, false, kTvErrCancelled, TvFourCC("BKNA")},
+        {"the folder cannot be made, No", {kTvOK}, true, false, kTvErrCancelled, 0},
+        {"the folder cannot be made, Yes", {kTvOK, kTvOK}, true, true, kTvOK, 0},
+    };
+    _TvMIDI_DEVICE dravik;
+    dravik.identity = kIdentityDravik;
+    dravik.version = 0x01030000;
+    m_device.selected = dravik;
+    const fs::path path = PathOf("varied.qst");
+    WriteFile(path, PatchBytes(VariedRecords()));
+    WriteFile(m_dir / "not a folder", Bytes{1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartFrom(ControllerSettings{});
+        QSTUtilityPatchBackups backups(
+            Str(c.folderIsAFile ? m_dir / "not a folder" / "Backups" : m_dir / "Backups"));
+        m_document.SetBackups(&backups);
+        m_device.reads = c.reads;
+        m_view.goOn = c.answer;
+        EXPECT_EQ(Load(path), c.result);
+        ASSERT_EQ(m_view.questions.size(), 1u);
+        EXPECT_EQ(m_view.questions[0].first.entry, TvFourCC("BKUe"));
+        EXPECT_EQ(m_view.questions[0].second, TvFourCC("BKUq"));
+        if (c.causeEntry != 0) {
+            EXPECT_EQ(m_view.questions[0].first.cause, QSTGetText(QSTText("DIAL", "BKNA")));
+        }
+        if (!c.answer) {
+            EXPECT_TRUE(SettingsEqual(m_settings.Snapshot(), ControllerSettings{}));
+            EXPECT_TRUE(m_device.sent.empty());
+            EXPECT_STREQ(m_document.GetPath().CStr(), "current.qst");
+        } else {
+            EXPECT_EQ(m_device.sent.size(), 1u);
+            EXPECT_TRUE(m_view.messages.empty());
+        }
+        m_document.SetBackups(nullptr);
+    }
+}
+
+TEST_F(SafeLoadTest, AControllerSilentWhenReadBackIsSaidOnce) {
+    _TvMIDI_DEVICE dravik;
+    dravik.identity = kIdentityDravik;
+    m_device.selected = dravik;
+    m_device.reads = {kTvOK}; // the backup's read only
+    m_document.SetBackups(m_backups.get());
+    const fs::path path = PathOf("varied.qst");
+    WriteFile(path, PatchBytes(VariedRecords()));
+    EXPECT_EQ(Load(path), kQSTErrReadBackMissing);
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    EXPECT_EQ(m_view.messages[0].entry, TvFourCC("RBNA"));
+    EXPECT_EQ(m_device.readCount, 2);
+    // A refused bulk write is not read back: its own message says enough.
+    m_view = RecordingView();
+    m_device.reads = {kTvOK};
+    m_device.answer = kQSTErrWriteRefused;
+    EXPECT_EQ(Load(path), kQSTErrWriteRefused);
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    EXPECT_EQ(m_view.messages[0].entry, TvFourCC("WRTe"));
+    EXPECT_EQ(m_device.readCount, 3);
+    // Without a controller there is nothing to keep or read.
+    m_device.selected.reset();
+    m_device.answer = kTvOK;
+    m_view = RecordingView();
+    EXPECT_EQ(Load(path), kTvOK);
+    EXPECT_EQ(m_device.readCount, 3);
+    EXPECT_EQ(m_backups->List().size(), 2u);
+}
+
+// ---- Undo and redo ----
+
+TEST_F(PatchDocumentTest, UndoTakesEditsBackOneByOneAndSendsEach) {
+    StartFrom(VariedSettings());
+    m_document.SetPath(TvStringEx());
+    ControlRecord edit = VariedSettings()[5];
+    for (std::uint8_t channel : {1, 2, 3}) {
+        edit.channel = channel;
+        ASSERT_EQ(m_document.ApplyEdit(edit), kTvOK);
+    }
+    EXPECT_TRUE(m_document.HasUnsavedEdits());
+    m_device.edits.clear();
+    m_view = RecordingView();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(m_document.Undo(), kTvOK);
+    EXPECT_EQ(m_document.Undo(), Document::kEditUnchanged);
+    std::vector<int> channels;
+    for (const ControlRecord& r : m_device.edits)
+        channels.push_back(r.channel);
+    EXPECT_EQ(channels, (std::vector<int>{2, 1, VariedSettings()[5].channel}));
+    EXPECT_TRUE(SettingsEqual(m_settings.Snapshot(), VariedSettings()));
+    ASSERT_EQ(m_view.refreshed.size(), 3u);
+    EXPECT_TRUE(RecordsEqual(m_view.refreshed.back(), VariedSettings()[5]));
+    // Back at the start nothing is unsaved, but an untitled document is in no file.
+    EXPECT_FALSE(m_document.HasUnsavedEdits());
+    EXPECT_TRUE(m_document.IsModified());
+
+    ASSERT_EQ(m_document.Redo(), kTvOK);
+    EXPECT_EQ(m_settings.Record(5).channel, 1);
+    EXPECT_TRUE(m_document.HasUnsavedEdits());
+    // A new edit drops what could be redone.
+    edit.channel = 9;
+    ASSERT_EQ(m_document.ApplyEdit(edit), kTvOK);
+    EXPECT_FALSE(m_document.CanRedo());
+    EXPECT_EQ(m_document.Redo(), Document::kEditUnchanged);
+    // A refused write of an undo is shown, and the editor shows what was undone.
+    m_view = RecordingView();
+    m_device.answer = kQSTErrWriteRefused;
+    EXPECT_EQ(m_document.Undo(), kQSTErrWriteRefused);
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    EXPECT_EQ(m_settings.Record(5).channel, 1);
+}
+
+TEST_F(PatchDocumentTest, UndoOfALoadBringsBackTheSettingsAndTheFileBefore) {
+    StartFrom(VariedSettings());
+    const fs::path first = PathOf("first.qst");
+    ASSERT_EQ(Save(first), kTvOK);
+    ControllerSettings other = VariedSettings();
+    other[2].channel = 15;
+    other[9].data[0] = 42;
+    const fs::path second = PathOf("second.qst");
+    const QSTPatch::Image image = QSTPatch::Build(other, kNoDeviceIdentity, 0, 0);
+    WriteFile(second, Bytes(image.begin(), image.end()));
+    ASSERT_EQ(Load(second), kTvOK);
+    m_device.sent.clear();
+
+    ASSERT_EQ(m_document.Undo(), kTvOK);
+    EXPECT_TRUE(SettingsEqual(m_settings.Snapshot(), VariedSettings()));
+    ASSERT_EQ(m_device.sent.size(), 1u);
+    EXPECT_TRUE(SettingsEqual(m_device.sent[0], VariedSettings()));
+    // Save now writes the file these settings came from, never over the other patch.
+    EXPECT_STREQ(m_document.GetPath().CStr(), first.string().c_str());
+    EXPECT_EQ(m_view.titles.back(), "Tavrin QST Control - first.qst*");
+    ASSERT_EQ(m_document.Redo(), kTvOK);
+    EXPECT_TRUE(SettingsEqual(m_settings.Snapshot(), other));
+    EXPECT_STREQ(m_document.GetPath().CStr(), second.string().c_str());
+    EXPECT_FALSE(m_document.IsModified());
+    EXPECT_FALSE(m_document.HasUnsavedEdits());
+    EXPECT_EQ(m_view.titles.back(), "Tavrin QST Control - second.qst");
+}
+
+TEST_F(PatchDocumentTest, SavingAndAnotherControllerSetWhereNothingIsUnsaved) {
+    StartFrom(VariedSettings());
+    ControlRecord edit = VariedSettings()[7];
+    edit.channel = 4;
+    ASSERT_EQ(m_document.ApplyEdit(edit), kTvOK);
+    ASSERT_EQ(Save(PathOf("saved.qst")), kTvOK);
+    EXPECT_FALSE(m_document.HasUnsavedEdits());
+    ASSERT_EQ(m_document.Undo(), kTvOK);
+    EXPECT_TRUE(m_document.HasUnsavedEdits()); // the file holds the edit
+    EXPECT_TRUE(m_document.IsModified());
+    m_document.OnControllerAttached();
+    EXPECT_FALSE(m_document.HasUnsavedEdits());
+    EXPECT_FALSE(m_document.CanUndo());
+    EXPECT_FALSE(m_document.CanRedo());
 }
 
 } // namespace

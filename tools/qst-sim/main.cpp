@@ -3,7 +3,7 @@
 //
 //   qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=MAJOR.TENS.UNITS[.LETTER]]
 //           [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]
-//           [--log=FILE] dravik|pellor
+//           [--drop-writes=N[,N...]] [--log=FILE] dravik|pellor
 //
 // Prints one line when its ports exist, then runs until SIGINT or SIGTERM, or until its MIDI
 // server goes away (exit status 1). With --log, every message it received is written to FILE
@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 
@@ -46,13 +47,16 @@ struct Options {
     bool badChecksum = false;
     unsigned writeErrors = 0;
     bool silent = false;
+    std::vector<std::uint8_t> droppedControls;
     std::optional<ControllerModel> model;
 };
 
 constexpr const char* kUsage =
     "usage: qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=1.2.0.0]\n"
     "               [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]\n"
-    "               [--log=FILE] dravik|pellor\n"
+    "               [--drop-writes=N[,N...]] [--log=FILE] dravik|pellor\n"
+    "  --drop-writes  accept writes to these controls (0 to 16) but keep their old settings,\n"
+    "             so the settings read back after a write differ\n"
     "  --log      at the end, every message received, in hexadecimal, one per line\n"
     "On standard input, a line \"press N\" presses control N (0 to 16): the simulator\n"
     "sends what that control's record says (a CC, program or bank change, MMC command or\n"
@@ -70,6 +74,20 @@ bool ParseNumber(std::string_view text, unsigned max, unsigned& value) {
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
     return value <= max;
+}
+
+bool ParseControlList(std::string_view text, std::vector<std::uint8_t>& controls) {
+    controls.clear();
+    while (true) {
+        const std::size_t comma = text.find(',');
+        unsigned control = 0;
+        if (!ParseNumber(text.substr(0, comma), kControllerSettingsCount - 1, control))
+            return false;
+        controls.push_back(static_cast<std::uint8_t>(control));
+        if (comma == std::string_view::npos)
+            return true;
+        text.remove_prefix(comma + 1);
+    }
 }
 
 // Identity-reply bytes are sent as numbers, so every field stays below "0" (0x30): three
@@ -130,6 +148,11 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
         } else if (value("--write-errors=", v)) {
             if (!ParseNumber(v, 100000, o.writeErrors)) {
                 error = "bad --write-errors (expected a count)";
+                return false;
+            }
+        } else if (value("--drop-writes=", v)) {
+            if (!ParseControlList(v, o.droppedControls)) {
+                error = "bad --drop-writes (expected control numbers 0 to 16, e.g. 3,16)";
                 return false;
             }
         } else if (arg == "--silent") {
@@ -310,6 +333,7 @@ int main(int argc, char** argv) {
     simulator.SetBadDumpChecksum(options.badChecksum);
     simulator.FailNextWrites(options.writeErrors);
     simulator.SetSilent(options.silent);
+    simulator.SetDroppedControls(options.droppedControls);
     const int result = Run(options, simulator, stop);
     if (!options.logFile.empty() && !WriteLog(options.logFile, simulator))
         std::fprintf(stderr, "qst-sim: cannot write the log \"%s\"\n", options.logFile.c_str());

@@ -1,0 +1,59 @@
+#include "app/QSTUtilityEditHistory.h"
+
+QSTUtilityEditHistory::Step QSTUtilityEditHistory::Edit(const ControlRecord& before,
+                                                        const ControlRecord& after) {
+    Step step;
+    step.kind = Step::Kind::kEdit;
+    step.recordBefore = before;
+    step.recordAfter = after;
+    return step;
+}
+
+QSTUtilityEditHistory::Step QSTUtilityEditHistory::Load(const ControllerSettings& before,
+                                                        const ControllerSettings& after,
+                                                        const TvStringEx& pathBefore,
+                                                        const TvStringEx& pathAfter) {
+    Step step;
+    step.kind = Step::Kind::kLoad;
+    step.settingsBefore = before;
+    step.settingsAfter = after;
+    step.pathBefore = pathBefore;
+    step.pathAfter = pathAfter;
+    return step;
+}
+
+void QSTUtilityEditHistory::Add(Step step) {
+    m_steps.resize(m_position);
+    // The clean state was one of the dropped redo steps: it cannot be reached again.
+    if (m_clean && *m_clean > m_position)
+        m_clean.reset();
+    m_steps.push_back(std::move(step));
+    ++m_position;
+    if (m_steps.size() > kMaxSteps) {
+        m_steps.pop_front();
+        --m_position;
+        if (m_clean && *m_clean == 0)
+            m_clean.reset();
+        else if (m_clean)
+            --*m_clean;
+    }
+}
+
+const QSTUtilityEditHistory::Step* QSTUtilityEditHistory::Undo() {
+    if (!CanUndo())
+        return nullptr;
+    --m_position;
+    return &m_steps[m_position];
+}
+
+const QSTUtilityEditHistory::Step* QSTUtilityEditHistory::Redo() {
+    if (!CanRedo())
+        return nullptr;
+    return &m_steps[m_position++];
+}
+
+void QSTUtilityEditHistory::Clear() {
+    m_steps.clear();
+    m_position = 0;
+    m_clean = 0;
+}

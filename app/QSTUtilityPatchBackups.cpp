@@ -1,0 +1,137 @@
+#include "app/QSTUtilityPatchBackups.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "support/TvFileStatus.h"
+#include "support/TvFileSystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kExtension = ".qst";
+// "2025-03-14 18.05.09": no colons, so a backup copies to any disk a musician carries.
+constexpr std::size_t kStampLength = 19;
+// Two backups in one second (a quick second load) get "_02", "_03", ...
+constexpr int kMaxSameSecond = 99;
+
+// "QST Backup <stamp>[_NN].qst": only files named so are ever removed.
+bool IsBackupName(std::string_view name) {
+    const std::string_view prefix = QSTUtilityPatchBackups::kNamePrefix;
+    if (name.size() < prefix.size() + kStampLength + kExtension.size() ||
+        name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - kExtension.size()) != kExtension)
+        return false;
+    const std::string_view stamp = name.substr(prefix.size(), kStampLength);
+    constexpr std::string_view kShape = "dddd-dd-dd dd.dd.dd";
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(stamp[i])) != 0;
+        if (kShape[i] == 'd' ? !digit : stamp[i] != kShape[i])
+            return false;
+    }
+    const std::string_view rest =
+        name.substr(prefix.size() + kStampLength,
+                    name.size() - prefix.size() - kStampLength - kExtension.size());
+    return rest.empty() || (rest.size() == 3 && rest[0] == '_' &&
+                            std::isdigit(static_cast<unsigned char>(rest[1])) &&
+                            std::isdigit(static_cast<unsigned char>(rest[2])));
+}
+
+std::string Stamp(std::time_t when) {
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr)
+        return "0000-00-00 00.00.00";
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d.%02d.%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+// Anything there, a dangling link included; a path that cannot be looked at counts as taken.
+bool Exists(const fs::path& path) {
+    std::error_code error;
+    const fs::file_type type = fs::symlink_status(path, error).type();
+    return type != fs::file_type::not_found;
+}
+
+} // namespace
+
+TvStringEx QSTUtilityPatchBackups::DefaultFolder() {
+    TvFileSystem& files = TvFileSystem::Get();
+    TvStringEx data;
+    if (TvFailed(
+            files.GetSystemFolder(TvFileSystem::kUserDataFolder, TvFileSystem::kCurrentUser, data)))
+        return TvStringEx();
+    return files.JoinPath(files.JoinPath(files.JoinPath(data, "Tavrin"), "QST"), "Backups");
+}
+
+QSTUtilityPatchBackups::QSTUtilityPatchBackups(TvStringEx folder)
+    : m_folder(std::move(folder)), m_clock([] { return std::time(nullptr); }) {}
+
+TvStringEx QSTUtilityPatchBackups::GetFolder() const {
+    return m_folder.IsEmpty() ? DefaultFolder() : m_folder;
+}
+
+TvStatus QSTUtilityPatchBackups::Keep(const QSTPatch::Image& image, TvStringEx& path) {
+    const TvStringEx folder = GetFolder();
+    if (folder.IsEmpty())
+        return kTvFileErrNotFound;
+    TvStatus status = TvFileSystem::Get().CreateFolderPath(folder);
+    if (TvFailed(status))
+        return status;
+    const TvStringEx candidate = NewBackupPath(folder);
+    if (candidate.IsEmpty())
+        return kTvFileErrExists;
+    status = QSTPatch::WriteAtomically(candidate, image.data(), image.size());
+    if (TvFailed(status))
+        return status;
+    path = candidate;
+    RemoveOldest();
+    return kTvOK;
+}
+
+// A name no file has yet: a backup never replaces anything.
+TvStringEx QSTUtilityPatchBackups::NewBackupPath(const TvStringEx& folder) const {
+    const std::string base = std::string(kNamePrefix) + Stamp(m_clock());
+    for (int n = 1; n <= kMaxSameSecond; ++n) {
+        char suffix[8] = "";
+        if (n > 1)
+            std::snprintf(suffix, sizeof suffix, "_%02d", n);
+        const fs::path candidate =
+            fs::path(folder.CStr()) / (base + suffix + std::string(kExtension));
+        if (!Exists(candidate))
+            return TvStringEx(candidate.string().c_str());
+    }
+    return TvStringEx();
+}
+
+std::vector<TvStringEx> QSTUtilityPatchBackups::List() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(GetFolder().CStr(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (IsBackupName(name) && it->is_regular_file(error))
+            names.push_back(name);
+    }
+    // The stamp orders them: same prefix, fixed-width fields, "_NN" after the bare name.
+    std::sort(names.begin(), names.end());
+    std::vector<TvStringEx> paths;
+    for (const std::string& name : names)
+        paths.emplace_back((fs::path(GetFolder().CStr()) / name).string().c_str());
+    return paths;
+}
+
+void QSTUtilityPatchBackups::RemoveOldest() const {
+    const std::vector<TvStringEx> backups = List();
+    for (std::size_t i = 0; i + kKept < backups.size(); ++i) {
+        std::error_code error;
+        fs::remove(backups[i].CStr(), error); // one that stays is removed next time
+    }
+}
