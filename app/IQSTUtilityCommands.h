@@ -18,6 +18,9 @@ public:
     virtual void OpenSupportPage() = 0;
     virtual void OpenHelp() = 0;
     virtual void ShowPreferences() = 0;
+    // The Edit menu; nothing to undo or redo does nothing.
+    virtual void Undo() {}
+    virtual void Redo() {}
     // Open Recent entry `index`; an index past the list does nothing.
     virtual void OpenRecent(std::uint32_t index) = 0;
     // Asks about unsaved changes, then loads path when it is not empty. False when the user

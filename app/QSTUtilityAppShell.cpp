@@ -211,6 +211,12 @@ void QSTUtilityAppShell::RunMenuCommand(std::int32_t index) {
     case kCmdIndexPreferences:
         m_commands->ShowPreferences();
         break;
+    case kCmdIndexUndo:
+        m_commands->Undo();
+        break;
+    case kCmdIndexRedo:
+        m_commands->Redo();
+        break;
     default:
         break;
     }

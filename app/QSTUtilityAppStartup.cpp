@@ -11,6 +11,7 @@
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityDocumentCommands.h"
 #include "app/QSTUtilityMIDIChoice.h"
+#include "app/QSTUtilityPatchBackups.h"
 #include "app/QSTUtilitySettingKeys.h"
 #include "app/QSTUtilityStrings.h"
 #include "app/QSTUtilityTexts.h"
@@ -181,7 +182,11 @@ bool QSTUtilityAppStartup::BuildEditor() {
         if (m_settings && m_services.dialogs != nullptr)
             m_services.dialogs->ShowPreferences(*m_settings);
     });
+    m_commands->SetAboutBox(m_services.about);
+    m_commands->SetSettings(m_settings.get());
     m_shell.SetCommands(m_commands.get());
+    m_backups = std::make_unique<QSTUtilityPatchBackups>(m_services.backupFolder);
+    m_shell.Document().SetBackups(m_backups.get());
     if (!window.AttachEditor()) {
         std::fprintf(stderr, "qst-control: the editor cannot be attached to its window\n");
         return false;
@@ -237,6 +242,8 @@ void QSTUtilityAppStartup::Shutdown() {
     m_toolkitStarted = false;
     m_shell.SetCommands(nullptr);
     m_commands.reset();
+    m_shell.Document().SetBackups(nullptr);
+    m_backups.reset();
     m_shell.SetMainWindow(nullptr);
     m_shell.Document().SetView(nullptr);
     m_strings.reset();

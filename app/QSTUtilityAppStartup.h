@@ -19,12 +19,14 @@
 #include "support/TvStatus.h"
 #include "support/TvStringEx.h"
 
+class IQSTUtilityAboutBox;
 class IQSTUtilityProgramWindow;
 class QSTUtilityDocumentCommands;
 class IQSTUtilityStartupDialogs;
 class ITvMIDISys;
 class QSTUtilityAppShell;
 class QSTUtilityDeviceSimulator;
+class QSTUtilityPatchBackups;
 class QSTUtilitySimulatorLoopback;
 class TvPrefStorage;
 class TvStringManager;
@@ -34,6 +36,10 @@ struct QSTUtilityStartupServices {
     IQSTUtilityStartupDialogs* dialogs = nullptr; // null: no dialog is shown
     IQSTUtilityProgramWindow* window = nullptr;   // null: no main window, start-up stops
     IQSTUtilityPatchFileChooser* files = nullptr; // null: Open and Save As choose nothing
+    IQSTUtilityAboutBox* about = nullptr;         // null: About shows nothing
+    // Where a patch load keeps the controller's settings before replacing them; empty: the
+    // user's data folder (Tavrin/QST/Backups).
+    TvStringEx backupFolder;
     // Empty: the settings file of the user, made with its folders when missing.
     TvStringEx settingsPath;
     // Tests: a MIDI system kind instead of the command line's and the settings file's choice,
@@ -104,4 +110,5 @@ private:
     std::unique_ptr<QSTUtilityMIDIController> m_connection;
     QSTUtilityPatchFileChooserNone m_noFileChooser;
     std::unique_ptr<QSTUtilityDocumentCommands> m_commands;
+    std::unique_ptr<QSTUtilityPatchBackups> m_backups;
 };

@@ -15,6 +15,9 @@ enum QSTUtilityCommandId : std::uint32_t {
     kCmdOnlineSupport = 40041,
     kCmdHelp = 40043,
     kCmdPreferences = 40047,
+    // The Edit menu, this program's own.
+    kCmdUndo = 40060,
+    kCmdRedo = 40061,
 };
 
 enum QSTUtilityCommandIndex : std::int32_t {
@@ -26,6 +29,8 @@ enum QSTUtilityCommandIndex : std::int32_t {
     kCmdIndexOnlineSupport = 5,
     kCmdIndexHelp = 6,
     kCmdIndexPreferences = 7,
+    kCmdIndexUndo = 8,
+    kCmdIndexRedo = 9,
 };
 
 // The command index of a menu identifier, or -1 for an identifier that is not a command of

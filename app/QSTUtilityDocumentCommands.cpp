@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "app/IQSTUtilityAboutBox.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityPatchFileChooser.h"
 #include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityHelp.h"
 #include "app/QSTUtilityTexts.h"
+#include "device/QSTPatch.h"
 
 namespace {
 
@@ -92,4 +95,29 @@ bool QSTUtilityDocumentCommands::OpenFileEvent(const TvStringEx& path) {
 
 bool QSTUtilityDocumentCommands::ConfirmClose() {
     return AskToSaveChanges() == Choice::kContinue;
+}
+
+void QSTUtilityDocumentCommands::Undo() {
+    // A refused write has shown its message.
+    (void)m_shell.Document().Undo();
+}
+
+void QSTUtilityDocumentCommands::Redo() {
+    (void)m_shell.Document().Redo();
+}
+
+void QSTUtilityDocumentCommands::ShowAbout() {
+    if (m_about == nullptr)
+        return;
+    const _TvMIDI_DEVICE device = m_shell.Document().GetConnectedDevice();
+    m_about->ShowAboutBox(QSTPatch::ProgramVersion(), device.identity, device.version);
+}
+
+void QSTUtilityDocumentCommands::OpenHelp() {
+    (void)QSTUtilityOpenHelp(m_window);
+}
+
+void QSTUtilityDocumentCommands::OpenSupportPage() {
+    if (m_settings != nullptr)
+        (void)QSTUtilityOpenSupportPage(*m_settings, m_window);
 }

@@ -1,17 +1,18 @@
 #pragma once
 // The document commands over the shell's patch document: the unsaved-changes question before
 // anything that abandons changes, New, Open, Open Recent, Save, Save As and the open-file
-// event (a patch named at start-up, handed over or dropped), and Preferences through the hook
-// it is given. The About box, help and the support page are not here yet: those commands do
-// nothing.
+// event (a patch named at start-up, handed over or dropped), Undo and Redo, and the About box,
+// help, the support page and the preferences through what start-up plugs in.
 // User-interface thread only.
 #include <functional>
 
 #include "app/IQSTUtilityCommands.h"
 
+class IQSTUtilityAboutBox;
 class IQSTUtilityMainWindow;
 class IQSTUtilityPatchFileChooser;
 class QSTUtilityAppShell;
+class TvPrefStorage;
 
 class QSTUtilityDocumentCommands final : public IQSTUtilityCommands {
 public:
@@ -23,18 +24,24 @@ public:
                                IQSTUtilityPatchFileChooser& files,
                                std::function<void()> preferences = {});
 
+    // Each may be null or empty: its command then does nothing. All must outlive the commands.
+    void SetAboutBox(IQSTUtilityAboutBox* about) { m_about = about; }
+    void SetSettings(TvPrefStorage* settings) { m_settings = settings; }
+
     // Modified: 'DIAL'/'NEWP' (Yes, No, Cancel); Yes saves, and whatever came of that the
     // caller goes on.
     Choice AskToSaveChanges();
 
-    void ShowAbout() override {}
+    void ShowAbout() override;
     bool Save() override;
     bool SaveAs() override;
     void Open() override;
     void New() override;
-    void OpenSupportPage() override {}
-    void OpenHelp() override {}
+    void OpenSupportPage() override;
+    void OpenHelp() override;
     void ShowPreferences() override;
+    void Undo() override;
+    void Redo() override;
     void OpenRecent(std::uint32_t index) override;
     bool OpenFileEvent(const TvStringEx& path) override;
     bool ConfirmClose() override;
@@ -43,5 +50,7 @@ private:
     QSTUtilityAppShell& m_shell;
     IQSTUtilityMainWindow* m_window;
     IQSTUtilityPatchFileChooser& m_files;
+    IQSTUtilityAboutBox* m_about = nullptr;
+    TvPrefStorage* m_settings = nullptr;
     std::function<void()> m_preferences;
 };

@@ -25,8 +25,9 @@ TvStringEx ProgramDataFolder() {
 }
 
 void Tell(IQSTUtilityMainWindow* window, const QSTUtilityText& text) {
+    // A warning: nothing of the user's is affected.
     if (window != nullptr)
-        window->ShowMessage(text.group, text.entry, text.text, Icon::kError, Buttons::kOk);
+        window->ShowMessage(text.group, text.entry, text.text, Icon::kWarning, Buttons::kOk);
 }
 
 } // namespace

@@ -1,12 +1,32 @@
 #include "app/editor/QSTUtilityEditorFrame.h"
 
 #include "app/QSTUtilityAppShell.h"
+#include "app/editor/QSTUtilityAboutBox.h"
+#include "xg/XGModalLayer.h"
 #include "xg/XGRootWidget.h"
 #include "xg/XGToolkit.h"
 #include "xg/XGWindowPort.h"
 
 QSTUtilityEditorFrame::QSTUtilityEditorFrame(QSTUtilityAppShell& shell, ViewFactory factory)
-    : m_shell(shell), m_factory(std::move(factory)) {}
+    : m_shell(shell), m_factory(std::move(factory)),
+      m_about(std::make_unique<QSTUtilityAboutBox>()) {}
+
+QSTUtilityEditorFrame::~QSTUtilityEditorFrame() {
+    // Still shown in a live tree: the layer must not keep a box that is about to go.
+    if (XGWidget* layer = m_about->GetParent())
+        layer->RemoveChild(m_about.get(), false);
+}
+
+void QSTUtilityEditorFrame::ShowAboutBox(std::uint32_t programVersion, std::uint32_t identity,
+                                         std::uint32_t firmwareVersion) {
+    if (m_root == nullptr || m_view.widget == nullptr || m_about->GetParent() != nullptr)
+        return;
+    XGModalLayer* layer = m_root->BeginModal();
+    if (layer == nullptr)
+        return;
+    m_about->Prepare(m_root->GetFrame(), programVersion, identity, firmwareVersion);
+    layer->AddChild(m_about.get(), true);
+}
 
 bool QSTUtilityEditorFrame::Attach(void* nativeWindow) {
     m_root = XGAttachWindow(nativeWindow);

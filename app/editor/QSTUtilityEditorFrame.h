@@ -5,13 +5,17 @@
 // native window comes from the platform's main window. User-interface thread only.
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+#include "app/IQSTUtilityAboutBox.h"
 
 class IQSTUtilityEditorView;
+class QSTUtilityAboutBox;
 class QSTUtilityAppShell;
 class XGRootWidget;
 class XGWidget;
 
-class QSTUtilityEditorFrame {
+class QSTUtilityEditorFrame : public IQSTUtilityAboutBox {
 public:
     // A new view for the connected controller (or the model chosen for none), not yet in any
     // tree; the frame adds it to the root and owns it from then on through the tree.
@@ -22,6 +26,7 @@ public:
     using ViewFactory = std::function<View()>;
 
     QSTUtilityEditorFrame(QSTUtilityAppShell& shell, ViewFactory factory);
+    ~QSTUtilityEditorFrame() override;
     QSTUtilityEditorFrame(const QSTUtilityEditorFrame&) = delete;
     QSTUtilityEditorFrame& operator=(const QSTUtilityEditorFrame&) = delete;
 
@@ -35,6 +40,12 @@ public:
     // The window went (its port deleted the tree): nothing of it may be touched any more.
     void OnWindowDestroyed();
 
+    // The About box in the root's modal layer, centred over the view (one box for the program's
+    // life, taken out of the layer when the modal state ends).
+    void ShowAboutBox(std::uint32_t programVersion, std::uint32_t identity,
+                      std::uint32_t firmwareVersion) override;
+    QSTUtilityAboutBox* GetAboutBox() const { return m_about.get(); }
+
     XGRootWidget* GetRoot() const { return m_root; }
     XGWidget* GetViewWidget() const { return m_view.widget; }
     IQSTUtilityEditorView* GetEditorView() const { return m_view.editor; }
@@ -46,4 +57,5 @@ private:
     ViewFactory m_factory;
     XGRootWidget* m_root = nullptr; // owned by the window port
     View m_view;
+    std::unique_ptr<QSTUtilityAboutBox> m_about;
 };

@@ -21,6 +21,7 @@ constexpr Accelerator kAccelerators[] = {
     {GDK_KEY_n, kCtrl, kCmdNew},         {GDK_KEY_o, kCtrl, kCmdOpen},
     {GDK_KEY_s, kCtrl, kCmdSave},        {GDK_KEY_s, kCtrlShift, kCmdSaveAs},
     {GDK_KEY_F1, kNone, kCmdHelp},       {GDK_KEY_comma, kCtrl, kCmdPreferences},
+    {GDK_KEY_z, kCtrl, kCmdUndo},        {GDK_KEY_z, kCtrlShift, kCmdRedo},
 };
 
 struct Binding {
@@ -53,4 +54,22 @@ GtkAccelGroup* QSTUtilityInstallAccelerators(GtkWindow* window, QSTUtilityAppShe
     gtk_window_add_accel_group(window, group);
     g_object_unref(group); // the window keeps it
     return group;
+}
+
+bool QSTUtilityShownAccelerator(std::uint32_t commandId, guint& key, GdkModifierType& modifiers) {
+    if (commandId >= kCmdRecentFirst && commandId <= kCmdRecentLast) {
+        key = GDK_KEY_0 + (commandId - kCmdRecentFirst);
+        modifiers = kCtrl;
+        return true;
+    }
+    if (commandId == kCmdAbout || commandId == kCmdExit)
+        return false;
+    for (const Accelerator& a : kAccelerators) {
+        if (a.command == commandId) {
+            key = a.key;
+            modifiers = a.modifiers;
+            return true;
+        }
+    }
+    return false;
 }

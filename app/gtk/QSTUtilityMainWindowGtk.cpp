@@ -5,8 +5,10 @@
 #include "app/IQSTUtilityEditorView.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityDocumentMessageText.h"
+#include "app/QSTUtilityPatchDocument.h"
 #include "app/QSTUtilityPortWakeUp.h"
 #include "app/QSTUtilityTexts.h"
+#include "app/gtk/QSTUtilityMenuBarGtk.h"
 #include "support/TvFileSystem.h"
 #include "support/TvStringManager.h"
 #include "xg/XGRootWidget.h"
@@ -31,25 +33,9 @@ GtkMessageType GtkMessageTypeOf(Icon icon) {
     return GTK_MESSAGE_ERROR;
 }
 
-// Our texts mark access keys with "&" ("&&" for the character); GTK with "_".
-std::string Mnemonic(const TvStringEx& text) {
-    std::string out;
-    const std::string in = text.CStr();
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '&' && i + 1 < in.size() && in[i + 1] == '&')
-            out += in[++i];
-        else if (in[i] == '&')
-            out += '_';
-        else if (in[i] == '_')
-            out += "__";
-        else
-            out += in[i];
-    }
-    return out;
-}
-
 void AddButton(GtkWidget* dialog, const QSTUtilityText& text, int response) {
-    gtk_dialog_add_button(GTK_DIALOG(dialog), Mnemonic(QSTGetText(text)).c_str(), response);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), QSTUtilityMnemonicGtk(QSTGetText(text)).c_str(),
+                          response);
 }
 
 Answer AnswerOf(int response, Buttons buttons) {
@@ -142,7 +128,14 @@ void QSTUtilityMainWindowGtk::Destroy() {
 }
 
 bool QSTUtilityMainWindowGtk::AttachEditor() {
-    if (m_window == nullptr || !m_frame.Attach(m_window))
+    if (m_window == nullptr)
+        return false;
+    // Before the toolkit attaches: the port puts the editor below what the box holds.
+    if (!m_menuBar) {
+        m_menuBar = std::make_unique<QSTUtilityMenuBarGtk>(m_shell);
+        gtk_box_pack_start(GTK_BOX(m_box), m_menuBar->GetWidget(), FALSE, FALSE, 0);
+    }
+    if (!m_frame.Attach(m_window))
         return false;
     m_wakeUp = std::make_unique<QSTUtilityPortWakeUp>(*m_frame.GetRoot()->GetWindowPort());
     m_shell.SetWakeUp(m_wakeUp.get());
@@ -211,6 +204,24 @@ void QSTUtilityMainWindowGtk::RequestClose() {
 
 void QSTUtilityMainWindowGtk::ShowDocumentMessage(const QSTUtilityDocumentMessage& message) {
     ShowMessageText(QSTUtilityDocumentMessageText(message), Icon::kError, Buttons::kOk);
+}
+
+bool QSTUtilityMainWindowGtk::AskToGoOn(const QSTUtilityDocumentMessage& problem,
+                                        std::uint32_t questionEntry, const char* questionText) {
+    GtkWidget* dialog =
+        gtk_message_dialog_new(m_window, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
+                               "%s", QSTUtilityDocumentMessageText(problem).CStr());
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(dialog), "%s",
+        TvGetString(QSTUtilityPatchDocument::kGroupDialogs, questionEntry, questionText).CStr());
+    gtk_window_set_title(GTK_WINDOW(dialog), QSTGetText(QSTText("APP_", "TITL")).CStr());
+    AddButton(dialog, QSTText("BASE", "YES_"), GTK_RESPONSE_YES);
+    AddButton(dialog, QSTText("BASE", "NO__"), GTK_RESPONSE_NO);
+    // Going on loses the controller's settings for good: only a deliberate Yes does it.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response == GTK_RESPONSE_YES;
 }
 
 void QSTUtilityMainWindowGtk::RefreshRow(const ControlRecord& record) {

@@ -12,6 +12,7 @@
 #include "app/editor/QSTUtilityEditorFrame.h"
 
 class QSTUtilityAppShell;
+class QSTUtilityMenuBarGtk;
 class QSTUtilityPortWakeUp;
 
 class QSTUtilityMainWindowGtk final : public IQSTUtilityProgramWindow {
@@ -26,6 +27,8 @@ public:
     // Null once the window is gone.
     GtkWindow* GetWindow() const { return m_window; }
     QSTUtilityEditorFrame& GetFrame() { return m_frame; }
+    // Null until the editor is attached.
+    QSTUtilityMenuBarGtk* GetMenuBar() const { return m_menuBar.get(); }
     // Shows the window and brings it to the front.
     void Present();
     // Destroys the window, which ends the main loop; an open message box closes first with the
@@ -42,10 +45,13 @@ public:
 
     // IQSTUtilityDocumentView
     void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override;
+    bool AskToGoOn(const QSTUtilityDocumentMessage& problem, std::uint32_t questionEntry,
+                   const char* questionText) override;
     void RefreshRow(const ControlRecord& record) override;
     void ShowTitle(const TvStringEx& title) override;
 
-    // IQSTUtilityProgramWindow
+    // IQSTUtilityProgramWindow: the menu bar (in the texts of the string files, read by now)
+    // above the editor.
     bool AttachEditor() override;
     void ShowProblemLine(const TvStringEx& text) override;
 
@@ -61,6 +67,7 @@ private:
     GtkWindow* m_window = nullptr;
     GtkWidget* m_box = nullptr;
     GtkWidget* m_problemLine = nullptr;
+    std::unique_ptr<QSTUtilityMenuBarGtk> m_menuBar;
     std::unique_ptr<QSTUtilityPortWakeUp> m_wakeUp;
     std::vector<GtkDialog*> m_openMessages; // innermost last: one may open inside another
 };

@@ -122,6 +122,7 @@ int RunEditor(const QSTUtilityStartOptions& options) {
     services.dialogs = &dialogs;
     services.files = &dialogs;
     services.window = &window;
+    services.about = &window.GetFrame();
     QSTUtilityAppStartup started(shell, options, services);
     startup = &started;
     if (TvFailed(started.Start()))

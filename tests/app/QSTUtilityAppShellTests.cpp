@@ -50,6 +50,8 @@ public:
     MOCK_METHOD(void, OpenSupportPage, (), (override));
     MOCK_METHOD(void, OpenHelp, (), (override));
     MOCK_METHOD(void, ShowPreferences, (), (override));
+    MOCK_METHOD(void, Undo, (), (override));
+    MOCK_METHOD(void, Redo, (), (override));
     MOCK_METHOD(void, OpenRecent, (std::uint32_t), (override));
     MOCK_METHOD(bool, OpenFileEvent, (const TvStringEx&), (override));
     MOCK_METHOD(bool, ConfirmClose, (), (override));
@@ -138,8 +140,9 @@ protected:
 };
 
 TEST(QSTUtilityCommandIds, IdentifiersMapToIndexesInTableOrder) {
-    const std::uint32_t ids[] = {40005, 40011, 40016, 40020, 40024, 40041, 40043, 40047};
-    for (std::int32_t i = 0; i < 8; ++i)
+    const std::uint32_t ids[] = {40005, 40011, 40016, 40020, 40024,
+                                 40041, 40043, 40047, 40060, 40061};
+    for (std::int32_t i = 0; i < 10; ++i)
         EXPECT_EQ(CommandIndexFromId(ids[i]), i) << ids[i];
     for (std::uint32_t other : {0u, 40002u, 40030u, 40039u, 40042u, 40048u})
         EXPECT_EQ(CommandIndexFromId(other), -1) << other;
@@ -159,7 +162,9 @@ TEST_F(AppShellTest, MenuCommandEventsRunTheirCommand) {
         {5, [](MockCommands& c) { EXPECT_CALL(c, OpenSupportPage()); }},
         {6, [](MockCommands& c) { EXPECT_CALL(c, OpenHelp()); }},
         {7, [](MockCommands& c) { EXPECT_CALL(c, ShowPreferences()); }},
-        {8, [](MockCommands&) {}},
+        {8, [](MockCommands& c) { EXPECT_CALL(c, Undo()); }},
+        {9, [](MockCommands& c) { EXPECT_CALL(c, Redo()); }},
+        {10, [](MockCommands&) {}},
         {-1, [](MockCommands&) {}},
     };
     for (const auto& c : kCases) {

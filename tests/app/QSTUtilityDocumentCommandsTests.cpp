@@ -3,15 +3,18 @@
 // event.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "app/IQSTUtilityAboutBox.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityPatchFileChooser.h"
 #include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityCommandIds.h"
 #include "app/QSTUtilityDocumentCommands.h"
 #include "device/ControllerModel.h"
 #include "device/QSTPatch.h"
@@ -62,6 +65,12 @@ protected:
     }
     void TearDown() override { std::system(("rm -rf '" + m_folder + "'").c_str()); }
     bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+    // An accepted edit of one control's channel.
+    void Edit(std::uint8_t control) {
+        ControlRecord record = m_shell.Settings().Record(control);
+        record.channel = static_cast<std::uint8_t>((record.channel + 1) % 16);
+        ASSERT_EQ(m_shell.Document().ApplyEdit(record), kTvOK);
+    }
 
     std::string m_folder;
     QSTUtilityAppShell m_shell;
@@ -102,6 +111,25 @@ TEST_F(DocumentCommandsTest, TheQuestionIsAskedOnlyForAModifiedDocumentAndYesSav
     }
 }
 
+// Undo back to what was saved leaves nothing to ask about; one step further there is again.
+TEST_F(DocumentCommandsTest, UndoBackToTheSavedStateLeavesNothingToAsk) {
+    const std::string saved = m_folder + "/Saved.qst";
+    m_files.choice = saved;
+    ASSERT_TRUE(m_commands.SaveAs());
+    Edit(3);
+    m_window.answer = Answer::kCancel;
+    EXPECT_FALSE(m_commands.ConfirmClose());
+    m_commands.Undo();
+    EXPECT_FALSE(m_shell.Document().IsModified());
+    m_window.questions = 0;
+    EXPECT_TRUE(m_commands.ConfirmClose());
+    EXPECT_EQ(m_window.questions, 0);
+    m_commands.Undo(); // nothing more to undo
+    m_commands.Redo();
+    EXPECT_FALSE(m_commands.ConfirmClose());
+    EXPECT_EQ(m_window.questions, 1);
+}
+
 TEST_F(DocumentCommandsTest, SaveWritesTheTitledDocumentAndSaveAsProposesItsName) {
     const std::string path = m_folder + "/Set.qst";
     m_shell.Document().SetPath(TvStringEx(path.c_str()));
@@ -127,7 +155,7 @@ TEST_F(DocumentCommandsTest, OpenRecentPostsTheOpenEventWhichAsksOnceAndLoads) {
     TvArray<TvStringEx> recent;
     recent.Add(TvStringEx(path.c_str()));
     m_shell.Document().SetRecentPatches(recent);
-    m_shell.Document().SetModified(true);
+    Edit(2);
     m_shell.SetCommands(&m_commands);
 
     m_commands.OpenRecent(1); // past the list
@@ -144,7 +172,7 @@ TEST_F(DocumentCommandsTest, OpenRecentPostsTheOpenEventWhichAsksOnceAndLoads) {
 
 TEST_F(DocumentCommandsTest, NewAndOpenHonourCancel) {
     m_shell.Document().SetPath(TvStringEx("/x/Set.qst"));
-    m_shell.Document().SetModified(true);
+    Edit(4);
     m_window.answer = Answer::kCancel;
     m_commands.New();
     m_commands.Open();
@@ -154,6 +182,60 @@ TEST_F(DocumentCommandsTest, NewAndOpenHonourCancel) {
     m_commands.New();
     EXPECT_TRUE(m_shell.Document().GetPath().IsEmpty());
     EXPECT_TRUE(m_shell.Document().IsModified());
+}
+
+class RecordingAboutBox : public IQSTUtilityAboutBox {
+public:
+    void ShowAboutBox(std::uint32_t program, std::uint32_t identity,
+                      std::uint32_t firmware) override {
+        shown.push_back({program, identity, firmware});
+    }
+    std::vector<std::array<std::uint32_t, 3>> shown;
+};
+
+class NamedDevice : public IQSTUtilityDocumentDevice {
+public:
+    bool GetSelectedDevice(_TvMIDI_DEVICE& record) const override {
+        record.identity = kIdentityDravik;
+        record.version = 0x01030000;
+        return true;
+    }
+    TvStatus SendControl(const ControlRecord&) override { return kTvOK; }
+    TvStatus SendAllControls(const ControllerSettings&) override { return kTvOK; }
+};
+
+TEST_F(DocumentCommandsTest, AboutNamesTheProgramAndTheConnectedController) {
+    RecordingAboutBox about;
+    m_commands.ShowAbout(); // nothing plugged in: nothing happens
+    m_commands.SetAboutBox(&about);
+    m_commands.ShowAbout();
+    NamedDevice dravik;
+    m_shell.Document().SetDevice(&dravik);
+    m_commands.ShowAbout();
+    m_shell.Document().SetDevice(nullptr);
+    const std::uint32_t program = QSTPatch::ProgramVersion();
+    ASSERT_EQ(about.shown.size(), 2u);
+    EXPECT_EQ(about.shown[0], (std::array<std::uint32_t, 3>{program, 0xFFFFFFFFu, 0}));
+    EXPECT_EQ(about.shown[1], (std::array<std::uint32_t, 3>{program, kIdentityDravik, 0x01030000}));
+}
+
+// What the Edit menu runs: three edits undone bring the first state back, and redo again.
+TEST_F(DocumentCommandsTest, UndoAndRedoFollowTheEditsThroughTheShell) {
+    const ControllerSettings first = m_shell.Settings().Snapshot();
+    Edit(1);
+    Edit(2);
+    Edit(1);
+    const ControllerSettings last = m_shell.Settings().Snapshot();
+    m_shell.SetCommands(&m_commands);
+    for (int i = 0; i < 4; ++i) // one more than there is to undo
+        EXPECT_TRUE(m_shell.OnMenuCommand(kCmdUndo));
+    m_shell.DrainEvents();
+    EXPECT_TRUE(SettingsEqual(m_shell.Settings().Snapshot(), first));
+    for (int i = 0; i < 3; ++i)
+        m_shell.OnMenuCommand(kCmdRedo);
+    m_shell.DrainEvents();
+    EXPECT_TRUE(SettingsEqual(m_shell.Settings().Snapshot(), last));
+    m_shell.SetCommands(nullptr);
 }
 
 } // namespace

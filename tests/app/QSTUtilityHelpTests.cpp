@@ -37,7 +37,7 @@ public:
     Answer ShowMessage(std::uint32_t group, std::uint32_t entry, const char* text, Icon icon,
                        Buttons) override {
         EXPECT_EQ(group, TvFourCC("DIAL"));
-        EXPECT_EQ(icon, Icon::kError);
+        EXPECT_EQ(icon, Icon::kWarning);
         entries.push_back(entry);
         texts.emplace_back(text);
         return Answer::kOk;

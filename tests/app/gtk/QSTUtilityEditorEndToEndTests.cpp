@@ -11,6 +11,7 @@
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -243,6 +244,7 @@ public:
 
     // The main window once it is mapped: its id and its place on the screen.
     bool WaitForWindow() {
+        m_viewTop = -1;
         return WaitFor([&] {
             const std::string ids =
                 RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control'");
@@ -278,9 +280,11 @@ public:
     const std::string& Window() const { return m_window; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-    // Screen coordinates of a point of the view (the view fills the window's top).
+    // The view's height: the window's, less the menu bar above it.
+    int ViewHeight() const { return m_height - ViewTop(); }
+    // Screen coordinates of a point of the view (the view fills the window below its menu bar).
     int ScreenX(const ViewPoint& p) const { return m_x + p.x; }
-    int ScreenY(const ViewPoint& p) const { return m_y + p.y; }
+    int ScreenY(const ViewPoint& p) const { return m_y + ViewTop() + p.y; }
 
     void MoveTo(const ViewPoint& p) {
         Xdo("mousemove --sync " + std::to_string(ScreenX(p)) + " " + std::to_string(ScreenY(p)));
@@ -323,10 +327,26 @@ public:
     }
 
 private:
+    // The menu bar is light, the view dark: the view starts at the first dark pixel of the
+    // window's left column. Found once the window shows something dark there.
+    int ViewTop() const {
+        if (m_viewTop >= 0)
+            return m_viewTop;
+        for (int y = 0; y < std::min(m_height, 100); ++y) {
+            const Rgb c = Pixel(m_x + 2, m_y + y);
+            if (c.r >= 0 && c.r + c.g + c.b < 300) {
+                m_viewTop = y;
+                break;
+            }
+        }
+        return std::max(m_viewTop, 0);
+    }
+
     pid_t m_pid = -1;
     std::string m_trace;
     std::string m_window;
     int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
+    mutable int m_viewTop = -1;
 };
 
 // Chooses item `index` of the pop-up a menu of the view opens.
@@ -696,8 +716,8 @@ TEST_F(EditorEndToEnd, TheInProcessPellorIsEditedTheSameWay) {
     StartEditor({"--simulate=pellor"});
     WaitForConnected();
     const int pellorRowsEnd = kRowTop + kRowHeight * static_cast<int>(kPellorControlCount);
-    EXPECT_GT(m_editor.Height(), pellorRowsEnd);
-    EXPECT_LT(m_editor.Height(), kRowTop + kRowHeight * static_cast<int>(kDravikControlCount))
+    EXPECT_GT(m_editor.ViewHeight(), pellorRowsEnd);
+    EXPECT_LT(m_editor.ViewHeight(), kRowTop + kRowHeight * static_cast<int>(kDravikControlCount))
         << "seven rows, not seventeen";
 
     m_editor.Click(kPellorC);

@@ -16,6 +16,7 @@
 #include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/gtk/QSTUtilityMainWindowGtk.h"
+#include "app/gtk/QSTUtilityMenuBarGtk.h"
 #include "common/PrivateXServer.h"
 #include "xg/XGPanelWidget.h"
 #include "xg/XGRootWidget.h"
@@ -154,6 +155,9 @@ TEST_F(MainWindowGtkTest, TheWindowFitsTheViewIsFixedInSizeAndShowsTheDocumentsT
 }
 
 TEST_F(MainWindowGtkTest, TheProblemLineWrapsWithinTheEditorAndHidesWhenEmpty) {
+    GtkWidget* bar = m_window->GetMenuBar()->GetWidget();
+    RunUntil([&] { return gtk_widget_get_allocated_height(bar) > 1; });
+    const int editorHeight = kViewHeight + gtk_widget_get_allocated_height(bar);
     const TvStringEx longLine(
         "The ALSA sequencer is not available: load the snd-seq module, or start with "
         "--midi=jack. Patch files can still be opened, edited and saved. And some more words "
@@ -162,16 +166,16 @@ TEST_F(MainWindowGtkTest, TheProblemLineWrapsWithinTheEditorAndHidesWhenEmpty) {
     int width = 0, height = 0, shownHeight = 0;
     RunUntil([&] {
         gtk_window_get_size(m_window->GetWindow(), &width, &shownHeight);
-        return shownHeight > kViewHeight;
+        return shownHeight > editorHeight;
     });
     EXPECT_EQ(width, kViewWidth);
-    EXPECT_GT(shownHeight, kViewHeight);
+    EXPECT_GT(shownHeight, editorHeight);
     m_window->ShowProblemLine(TvStringEx());
     RunUntil([&] {
         gtk_window_get_size(m_window->GetWindow(), &width, &height);
-        return height == kViewHeight;
+        return height == editorHeight;
     });
-    EXPECT_EQ(height, kViewHeight);
+    EXPECT_EQ(height, editorHeight);
 }
 
 TEST_F(MainWindowGtkTest, ARebuiltViewReplacesTheOldOneAndTheWindowFollowsItsSize) {

@@ -1,0 +1,227 @@
+// The main window's menu bar on an X server of the test's own: every item and accelerator runs
+// its command, "Open Recent" is rebuilt from the recent list when the File menu opens, and Undo
+// and Redo are greyed out with nothing to take back or do again. Skips without Xvfb.
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+#include "app/IQSTUtilityCommands.h"
+#include "app/QSTUtilityAppShell.h"
+#include "app/QSTUtilityCommandIds.h"
+#include "app/gtk/QSTUtilityAcceleratorsGtk.h"
+#include "app/gtk/QSTUtilityMenuBarGtk.h"
+#include "common/PrivateXServer.h"
+
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0"; // GTK keeps process-lifetime allocations
+}
+
+namespace {
+
+// Every command that ran, by its menu identifier (recent entries as 40030 + index).
+class RecordingCommands : public IQSTUtilityCommands {
+public:
+    void ShowAbout() override { ran.push_back(kCmdAbout); }
+    bool Save() override { return ran.push_back(kCmdSave), true; }
+    bool SaveAs() override { return ran.push_back(kCmdSaveAs), true; }
+    void Open() override { ran.push_back(kCmdOpen); }
+    void New() override { ran.push_back(kCmdNew); }
+    void OpenSupportPage() override { ran.push_back(kCmdOnlineSupport); }
+    void OpenHelp() override { ran.push_back(kCmdHelp); }
+    void ShowPreferences() override { ran.push_back(kCmdPreferences); }
+    void Undo() override { ran.push_back(kCmdUndo); }
+    void Redo() override { ran.push_back(kCmdRedo); }
+    void OpenRecent(std::uint32_t index) override { ran.push_back(kCmdRecentFirst + index); }
+    bool OpenFileEvent(const TvStringEx&) override { return true; }
+    bool ConfirmClose() override { return true; }
+    std::vector<std::uint32_t> ran;
+};
+
+std::string LabelOf(GtkWidget* item) {
+    return gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+}
+
+// The sub-menu's items in order (separators included).
+std::vector<GtkWidget*> ItemsOf(GtkWidget* menu) {
+    std::vector<GtkWidget*> items;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* c = children; c != nullptr; c = c->next)
+        items.push_back(GTK_WIDGET(c->data));
+    g_list_free(children);
+    return items;
+}
+
+TEST(MenuMnemonic, AmpersandsBecomeGtkAccessKeys) {
+    const struct {
+        const char* ours;
+        const char* gtk;
+    } cases[] = {
+        {"&File", "_File"},
+        {"E&xit", "E_xit"},
+        {"Save &As...", "Save _As..."},
+        {"Rock && Roll", "Rock & Roll"},
+        {"snake_case", "snake__case"},
+        {"trailing&", "trailing_"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QSTUtilityMnemonicGtk(TvStringEx(c.ours)), c.gtk) << c.ours;
+}
+
+class MenuBarGtkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        s_display = s_x.Start() && gtk_init_check(nullptr, nullptr);
+    }
+    void SetUp() override {
+        if (!s_display)
+            GTEST_SKIP() << "no X server (Xvfb not installed?)";
+        m_shell.SetCommands(&m_commands);
+        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        g_object_ref_sink(m_window);
+        QSTUtilityInstallAccelerators(GTK_WINDOW(m_window), m_shell); // as the program does
+        m_bar = std::make_unique<QSTUtilityMenuBarGtk>(m_shell);
+        gtk_container_add(GTK_CONTAINER(m_window), m_bar->GetWidget());
+    }
+    void TearDown() override {
+        if (!s_display)
+            return;
+        m_shell.SetCommands(nullptr);
+        gtk_widget_destroy(m_window);
+        m_bar.reset();
+        g_object_unref(m_window);
+    }
+    std::vector<std::uint32_t> Ran() {
+        m_shell.DrainEvents();
+        std::vector<std::uint32_t> ran = m_commands.ran;
+        m_commands.ran.clear();
+        return ran;
+    }
+    bool Press(guint key, GdkModifierType modifiers) {
+        return gtk_accel_groups_activate(G_OBJECT(m_window), key, modifiers);
+    }
+    GtkWidget* RecentMenu() { return gtk_widget_get_parent(m_bar->FindItem(kCmdRecentFirst)); }
+    void SetRecent(const std::vector<std::string>& paths) {
+        TvArray<TvStringEx> recent;
+        for (const std::string& p : paths)
+            recent.Add(TvStringEx(p.c_str()));
+        m_shell.Document().SetRecentPatches(recent);
+    }
+    // What GTK does when the user opens the File menu.
+    void OpenFileMenu() {
+        GtkWidget* file = gtk_widget_get_parent(m_bar->FindItem(kCmdNew));
+        g_signal_emit_by_name(file, "show");
+    }
+
+    static inline PrivateXServer s_x;
+    static inline bool s_display = false;
+    QSTUtilityAppShell m_shell;
+    RecordingCommands m_commands;
+    GtkWidget* m_window = nullptr;
+    std::unique_ptr<QSTUtilityMenuBarGtk> m_bar;
+};
+
+TEST_F(MenuBarGtkTest, MenusHoldTheirItemsInOrderAndEachRunsItsCommand) {
+    const std::vector<GtkWidget*> menus = ItemsOf(m_bar->GetWidget());
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(LabelOf(menus[0]), "_File");
+    EXPECT_EQ(LabelOf(menus[1]), "_Edit");
+    EXPECT_EQ(LabelOf(menus[2]), "_Help");
+    std::vector<std::string> file;
+    for (GtkWidget* item : ItemsOf(gtk_menu_item_get_submenu(GTK_MENU_ITEM(menus[0]))))
+        file.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : LabelOf(item));
+    EXPECT_EQ(file, (std::vector<std::string>{"_New", "_Open...", "Open Recent", "_Save",
+                                              "Save _As...", "-", "Preferences...", "-", "E_xit"}));
+
+    const std::uint32_t commands[] = {kCmdNew,           kCmdOpen, kCmdSave, kCmdSaveAs,
+                                      kCmdPreferences,   kCmdUndo, kCmdRedo, kCmdHelp,
+                                      kCmdOnlineSupport, kCmdAbout};
+    for (std::uint32_t command : commands) {
+        GtkWidget* item = m_bar->FindItem(command);
+        ASSERT_NE(item, nullptr) << command;
+        gtk_widget_set_sensitive(item, TRUE);
+        gtk_menu_item_activate(GTK_MENU_ITEM(item));
+        EXPECT_EQ(Ran(), std::vector<std::uint32_t>{command}) << LabelOf(item);
+    }
+    EXPECT_NE(m_bar->FindItem(kCmdExit), nullptr);
+}
+
+TEST_F(MenuBarGtkTest, AcceleratorsRunTheirCommandsAndItemsShowThem) {
+    const struct {
+        guint key;
+        GdkModifierType modifiers;
+        std::uint32_t command;
+    } cases[] = {
+        {GDK_KEY_n, GDK_CONTROL_MASK, kCmdNew},
+        {GDK_KEY_o, GDK_CONTROL_MASK, kCmdOpen},
+        {GDK_KEY_s, GDK_CONTROL_MASK, kCmdSave},
+        {GDK_KEY_s, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK), kCmdSaveAs},
+        {GDK_KEY_comma, GDK_CONTROL_MASK, kCmdPreferences},
+        {GDK_KEY_F1, GdkModifierType(0), kCmdHelp},
+        {GDK_KEY_question, GDK_MOD1_MASK, kCmdAbout},
+        {GDK_KEY_z, GDK_CONTROL_MASK, kCmdUndo},
+        {GDK_KEY_z, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK), kCmdRedo},
+        {GDK_KEY_0, GDK_CONTROL_MASK, kCmdRecentFirst},
+        {GDK_KEY_9, GDK_CONTROL_MASK, kCmdRecentLast},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Press(c.key, c.modifiers)) << c.command;
+        EXPECT_EQ(Ran(), std::vector<std::uint32_t>{c.command});
+    }
+    // The item shows its keys beside it.
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(m_bar->FindItem(kCmdSaveAs)));
+    guint key = 0;
+    GdkModifierType modifiers{};
+    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &modifiers);
+    EXPECT_EQ(key, static_cast<guint>(GDK_KEY_s));
+    EXPECT_EQ(modifiers, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+}
+
+TEST_F(MenuBarGtkTest, OpenRecentIsRebuiltFromTheListWhenTheFileMenuOpens) {
+    std::vector<GtkWidget*> items = ItemsOf(RecentMenu());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(LabelOf(items[0]), "(None)");
+    EXPECT_FALSE(gtk_widget_get_sensitive(items[0]));
+
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10; ++i)
+        paths.push_back("/home/me/Set_" + std::to_string(i) + ".qst");
+    SetRecent(paths);
+    OpenFileMenu();
+    items = ItemsOf(RecentMenu());
+    ASSERT_EQ(items.size(), 10u);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(LabelOf(items[i]), paths[i]); // no access key taken from "_"
+        EXPECT_TRUE(gtk_widget_get_sensitive(items[i]));
+    }
+    gtk_menu_item_activate(GTK_MENU_ITEM(items[3]));
+    EXPECT_EQ(Ran(), std::vector<std::uint32_t>{kCmdRecentFirst + 3});
+
+    SetRecent({});
+    OpenFileMenu();
+    items = ItemsOf(RecentMenu());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_FALSE(gtk_widget_get_sensitive(items[0]));
+}
+
+TEST_F(MenuBarGtkTest, UndoAndRedoAreGreyedWithNothingToTakeBackOrDoAgain) {
+    GtkWidget* undo = m_bar->FindItem(kCmdUndo);
+    GtkWidget* redo = m_bar->FindItem(kCmdRedo);
+    EXPECT_FALSE(gtk_widget_get_sensitive(undo));
+    EXPECT_FALSE(gtk_widget_get_sensitive(redo));
+    ControlRecord record = m_shell.Settings().Record(2);
+    record.channel = static_cast<std::uint8_t>((record.channel + 1) % 16);
+    ASSERT_EQ(m_shell.Document().ApplyEdit(record), 0);
+    m_bar->UpdateEditItems();
+    EXPECT_TRUE(gtk_widget_get_sensitive(undo));
+    EXPECT_FALSE(gtk_widget_get_sensitive(redo));
+    ASSERT_EQ(m_shell.Document().Undo(), 0);
+    m_bar->UpdateEditItems();
+    EXPECT_FALSE(gtk_widget_get_sensitive(undo));
+    EXPECT_TRUE(gtk_widget_get_sensitive(redo));
+}
+
+} // namespace
