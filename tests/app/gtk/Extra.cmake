@@ -24,3 +24,13 @@ if(TARGET qst-control)
   set_tests_properties(editor-dialogs-under-xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240
                                                             LABELS app/gtk)
 endif()
+
+# The document commands end to end: menus and keys, Open Recent, undo, the safe load and the
+# About box, against qst-sim over a JACK server of the script's own. The plain tree only: it
+# takes minutes, and the sanitizer trees run the same code in their unit tests.
+if(TARGET qst-control AND TARGET qst-sim AND TARGET qstctl AND NOT QST_SANITIZE AND NOT QST_TSAN)
+  add_test(NAME document-flows-under-xvfb
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/app/gtk/document-flows-under-xvfb.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(document-flows-under-xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+                       RESOURCE_LOCK jackd LABELS app/gtk)
+endif()
