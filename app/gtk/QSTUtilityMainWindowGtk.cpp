@@ -208,6 +208,8 @@ void QSTUtilityMainWindowGtk::ShowDocumentMessage(const QSTUtilityDocumentMessag
 
 bool QSTUtilityMainWindowGtk::AskToGoOn(const QSTUtilityDocumentMessage& problem,
                                         std::uint32_t questionEntry, const char* questionText) {
+    if (m_window == nullptr)
+        return false; // stopped: nothing more is asked
     GtkWidget* dialog =
         gtk_message_dialog_new(m_window, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
                                "%s", QSTUtilityDocumentMessageText(problem).CStr());
@@ -219,7 +221,9 @@ bool QSTUtilityMainWindowGtk::AskToGoOn(const QSTUtilityDocumentMessage& problem
     AddButton(dialog, QSTText("BASE", "NO__"), GTK_RESPONSE_NO);
     // Going on loses the controller's settings for good: only a deliberate Yes does it.
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
+    m_openMessages.push_back(GTK_DIALOG(dialog));
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    m_openMessages.pop_back();
     gtk_widget_destroy(dialog);
     return response == GTK_RESPONSE_YES;
 }
