@@ -1,5 +1,7 @@
 #include "app/QSTUtilityAppShell.h"
 
+#include <utility>
+
 #include "app/IQSTUtilityCommands.h"
 #include "app/IQSTUtilityControlRow.h"
 #include "app/IQSTUtilityEditorView.h"
@@ -230,7 +232,24 @@ void QSTUtilityAppShell::RefreshRowsFromModel() {
     m_settings.RefreshRows([view](const ControlRecord& record) { view->RefreshRow(record); });
 }
 
+// The message box runs a nested loop that drains events: a notice that comes while it is open
+// waits for it. Handled inside, it would stack a second modal box over the first (the user
+// answers one, the other keeps its hold on the window) and block the window while it connects.
 void QSTUtilityAppShell::OnDeviceAttached() {
+    if (m_attaching) {
+        m_attachAgain = true;
+        return;
+    }
+    m_attaching = true;
+    ConnectAttachedDevice();
+    m_attaching = false;
+    // The controller just greeted is still there: the later notice has nothing to add.
+    if (std::exchange(m_attachAgain, false) &&
+        (m_connection == nullptr || !m_connection->IsDevicePresent()))
+        PostSimple(kQSTAppEventDeviceAttached);
+}
+
+void QSTUtilityAppShell::ConnectAttachedDevice() {
     m_sleep(kAttachSettleMs);
     if (m_connection == nullptr)
         return;

@@ -96,6 +96,7 @@ private:
     void KeepRefusedRecord(const ControlRecord& held, bool wasModified);
     void RefreshRowsFromModel();
     void OnDeviceAttached();
+    void ConnectAttachedDevice();
     void OnSuspend();
     void OnResume();
     void PostSimple(std::uint32_t type);
@@ -111,6 +112,8 @@ private:
     std::atomic<std::uint32_t> m_controllerMessage{0}; // status | data1 << 8 | data2 << 16
     std::atomic<bool> m_controllerMessageQueued{false};
     SleepFunction m_sleep;
+    bool m_attaching = false;   // an attach notice is being handled (its message may be open)
+    bool m_attachAgain = false; // another notice came meanwhile
 
     ControllerSettingsModel m_settings;
     QSTUtilityPatchDocument m_document{m_settings};

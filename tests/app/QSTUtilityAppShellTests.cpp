@@ -294,6 +294,37 @@ TEST_F(AppShellTest, AttachReconnectsRebuildsAndRequestsTheSettings) {
     }
 }
 
+TEST_F(AppShellTest, ANoticeThatComesWhileTheConnectedMessageIsOpenWaitsForIt) {
+    struct Case {
+        const char* name;
+        bool presentAfterwards;
+        std::vector<std::uint32_t> posted;
+    };
+    const Case kCases[] = {
+        {"the controller is still there: nothing more", true, {}},
+        {"it went meanwhile: the notice is handled again", false, {kQSTAppEventDeviceAttached}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_CALL(connection, Connect(_, _)).Times(1).WillOnce(Return(0));
+        EXPECT_CALL(window, RebuildEditorView()).Times(1);
+        // The message box's loop delivers the second notice: no second box inside the first.
+        EXPECT_CALL(window, ShowMessage(_, TvFourCC("RCNC"), _, _, _)).WillOnce([&](auto...) {
+            shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceAttached));
+            return Answer::kOk;
+        });
+        EXPECT_CALL(connection, RequestSettings()).WillOnce(Return(0));
+        EXPECT_CALL(connection, IsDevicePresent()).WillOnce(Return(c.presentAfterwards));
+
+        shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceAttached));
+        EXPECT_EQ(TakePostedTypes(), c.posted);
+        ::testing::Mock::VerifyAndClearExpectations(&connection);
+        ::testing::Mock::VerifyAndClearExpectations(&window);
+        ON_CALL(window, Exists()).WillByDefault(Return(true));
+        ON_CALL(window, GetEditorView()).WillByDefault(Return(&view));
+    }
+}
+
 TEST_F(AppShellTest, SuspendDropsTheConnectionAndResumeReattaches) {
     {
         InSequence order;

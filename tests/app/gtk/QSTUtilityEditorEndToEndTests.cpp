@@ -635,6 +635,8 @@ public:
     }
     bool Ok() const { return m_usb != nullptr; }
     void Unplug() { umockdev_testbed_uevent(m_bed, m_usb, "remove"); }
+    // The first time the card is made, which already sends an "add": the editor gets two
+    // notices close together, and asks once.
     void PlugIn() {
         const char* none[] = {nullptr};
         if (!m_card)
@@ -706,8 +708,10 @@ TEST_F(EditorEndToEnd, AControllerOfTheOtherModelRebuildsTheViewAndTheWindowFits
     ASSERT_TRUE(WaitFor([&] { return m_editor.CurrentHeight() < dravikHeight; }))
         << "the window keeps the Dravik's size";
     EXPECT_GT(m_editor.Height(), kRowTop + kRowHeight * static_cast<int>(kPellorControlCount));
-    // Input to the new view is not driven here: on this X server without a window manager the
-    // question shown while the window shrinks is never laid out, so it keeps its modal grab.
+    // The question is gone and the new view takes input: its picture selects its rows.
+    m_editor.Click(kPellorC);
+    EXPECT_TRUE(WaitFor([&] { return m_editor.IsRowSelected(2); }))
+        << "the Pellor view takes no clicks after the switch";
 }
 
 #endif
