@@ -191,7 +191,8 @@ public:
         Compose();
         XSetWindowBackgroundPixmap(m_display, m_window, m_pixmap);
         XMapRaised(m_display, m_window);
-        XFlush(m_display);
+        // A round trip: once Show returns, the server has put the splash on the screen.
+        XSync(m_display, False);
         return m_window;
     }
     void Raise() {
