@@ -13,6 +13,8 @@
 #include "device/IQSTUtilityDeviceConnection.h"
 #include "device/QSTDeviceStatus.h"
 #include "support/TvAppEventBlock.h"
+#include "support/TvExternalApp.h"
+#include "support/TvExternalAppRegistry.h"
 #include "support/TvFourCC.h"
 #include "support/TvSleep.h"
 
@@ -40,6 +42,12 @@ constexpr const char* kResumeFailText =
 } // namespace
 
 QSTUtilityAppShell::QSTUtilityAppShell() : m_sleep(&Sleep) {}
+
+bool QSTUtilityAppShell::IsSemaphoreHolderAnswering() {
+    TvExternalApp* running =
+        TvExternalAppRegistry::GetRegistry(true).FindProgram(kTvQSTUtilityProgramId);
+    return running != nullptr && running->HasWindow();
+}
 
 bool QSTUtilityAppShell::PostEvent(const TvAppEvent& event) {
     if (!m_queue.Push(event))

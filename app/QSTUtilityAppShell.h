@@ -12,6 +12,7 @@
 #include "app/QSTUtilityPatchDocument.h"
 #include "device/ControllerSettingsModel.h"
 #include "device/IQSTUtilityConnectionListener.h"
+#include "support/TvApp.h"
 #include "support/TvAppEvent.h"
 #include "support/TvStringEx.h"
 #include "xg/XGWidget.h"
@@ -22,7 +23,10 @@ class IQSTUtilityDeviceConnection;
 class IQSTUtilityMainWindow;
 class IQSTUtilityWakeUp;
 
-class QSTUtilityAppShell : public IQSTUtilityConnectionListener,
+// The application base holds the program's single-instance semaphore from start-up's
+// Init(argc, argv, kTvQSTUtilityProgramId, ...) until Shutdown.
+class QSTUtilityAppShell : public TvApp,
+                           public IQSTUtilityConnectionListener,
                            public XGWindowPort::IMsgHandler,
                            public XGWidget::INotifyReceiver {
 public:
@@ -90,6 +94,10 @@ public:
     ControllerSettingsModel& Settings() { return m_settings; }
     // The document over those settings: path, modified flag, title, recent list, patches.
     QSTUtilityPatchDocument& Document() { return m_document; }
+
+protected:
+    // The copy holding the semaphore answers on its hand-over socket once it is up.
+    bool IsSemaphoreHolderAnswering() override;
 
 private:
     void RunMenuCommand(std::int32_t index);

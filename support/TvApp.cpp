@@ -78,6 +78,7 @@ TvStatus TvApp::Init(int argumentCount, const char* const* arguments,
                      bool requireSingle) {
     m_programIdentifier = programIdentifier;
     m_instance = instance;
+    m_initialized = true;
     m_arguments.RemoveAll();
     if (argumentCount == 0 && arguments != nullptr) {
         SplitCommandLine(arguments[0], &m_arguments);
@@ -127,10 +128,13 @@ void TvApp::Shutdown() {
         m_semaphore.Release();
         m_semaphoreOwned = false;
     }
-    TvExternalAppRegistry& registry = TvExternalAppRegistry::GetRegistry(true);
-    registry.SendToOthers(
-        TvAppEvent(kTvAppEventProgramQuitting, static_cast<std::int32_t>(m_programIdentifier)));
-    DetachRegistry(registry, false);
+    // An application that never started has no place in the registry to leave.
+    if (m_initialized) {
+        TvExternalAppRegistry& registry = TvExternalAppRegistry::GetRegistry(true);
+        registry.SendToOthers(
+            TvAppEvent(kTvAppEventProgramQuitting, static_cast<std::int32_t>(m_programIdentifier)));
+        DetachRegistry(registry, false);
+    }
     m_shutDown = true;
 }
 

@@ -62,5 +62,6 @@ private:
     TvArray<TvStringEx> m_arguments{8};
     void* m_instance = nullptr;
     std::uint32_t m_programIdentifier = 0;
+    bool m_initialized = false;
     bool m_shutDown = false;
 };

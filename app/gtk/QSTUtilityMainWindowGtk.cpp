@@ -171,13 +171,15 @@ IQSTUtilityMainWindow::Answer QSTUtilityMainWindowGtk::ShowMessage(std::uint32_t
     return ShowMessageText(TvGetString(group, entry, defaultText), icon, buttons);
 }
 
-IQSTUtilityMainWindow::Answer QSTUtilityMainWindowGtk::ShowMessageText(const TvStringEx& text,
-                                                                       Icon icon, Buttons buttons) {
-    // After a stop nothing more is asked: the program is on its way out.
-    if (m_window == nullptr)
-        return AnswerOf(GTK_RESPONSE_DELETE_EVENT, buttons);
-    GtkWidget* dialog = gtk_message_dialog_new(m_window, GTK_DIALOG_MODAL, GtkMessageTypeOf(icon),
+namespace {
+
+GtkWidget* NewMessageBox(GtkWindow* parent, const TvStringEx& text,
+                         IQSTUtilityMainWindow::Icon icon, IQSTUtilityMainWindow::Buttons buttons) {
+    using Buttons = IQSTUtilityMainWindow::Buttons;
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GtkMessageTypeOf(icon),
                                                GTK_BUTTONS_NONE, "%s", text.CStr());
+    if (parent == nullptr) // a copy without a main window of its own
+        gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     gtk_window_set_title(GTK_WINDOW(dialog), QSTGetText(QSTText("APP_", "TITL")).CStr());
     if (buttons == Buttons::kOk) {
         AddButton(dialog, QSTText("BASE", "OK__"), GTK_RESPONSE_OK);
@@ -190,9 +192,29 @@ IQSTUtilityMainWindow::Answer QSTUtilityMainWindowGtk::ShowMessageText(const TvS
         // As on the system this program comes from: Return answers the first button.
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
     }
+    return dialog;
+}
+
+} // namespace
+
+IQSTUtilityMainWindow::Answer QSTUtilityMainWindowGtk::ShowMessageText(const TvStringEx& text,
+                                                                       Icon icon, Buttons buttons) {
+    // After a stop nothing more is asked: the program is on its way out.
+    if (m_window == nullptr)
+        return AnswerOf(GTK_RESPONSE_DELETE_EVENT, buttons);
+    GtkWidget* dialog = NewMessageBox(m_window, text, icon, buttons);
     m_openMessages.push_back(GTK_DIALOG(dialog));
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     m_openMessages.pop_back();
+    gtk_widget_destroy(dialog);
+    return AnswerOf(response, buttons);
+}
+
+IQSTUtilityMainWindow::Answer QSTUtilityRunMessageBox(GtkWindow* parent, const TvStringEx& text,
+                                                      IQSTUtilityMainWindow::Icon icon,
+                                                      IQSTUtilityMainWindow::Buttons buttons) {
+    GtkWidget* dialog = NewMessageBox(parent, text, icon, buttons);
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     return AnswerOf(response, buttons);
 }

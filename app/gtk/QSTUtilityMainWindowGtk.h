@@ -71,3 +71,9 @@ private:
     std::unique_ptr<QSTUtilityPortWakeUp> m_wakeUp;
     std::vector<GtkDialog*> m_openMessages; // innermost last: one may open inside another
 };
+
+// A modal message box titled "Tavrin QST Control" over parent (null: the screen's middle), with
+// the text as it stands; the answer the user gave.
+IQSTUtilityMainWindow::Answer QSTUtilityRunMessageBox(GtkWindow* parent, const TvStringEx& text,
+                                                      IQSTUtilityMainWindow::Icon icon,
+                                                      IQSTUtilityMainWindow::Buttons buttons);

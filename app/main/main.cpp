@@ -16,22 +16,31 @@
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityAppStartup.h"
 #include "app/QSTUtilityProgramDialogs.h"
+#include "app/QSTUtilitySingleInstance.h"
 #include "app/QSTUtilityStartOptions.h"
 #include "app/QSTUtilityStrings.h"
+#include "app/QSTUtilityTexts.h"
 #include "app/QSTUtilityVerboseTrace.h"
 #include "app/TvUSBDeviceNotify.h"
 #include "app/editor/QSTUtilityEditorViewFactory.h"
 #include "app/gtk/QSTUtilityAcceleratorsGtk.h"
+#include "app/gtk/QSTUtilityHandOverServerGtk.h"
+#include "app/gtk/QSTUtilityInstanceMessageGtk.h"
 #include "app/gtk/QSTUtilityMainWindowGtk.h"
+#include "app/gtk/QSTUtilityShowMainWindowGtk.h"
+#include "app/gtk/QSTUtilitySleepListenerGtk.h"
+#include "app/gtk/QSTUtilitySplashWindow.h"
 #include "app/udev/TvUSBDeviceMonitorUdev.h"
 #include "device/QSTPatch.h"
 #include "midi/alsa/TvMIDISys_ALSA.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 #include "support/TvFileSystem.h"
+#include "support/TvModuleVersion.h"
 #include "support/TvVersion.h"
 #include "support/expat/TvXMLParserExpat.h"
 #include "support/gtk/TvAssertionPresenterGtk.h"
 #include "support/gtk/TvDialogBackendGtk.h"
+#include "support/gtk/TvShellOpenGtk.h"
 #include "xg/XGImage.h"
 #include "xg/XGImageDB.h"
 #include "xg/gtk/XGWindowPortGtk.h"
@@ -96,6 +105,14 @@ void InstallBackEnds(const QSTUtilityStartOptions& options) {
     XGWindowPortGtk::Install();
     TvAssertionInstallGtk();
     TvDialogBackendGtk::Install();
+    TvShellOpenInstallGtk();
+}
+
+// "Version: 1.03" (the version text cut after four characters for a build and letter of 0).
+QSTUtilitySplashWindow MakeSplash() {
+    const TvStringEx version = FormatVersion(GetModuleVersion(), kTvVersionDropZeroBuildNoLetter);
+    return QSTUtilitySplashWindow(QSTGetFormattedText(QSTText("SPLS", "VERS"), {version}),
+                                  QSTGetText(QSTText("SPLS", "LOAD")), TvStringEx("Tavrin Splash"));
 }
 
 std::unique_ptr<ITvUSBDeviceNotify> MakeUSBListener() {
@@ -111,12 +128,23 @@ gboolean OnStopSignal(gpointer window) {
 
 int RunEditor(const QSTUtilityStartOptions& options) {
     QSTUtilityAppShell shell;
+    // One copy per user: a second start hands its patch over, or says that one runs, and ends.
+    const QSTUtilityInstance instance = QSTUtilityClaimSingleInstance(shell, options.paths);
+    if (instance != QSTUtilityInstance::kFirst) {
+        QSTUtilityTellInstance(instance);
+        return 0;
+    }
+    QSTUtilityHandOverServerGtk handOver(shell);
+    if (TvFailed(handOver.Start()))
+        std::fprintf(stderr, "qst-control: another start cannot hand its patch over to this one\n");
+    QSTUtilitySplashWindow splash = MakeSplash();
     QSTUtilityAppStartup* startup = nullptr;
     QSTUtilityMainWindowGtk window(shell, [&shell, &startup] {
         return QSTUtilityMakeEditorView(shell, startup->GetConnection());
     });
     QSTUtilityInstallAccelerators(window.GetWindow(), shell);
     QSTUtilityProgramDialogs dialogs(window.GetWindow());
+    (void)splash.Start();
     QSTUtilityStartupServices services;
     services.usbNotify = MakeUSBListener;
     services.dialogs = &dialogs;
@@ -128,13 +156,19 @@ int RunEditor(const QSTUtilityStartOptions& options) {
     if (TvFailed(started.Start()))
         return 0;
     dialogs.SetSettings(started.GetSettings());
+    QSTUtilitySleepListenerGtk sleep(shell);
+    sleep.Start();
     g_unix_signal_add(SIGTERM, OnStopSignal, &window);
     g_unix_signal_add(SIGINT, OnStopSignal, &window);
-    window.Present();
+    QSTUtilityShowMainWindow(window, splash);
+    handOver.SetWindow(window.GetWindow());
     started.ShowStartMessage();
     // A stop signal during the start message has ended the window already.
     if (window.Exists())
         gtk_main();
+    // A start from now on waits for this copy to end instead of handing over to it.
+    handOver.Stop();
+    sleep.Stop();
     dialogs.SetSettings(nullptr);
     started.Shutdown();
     return 0;
@@ -151,6 +185,7 @@ int main(int argc, char** argv) {
     QSTUtilityStartVerboseTraceIfAsked(argc, argv, "qst-control");
     WarmUpFonts();
     DecodePicturesAhead(false);
+    QSTUtilitySplashWindow::PrepareThreads();
     XGWindowPortGtk::PrepareGtk();
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "qst-control: cannot open the display (is DISPLAY or "

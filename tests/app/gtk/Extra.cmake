@@ -34,3 +34,8 @@ if(TARGET qst-control AND TARGET qst-sim AND TARGET qstctl AND NOT QST_SANITIZE 
   set_tests_properties(document-flows-under-xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
                        RESOURCE_LOCK jackd LABELS app/gtk)
 endif()
+
+# The program's frame is tested on the built program and its command-line tool.
+if(TARGET app_gtk_QSTUtilityProgramFrameTests AND TARGET qst-control AND TARGET qstctl)
+  add_dependencies(app_gtk_QSTUtilityProgramFrameTests qst-control qstctl)
+endif()

@@ -1,0 +1,381 @@
+// qst:gui
+// The program as a user starts it, on an X server of the test's own, with real X input
+// (xdotool): a second start with a patch hands it to the first, which shows it; a second start
+// without one says another copy runs; a copy killed with SIGKILL does not block the next; the
+// splash is on the screen during start-up (the test stops the program the moment the splash
+// is mapped and takes its screenshot, <build>/tests/app/gtk/startup-splash.png) and gone once
+// the main window shows; without a display the program ends with GTK's error.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/PrivateRuntimeFolder.h"
+#include "common/PrivateXServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kProgram = QST_BINARY_DIR "/app/qst-control";
+const std::string kQstctl = QST_BINARY_DIR "/tools/qstctl";
+constexpr auto kPatience = std::chrono::seconds(20);
+
+PrivateXServer g_server;
+
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0; // windows that went while we looked at them
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A started program, ended with SIGKILL if the test does not wait for it.
+class Program {
+public:
+    Program(const std::vector<std::string>& args, const std::string& folder, const char* log) {
+        m_log = folder + "/" + log;
+        m_pid = fork();
+        if (m_pid != 0)
+            return;
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int out = open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(kProgram.c_str(), argv.data());
+        _exit(127);
+    }
+    ~Program() {
+        if (m_pid > 0 && !m_status) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    pid_t Pid() const { return m_pid; }
+    // The exit status once it ended within the limit; -1 for a signal.
+    std::optional<int> Wait(std::chrono::milliseconds limit = kPatience) {
+        WaitUntil(
+            [&] {
+                int status = 0;
+                if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+                    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return m_status.has_value();
+            },
+            limit);
+        return m_status;
+    }
+    void Signal(int sig) { kill(m_pid, sig); }
+    void Kill() {
+        kill(m_pid, SIGKILL);
+        Wait();
+    }
+    std::string Log() const {
+        std::ifstream in(m_log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+    std::string m_log;
+};
+
+struct TopLevel {
+    Window id = 0;
+    std::string name;
+    std::string windowClass;
+    pid_t pid = 0;
+    XWindowAttributes attributes{};
+};
+
+class ProgramFrameTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_ready = g_server.Start();
+        if (s_ready)
+            s_display = XOpenDisplay(nullptr);
+        XSetErrorHandler(&IgnoreXErrors);
+    }
+    static void TearDownTestSuite() {
+        if (s_display != nullptr)
+            XCloseDisplay(s_display);
+    }
+    void SetUp() override {
+        if (!s_ready || s_display == nullptr)
+            GTEST_SKIP() << "no X server for the test";
+        if (access(kProgram.c_str(), X_OK) != 0)
+            GTEST_SKIP() << "qst-control is not built";
+        char pattern[] = "/tmp/qst-frame-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        // Settings of the test's own: no start-up dialog, so only what the test does shows.
+        fs::create_directories(m_folder + "/config/Tavrin/QST");
+        std::ofstream(m_folder + "/config/Tavrin/QST/QST Control.ini")
+            << "[Device]\nPromptIfNoHW=0\n[Dialogs]\nStartMsg=0\n";
+        setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+    }
+    void TearDown() override {
+        if (!m_folder.empty())
+            fs::remove_all(m_folder);
+    }
+
+    static std::vector<TopLevel> TopLevels() {
+        XSync(s_display, False);
+        std::vector<TopLevel> found;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(s_display, DefaultRootWindow(s_display), &root, &parent, &children, &count);
+        const Atom pidAtom = XInternAtom(s_display, "_NET_WM_PID", False);
+        for (unsigned i = 0; i < count; ++i) {
+            TopLevel t;
+            t.id = children[i];
+            if (!XGetWindowAttributes(s_display, t.id, &t.attributes) ||
+                t.attributes.map_state != IsViewable)
+                continue;
+            char* name = nullptr;
+            if (XFetchName(s_display, t.id, &name) && name != nullptr) {
+                t.name = name;
+                XFree(name);
+            }
+            XClassHint hint{};
+            if (XGetClassHint(s_display, t.id, &hint)) {
+                t.windowClass = hint.res_class;
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(s_display, t.id, pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &data) == Success &&
+                items == 1)
+                t.pid = static_cast<pid_t>(*reinterpret_cast<const long*>(data));
+            if (data != nullptr)
+                XFree(data);
+            found.push_back(t);
+        }
+        XFree(children);
+        return found;
+    }
+    // The visible top-level window of pid whose name starts with prefix.
+    static std::optional<TopLevel> Find(pid_t pid, const std::string& prefix) {
+        for (const TopLevel& t : TopLevels())
+            if (t.pid == pid && t.name.compare(0, prefix.size(), prefix) == 0)
+                return t;
+        return std::nullopt;
+    }
+    static std::optional<TopLevel> WaitForWindow(pid_t pid, const std::string& prefix) {
+        std::optional<TopLevel> found;
+        WaitUntil([&] { return (found = Find(pid, prefix)).has_value(); });
+        return found;
+    }
+    static bool SplashShown() {
+        for (const TopLevel& t : TopLevels())
+            if (t.windowClass == "Tavrin Splash")
+                return true;
+        return false;
+    }
+    // Real input through the X server's test extension, to the window given the focus.
+    static void Keys(const TopLevel& window, const std::string& keys) {
+        const std::string command = "xdotool windowfocus --sync " + std::to_string(window.id) +
+                                    " key --delay 50 " + keys + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    std::string Patch(const std::string& name) {
+        const std::string path = m_folder + "/" + name;
+        const std::string command =
+            kQstctl + " --simulate=dravik dump -o '" + path + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return path;
+    }
+    // The first copy, up with its editor (its title names the untitled document).
+    std::unique_ptr<Program> StartFirst() {
+        auto first = std::make_unique<Program>(std::vector<std::string>{"--simulate=dravik"},
+                                               m_folder, "first.log");
+        EXPECT_TRUE(WaitForWindow(first->Pid(), "Tavrin QST Control - ").has_value())
+            << first->Log();
+        return first;
+    }
+
+    static inline bool s_ready = false;
+    static inline Display* s_display = nullptr;
+    PrivateRuntimeFolder m_runtime;
+    std::string m_folder;
+};
+
+TEST_F(ProgramFrameTest, ASecondStartWithAPatchHandsItToTheFirstWhichShowsIt) {
+    Patch("My Set.qst");
+    auto first = StartFirst();
+    const auto started = Clock::now();
+    Program second({"My Set.qst"}, m_folder, "second.log"); // relative to its own folder
+    EXPECT_EQ(second.Wait(), 0) << second.Log();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    RecordProperty("second_start_ms", static_cast<int>(took));
+    std::printf("the second start handed over and ended after %lld ms\n",
+                static_cast<long long>(took));
+    // Loose bound: it must not wait out the semaphore or hang; the time is printed above.
+    EXPECT_LT(took, 5000);
+    EXPECT_FALSE(Find(second.Pid(), "").has_value()) << "the second copy showed nothing";
+
+    // The first asks about its unsaved changes, then loads the patch.
+    const auto question = WaitForWindow(first->Pid(), "Tavrin QST Control");
+    ASSERT_TRUE(question.has_value());
+    const auto dialog = [&]() -> std::optional<TopLevel> {
+        for (const TopLevel& t : TopLevels())
+            if (t.pid == first->Pid() && t.name == "Tavrin QST Control")
+                return t;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return dialog().has_value(); })) << "no unsaved-changes question";
+    Keys(*dialog(), "alt+n");
+    EXPECT_TRUE(WaitForWindow(first->Pid(), "Tavrin QST Control - My Set.qst").has_value())
+        << first->Log();
+    first->Signal(SIGTERM);
+    EXPECT_EQ(first->Wait(), 0);
+}
+
+TEST_F(ProgramFrameTest, ASecondStartWithoutAPatchSaysAnotherCopyRuns) {
+    auto first = StartFirst();
+    Program second({}, m_folder, "second.log");
+    const auto message = WaitForWindow(second.Pid(), "Tavrin QST Control");
+    ASSERT_TRUE(message.has_value()) << second.Log();
+    // Centred on the 1024 by 768 screen: it has no main window to stand over.
+    const XWindowAttributes& a = message->attributes;
+    EXPECT_NEAR(a.x + a.width / 2, 512, 2);
+    EXPECT_NEAR(a.y + a.height / 2, 384, 2);
+    Keys(*message, "Return");
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_TRUE(Find(first->Pid(), "Tavrin QST Control - ").has_value()) << "the first runs on";
+    first->Signal(SIGTERM);
+    EXPECT_EQ(first->Wait(), 0);
+}
+
+TEST_F(ProgramFrameTest, ACopyKilledWithSigkillDoesNotBlockTheNextStart) {
+    Patch("after.qst");
+    auto first = StartFirst();
+    first->Kill();
+    EXPECT_TRUE(fs::exists(m_runtime.Path() + "/QSTUTILITY.socket")) << "left behind";
+    auto next = StartFirst();
+    // ... and it is the running copy now: a start hands over to it.
+    Program handing({"after.qst"}, m_folder, "handing.log");
+    EXPECT_EQ(handing.Wait(), 0) << handing.Log();
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const TopLevel& t : TopLevels())
+            if (t.pid == next->Pid() && t.name == "Tavrin QST Control")
+                return true; // its unsaved-changes question
+        return false;
+    }));
+}
+
+TEST_F(ProgramFrameTest, TheSplashIsUpDuringStartUpAndGoesWhenTheMainWindowShows) {
+    // The program is stopped the moment its splash is mapped: start-up is held there.
+    XSelectInput(s_display, DefaultRootWindow(s_display), SubstructureNotifyMask);
+    XSync(s_display, True);
+    Program program({"--simulate=dravik"}, m_folder, "program.log");
+    bool mapped = false;
+    const auto deadline = Clock::now() + kPatience;
+    while (!mapped && Clock::now() < deadline) {
+        if (!XPending(s_display)) {
+            pollfd p{ConnectionNumber(s_display), POLLIN, 0};
+            poll(&p, 1, 20);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(s_display, &event);
+        if (event.type != MapNotify || !event.xmap.override_redirect)
+            continue;
+        XClassHint hint{};
+        if (XGetClassHint(s_display, event.xmap.window, &hint)) {
+            mapped = std::string(hint.res_class) == "Tavrin Splash";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    program.Signal(SIGSTOP);
+    XSelectInput(s_display, DefaultRootWindow(s_display), NoEventMask);
+    ASSERT_TRUE(mapped) << program.Log();
+    EXPECT_FALSE(Find(program.Pid(), "Tavrin QST Control").has_value())
+        << "the main window is not up yet";
+
+    XSync(s_display, False);
+    XImage* shot =
+        XGetImage(s_display, DefaultRootWindow(s_display), 0, 0, 1024, 768, AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+    // The version line, white in the middle of the centred 350 by 330 splash.
+    int white = 0;
+    for (int y = 219 + 230; y < 219 + 246; ++y)
+        for (int x = 337 + 125; x < 337 + 225; ++x)
+            white += (XGetPixel(shot, x, y) & 0xF0F0F0) == 0xF0F0F0;
+    EXPECT_GT(white, 40);
+    cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(png) +
+                                             y * cairo_image_surface_get_stride(png))[x] =
+                static_cast<std::uint32_t>(XGetPixel(shot, x, y) & 0xFFFFFF);
+    cairo_surface_mark_dirty(png);
+    fs::create_directories(QST_BINARY_DIR "/tests/app/gtk");
+    cairo_surface_write_to_png(png, QST_BINARY_DIR "/tests/app/gtk/startup-splash.png");
+    cairo_surface_destroy(png);
+    XDestroyImage(shot);
+
+    program.Signal(SIGCONT);
+    EXPECT_TRUE(WaitForWindow(program.Pid(), "Tavrin QST Control - ").has_value()) << program.Log();
+    EXPECT_TRUE(WaitUntil([] { return !SplashShown(); })) << "the splash is closed";
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+TEST_F(ProgramFrameTest, WithoutADisplayTheProgramEndsWithGtksErrorAndNoCrash) {
+    const std::string display = std::getenv("DISPLAY");
+    setenv("DISPLAY", ":4711", 1); // no server there
+    unsetenv("WAYLAND_DISPLAY");
+    Program program({"--simulate=dravik"}, m_folder, "nodisplay.log");
+    const std::optional<int> status = program.Wait();
+    setenv("DISPLAY", display.c_str(), 1);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    const std::string log = program.Log();
+    EXPECT_NE(log.find("cannot open the display"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(m_runtime.Path() + "/QSTUTILITY.socket"));
+}
+
+} // namespace
