@@ -27,7 +27,8 @@ inline constexpr const char* kQSTUtilityUsage =
     "  --verbose              trace every System Exclusive message in and out on standard\n"
     "                         error, for a bug report\n"
     "  --help, --version      this text, the program's version\n"
-    "The first FILE that exists is opened at start-up.\n";
+    "The first FILE that exists is opened at start-up; when the editor runs already, it is\n"
+    "opened there, and this start ends.\n";
 
 // Arguments after the program's name (GTK has already taken its own). False, with a one-line
 // error, for an unknown option or a bad value. "--" ends the options: every later word is a

@@ -1,3 +1,4 @@
+// qst:tsan
 // The application base: its arguments, the single-instance rule between processes (a copy that
 // is killed leaves nothing that blocks the next one) and the family semaphores of the registry.
 // Each copy of a program is a forked child, as the attachment is one per process.
