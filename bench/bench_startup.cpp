@@ -193,7 +193,8 @@ struct Stage {
 
     Program Editor(std::vector<std::string> args = {}) const {
         args.insert(args.begin(), kEditor);
-        return {args, {"XDG_CONFIG_HOME=" + config}};
+        // XDG_RUNTIME_DIR: an editor the user runs meanwhile must not take the start over.
+        return {args, {"XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + config}};
     }
 };
 

@@ -41,7 +41,7 @@ update-desktop-database "$share/applications"
 make_patch "$work/Live Set.qst"
 cp "$work/Live Set.qst" "$work/renamed.bin"
 head -c 218 /dev/urandom | tr -d 'Q' >"$work/noise.bin"
-export XDG_DATA_DIRS=$share:/usr/share XDG_DATA_HOME=$work/nowhere XDG_CONFIG_HOME=$work/config
+export XDG_DATA_DIRS=$share:/usr/share XDG_DATA_HOME=$work/nowhere XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work
 # xdg-mime asks gio on GNOME and File::MimeInfo elsewhere: both read the tree's database.
 for desktop in GNOME X-Generic; do
     for file in "Live Set.qst" renamed.bin; do

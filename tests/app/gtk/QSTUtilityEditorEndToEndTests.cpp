@@ -210,6 +210,8 @@ public:
             return false;
         if (m_pid == 0) {
             setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
+            // A copy of its own: another editor of the user's would take its start over.
+            setenv("XDG_RUNTIME_DIR", configFolder.c_str(), 1);
             if (!preload.empty())
                 setenv("LD_PRELOAD", preload.c_str(), 1);
             const int trace = open(m_trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
