@@ -471,7 +471,8 @@ protected:
         ASSERT_TRUE(m_editor.Start(args, m_config, preload));
         ASSERT_TRUE(m_editor.WaitForWindow()) << "the editor's window never showed";
     }
-    // Waits until the editor's trace shows its first dump from the controller answered.
+    // Waits until the editor's trace shows its first dump from the controller answered and the
+    // window shows it.
     void WaitForConnected() {
         ASSERT_TRUE(WaitFor([&] {
             for (const TracedMessage& m : m_editor.Trace())
@@ -481,6 +482,9 @@ protected:
                     return true;
             return false;
         })) << "the editor never read the controller's settings";
+        // A mapped window is not yet a painted one: the first row starts selected.
+        ASSERT_TRUE(WaitFor([&] { return m_editor.IsRowSelected(0); }))
+            << "the editor never drew its rows";
     }
 
     static inline PrivateXServer s_x;
