@@ -39,3 +39,12 @@ endif()
 if(TARGET app_gtk_QSTUtilityProgramFrameTests AND TARGET qst-control AND TARGET qstctl)
   add_dependencies(app_gtk_QSTUtilityProgramFrameTests qst-control qstctl)
 endif()
+# Preloaded into the program by that test, to hold its start-up while the splash is up.
+if(TARGET app_gtk_QSTUtilityProgramFrameTests)
+  add_library(qst_test_hold_first_present SHARED
+              ${CMAKE_SOURCE_DIR}/tests/app/gtk/preload/QSTHoldFirstPresent.cpp)
+  target_link_libraries(qst_test_hold_first_present PRIVATE ${CMAKE_DL_LIBS})
+  add_dependencies(app_gtk_QSTUtilityProgramFrameTests qst_test_hold_first_present)
+  target_compile_definitions(app_gtk_QSTUtilityProgramFrameTests
+    PRIVATE QST_HOLD_FIRST_PRESENT="$<TARGET_FILE:qst_test_hold_first_present>")
+endif()

@@ -2,9 +2,9 @@
 // The program as a user starts it, on an X server of the test's own, with real X input
 // (xdotool): a second start with a patch hands it to the first, which shows it; a second start
 // without one says another copy runs; a copy killed with SIGKILL does not block the next; the
-// splash is on the screen during start-up (the test stops the program the moment the splash
-// is mapped and takes its screenshot, <build>/tests/app/gtk/startup-splash.png) and gone once
-// the main window shows; without a display the program ends with GTK's error.
+// splash is on the screen during start-up (a preloaded library holds start-up before the main
+// window shows, and the test takes its screenshot, <build>/tests/app/gtk/startup-splash.png)
+// and gone once the main window shows; without a display the program ends with GTK's error.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -305,10 +305,24 @@ TEST_F(ProgramFrameTest, ACopyKilledWithSigkillDoesNotBlockTheNextStart) {
 }
 
 TEST_F(ProgramFrameTest, TheSplashIsUpDuringStartUpAndGoesWhenTheMainWindowShows) {
-    // The program is stopped the moment its splash is mapped: start-up is held there.
+    // Start-up is held where the main window would show, until the test has looked.
+    const std::string release = m_folder + "/release";
+    const char* asanBefore = std::getenv("ASAN_OPTIONS");
+    const std::string asan = asanBefore != nullptr ? asanBefore : "";
     XSelectInput(s_display, DefaultRootWindow(s_display), SubstructureNotifyMask);
     XSync(s_display, True);
+    setenv("LD_PRELOAD", QST_HOLD_FIRST_PRESENT, 1);
+    setenv("QST_TEST_HOLD_FILE", release.c_str(), 1);
+    // The preloaded library comes before the sanitizer's run-time in a sanitized build.
+    setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(),
+           1);
     Program program({"--simulate=dravik"}, m_folder, "program.log");
+    unsetenv("LD_PRELOAD");
+    unsetenv("QST_TEST_HOLD_FILE");
+    if (asanBefore != nullptr)
+        setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
     bool mapped = false;
     const auto deadline = Clock::now() + kPatience;
     while (!mapped && Clock::now() < deadline) {
@@ -328,7 +342,6 @@ TEST_F(ProgramFrameTest, TheSplashIsUpDuringStartUpAndGoesWhenTheMainWindowShows
             XFree(hint.res_class);
         }
     }
-    program.Signal(SIGSTOP);
     XSelectInput(s_display, DefaultRootWindow(s_display), NoEventMask);
     ASSERT_TRUE(mapped) << program.Log();
     EXPECT_FALSE(Find(program.Pid(), "Tavrin QST Control").has_value())
@@ -356,7 +369,7 @@ TEST_F(ProgramFrameTest, TheSplashIsUpDuringStartUpAndGoesWhenTheMainWindowShows
     cairo_surface_destroy(png);
     XDestroyImage(shot);
 
-    program.Signal(SIGCONT);
+    std::ofstream(release).put('\n');
     EXPECT_TRUE(WaitForWindow(program.Pid(), "Tavrin QST Control - ").has_value()) << program.Log();
     EXPECT_TRUE(WaitUntil([] { return !SplashShown(); })) << "the splash is closed";
     program.Signal(SIGTERM);
