@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/PrivateRuntimeFolder.h"
@@ -194,6 +195,18 @@ protected:
         }
         return {};
     }
+    // The editor window's top-left corner on the screen (it is placed in from the corner).
+    static std::pair<int, int> EditorOrigin() {
+        const std::string geometry = Capture(std::string("xdotool search --onlyvisible --name '^") +
+                                             kTitle + " - ' getwindowgeometry --shell %1");
+        auto value = [&](const char* key) {
+            const std::size_t at = geometry.find(std::string("\n") + key + "=");
+            return at == std::string::npos
+                       ? 0
+                       : std::atoi(geometry.c_str() + at + std::strlen(key) + 2);
+        };
+        return {value("X"), value("Y")};
+    }
     // The message box: a window with the bare program title.
     static bool QuestionShown() { return HasWindow(kTitle); }
 
@@ -307,7 +320,10 @@ TEST_F(DropOnEditorTest, TwoPatchFilesOpenTheFirstOnly) {
 TEST_F(DropOnEditorTest, AnUnsavedEditMakesTheDropAskFirst) {
     OpenByDrop("base.qst");
     // The wheel over Tap's channel field raises the channel: an edit.
-    (void)std::system("xdotool mousemove 451 465 click 4");
+    const auto [left, top] = EditorOrigin();
+    (void)std::system(("xdotool mousemove " + std::to_string(left + 451) + " " +
+                       std::to_string(top + 465) + " click 4")
+                          .c_str());
     ASSERT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - base.qst*"; }))
         << EditorTitle();
 
