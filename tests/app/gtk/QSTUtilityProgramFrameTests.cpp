@@ -148,6 +148,8 @@ protected:
             << "[Device]\nPromptIfNoHW=0\n[Dialogs]\nStartMsg=0\n";
         setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
         setenv("GSETTINGS_BACKEND", "memory", 1);
+        // GTK's accessibility bridge can wait without end on a session bus that does not answer.
+        setenv("NO_AT_BRIDGE", "1", 1);
     }
     void TearDown() override {
         if (!m_folder.empty())
