@@ -482,9 +482,13 @@ protected:
                     return true;
             return false;
         })) << "the editor never read the controller's settings";
-        // A mapped window is not yet a painted one: the first row starts selected.
-        ASSERT_TRUE(WaitFor([&] { return m_editor.IsRowSelected(0); }))
-            << "the editor never drew its rows";
+        // A mapped window is not yet a painted one (its first frame comes a little later): the
+        // view's place is read from its pixels, so they are waited for.
+        ASSERT_TRUE(WaitFor([&] {
+            const Bytes picture = m_editor.Picture();
+            return std::any_of(picture.begin(), picture.end(), [](std::uint8_t b) { return b; });
+        })) << "the editor never drew its window";
+        (void)Settled<Bytes>([&] { return m_editor.Picture(); }, std::chrono::milliseconds(300));
     }
 
     static inline PrivateXServer s_x;

@@ -46,7 +46,10 @@ wait_for test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -1 "$work/display")
 export GSETTINGS_BACKEND=memory HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 export XDG_DATA_HOME=$work/home/.local/share
+# A copy of its own: an editor the user runs meanwhile would take its starts over.
+export XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
 # The servers the tests take, one of a few fixed names held through a lock file (JACK keeps at
 # most eight, and frees a dead one's entry only when its name starts again).
