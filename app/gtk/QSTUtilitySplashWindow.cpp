@@ -27,7 +27,7 @@ namespace {
 constexpr std::uint32_t kReadyWaitMs = 5000;
 constexpr std::uint32_t kCloseWaitMs = 10000;
 constexpr const char* kPictureResource = "/tavrin/qst/splash/119.png";
-// The design's "System" face; fontconfig falls back to the generic sans-serif one.
+// The splash's "System" face; fontconfig falls back to the generic sans-serif one.
 constexpr const char* kFont = "System, Sans 10";
 constexpr char kRaise = 'r';
 constexpr char kQuit = 'q';

@@ -2,7 +2,7 @@
 // A dialog made from a GtkBuilder template in a GResource: "<module>/<template id>.ui" holds a
 // GtkWindow (usually a GtkDialog) with the builder id "dialog"; its controls have their numeric
 // dialog ids as builder ids ("1003"), other widgets any name that is not a number. The dialog
-// behaves as the dialogs of the design do: Return presses the default button (a focused push
+// behaves as the program's dialogs always have: Return presses the default button (a focused push
 // button presses itself), Escape and the close box are Cancel (id 2), a click on a push button
 // is its command, and check boxes, radio groups, entries, combo boxes, sliders and spin buttons
 // report their changes by id.
@@ -43,7 +43,7 @@ public:
     // The widget of the template with this id, null when there is none.
     GtkWidget* FindItem(std::int32_t id) const;
 
-    // What the controls report, as the design's dialog procedure routes it.
+    // What the controls report, routed as a dialog procedure routes it.
     void OnButtonCommand(std::int32_t id);
     void OnChanged(std::int32_t id);
     void OnFocusChange(std::int32_t id, bool gained);

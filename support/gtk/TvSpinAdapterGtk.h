@@ -1,6 +1,6 @@
 #pragma once
 // A spin button: the value is its number, the text that of its own entry (the "buddy" of the
-// design's spin controls, which GTK builds in).
+// classic spin controls, which GTK builds in).
 #include "support/gtk/TvCtrlAdapterGtk.h"
 
 class TvSpinAdapterGtk : public TvCtrlAdapterGtk {
