@@ -32,6 +32,18 @@ void TvDialog::End(TvStatus result) {
         m_impl->End(result);
 }
 
+void TvDialog::RoutePushButton(std::int32_t id) {
+    if (id == kIdOK) {
+        if (OnOK())
+            End(kTvDlgResultOK);
+    } else if (id == kIdCancel) {
+        if (OnCancel())
+            End(kTvDlgResultCancel);
+    } else {
+        OnCommand(id);
+    }
+}
+
 bool TvDialog::OnInitDialog() {
     if (m_impl)
         m_impl->BindControls(m_registry);

@@ -59,6 +59,10 @@ public:
     virtual bool OnMessage(std::uint32_t message, std::uintptr_t a, std::intptr_t b,
                            std::intptr_t& result);
 
+    // A push button was pressed: OK and Cancel close the dialog when OnOK/OnCancel agree,
+    // every other id goes to OnCommand. The back ends call this.
+    void RoutePushButton(std::int32_t id);
+
     // The adapter of id, or the shared null control: never null.
     ITvDlgCtrl& GetControl(std::int32_t id);
     [[nodiscard]] TvStatus SetTitle(const TvStringEx& title);

@@ -278,15 +278,7 @@ void TvDlgImplTest::Click(std::int32_t id) {
         }
         return;
     }
-    if (id == TvDialog::kIdOK) {
-        if (m_owner.OnOK())
-            End(kTvDlgResultOK);
-    } else if (id == TvDialog::kIdCancel) {
-        if (m_owner.OnCancel())
-            End(kTvDlgResultCancel);
-    } else {
-        m_owner.OnCommand(id);
-    }
+    m_owner.RoutePushButton(id);
 }
 
 void TvDlgImplTest::ClickRadio(std::int32_t groupId, std::int32_t index) {

@@ -369,15 +369,7 @@ GtkWidget* TvDlgImplGtk::FindItem(std::int32_t id) const {
 void TvDlgImplGtk::OnButtonCommand(std::int32_t id) {
     if (Live() == nullptr || m_ended)
         return;
-    if (id == TvDialog::kIdOK) {
-        if (m_owner.OnOK())
-            End(kTvDlgResultOK);
-    } else if (id == TvDialog::kIdCancel) {
-        if (m_owner.OnCancel())
-            End(kTvDlgResultCancel);
-    } else {
-        m_owner.OnCommand(id);
-    }
+    m_owner.RoutePushButton(id);
 }
 
 void TvDlgImplGtk::OnChanged(std::int32_t id) {
