@@ -1,5 +1,6 @@
 #include "device/sim/QSTUtilitySimulatorListener.h"
 
+#include "device/QSTSysEx.h"
 #include "device/sim/QSTUtilityDeviceSimulator.h"
 #include "midi/ITvMIDIOutPort.h"
 #include "midi/TvMIDIStatus.h"
@@ -9,6 +10,11 @@ namespace {
 
 constexpr std::uint32_t kBusyRetryMs = 10;
 
+bool IsSettingsRequest(const QSTUtilitySysExAssembler::Message& message) {
+    return IsQSTMessage(message.data(), message.size()) &&
+           message[QSTProtocol::kOffsetFunction] == QSTProtocol::kFnSettingsRequest;
+}
+
 } // namespace
 
 QSTUtilitySimulatorListener::QSTUtilitySimulatorListener(QSTUtilityDeviceSimulator& simulator,
@@ -17,11 +23,22 @@ QSTUtilitySimulatorListener::QSTUtilitySimulatorListener(QSTUtilityDeviceSimulat
 
 TvStatus QSTUtilitySimulatorListener::OnSysExData(ITvMIDIInPort*, const std::uint8_t* bytes,
                                                   std::uint32_t length) {
-    std::lock_guard lock(m_mutex);
-    m_assembler.Take(bytes, length, [this](const QSTUtilitySysExAssembler::Message& message) {
-        for (const auto& reply : m_simulator.OnMessage(message.data(), message.size()))
-            Send(reply);
-    });
+    std::function<void()> held;
+    {
+        std::lock_guard lock(m_mutex);
+        m_assembler.Take(bytes, length, [&](const QSTUtilitySysExAssembler::Message& message) {
+            auto replies = m_simulator.OnMessage(message.data(), message.size());
+            if (m_onHeld && IsSettingsRequest(message)) {
+                m_held.insert(m_held.end(), replies.begin(), replies.end());
+                held = m_onHeld;
+                return;
+            }
+            for (const auto& reply : replies)
+                Send(reply);
+        });
+    }
+    if (held)
+        held();
     return kTvOK;
 }
 
@@ -58,4 +75,19 @@ void QSTUtilitySimulatorListener::Send(const QSTUtilitySysExAssembler::Message& 
     }
     if (status != kTvOK)
         ++m_dropped;
+}
+
+void QSTUtilitySimulatorListener::HoldSettingsReplies(std::function<void()> onHeld) {
+    std::lock_guard lock(m_mutex);
+    m_onHeld = std::move(onHeld);
+}
+
+bool QSTUtilitySimulatorListener::ReleaseHeldReplies() {
+    std::lock_guard lock(m_mutex);
+    if (m_held.empty())
+        return false;
+    for (const auto& reply : m_held)
+        Send(reply);
+    m_held.clear();
+    return true;
 }

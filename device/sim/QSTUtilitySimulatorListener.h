@@ -3,7 +3,9 @@
 // Exclusive message to the simulator and sends its replies on the output port, waiting while
 // the output is busy as the controller would. Runs on the input port's MIDI input thread.
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "device/sim/QSTUtilitySysExAssembler.h"
 #include "midi/ITvMIDIInputCallback.h"
@@ -30,6 +32,13 @@ public:
     // Replies that could not be sent (the output failed or stayed busy).
     std::uint32_t DroppedReplies() const;
 
+    // Keeps the replies to settings requests until ReleaseHeldReplies(), so that a test can act
+    // while a reader waits for its dump; `onHeld` runs on the MIDI input thread as each
+    // request's replies are kept.
+    void HoldSettingsReplies(std::function<void()> onHeld);
+    // Sends the replies kept so far (false when there were none).
+    bool ReleaseHeldReplies();
+
 private:
     void Send(const QSTUtilitySysExAssembler::Message& reply);
 
@@ -38,4 +47,6 @@ private:
     mutable std::mutex m_mutex;
     QSTUtilitySysExAssembler m_assembler;
     std::uint32_t m_dropped = 0;
+    std::function<void()> m_onHeld;
+    std::vector<QSTUtilitySysExAssembler::Message> m_held;
 };

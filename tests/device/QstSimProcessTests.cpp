@@ -190,6 +190,42 @@ TEST(QstSimProcess, PressesAControlFromItsStandardInput) {
     EXPECT_EQ(sim.Terminate(), 0);
 }
 
+TEST(QstSimProcess, HoldsItsDumpUntilReleased) {
+    JackTestServer& server = JackTestServer::Shared();
+    if (!server.IsRunning())
+        GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
+    QstSimProcess sim;
+    ASSERT_TRUE(sim.StartAndWaitReady({"--jack-server=" + server.Name(), "--hold-dump", "dravik"}));
+    TvMIDISys_JACK* system = nullptr;
+    ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &system), kTvOK);
+    ITvMIDIOutPort* out = system->CreateOutputPort("Dravik:Dravik MIDI 1 in");
+    ITvMIDIInPort* in = system->CreateInputPort("Dravik:Dravik MIDI 1 out");
+    ASSERT_TRUE(out && in);
+    {
+        TvMIDIDeviceIO io(0x20000);
+        DumpWaiter waiter;
+        io.AddSysExCallback(0x0011007F, kTvMIDIAny, &DumpWaiter::OnMessage, &waiter);
+        (void)io.SetPorts(out, in);
+        ASSERT_EQ(io.Start(), kTvOK);
+        ASSERT_EQ(io.Discover(1000), kTvOK) << "identity requests are answered at once";
+        const auto request = BuildSettingsRequest(kModelDravik);
+        ASSERT_EQ(io.SendSysEx(request.data(), request.size(), 5000), kTvOK);
+        EXPECT_EQ(sim.ReadLine(std::chrono::seconds(10)), "qst-sim: settings requested");
+        // Held: a dump sent anyway would be here well within this time.
+        EXPECT_FALSE(waiter.Wait(std::chrono::milliseconds(300)));
+        ASSERT_TRUE(sim.WriteLine("release"));
+        EXPECT_EQ(sim.ReadLine(std::chrono::seconds(10)), "qst-sim: released");
+        const auto dump = waiter.Wait(std::chrono::seconds(10));
+        ASSERT_TRUE(dump) << "no dump after the release";
+        EXPECT_EQ(dump->size(), kDravikDumpLength);
+        (void)io.ClosePorts();
+    }
+    system->ReleaseOutputPort(&out);
+    system->ReleaseInputPort(&in);
+    delete system;
+    EXPECT_EQ(sim.Terminate(), 0);
+}
+
 TEST(QstSimProcess, RefusesBadArgumentsAndAMissingServer) {
     const std::vector<std::vector<std::string>> bad = {
         {}, {"robot"}, {"--version=1.x.0", "dravik"}, {"--midi=mme", "dravik"}};

@@ -451,19 +451,20 @@ TEST_F(QstctlTest, AJackServerThatFreezesOrDiesMidDumpIsSaidAndTheCommandEnds) {
         JackTestServer server; // of its own: the test stops it
         if (!server.Start())
             GTEST_SKIP() << "no JACK server: " << server.Problem();
-        QstSimProcess sim;
-        ASSERT_TRUE(
-            sim.StartAndWaitReady({"--midi=jack", "--jack-server=" + server.Name(), "dravik"}));
+        QstSimProcess sim; // holds its dump, so the server is touched while qstctl waits for it
+        ASSERT_TRUE(sim.StartAndWaitReady(
+            {"--midi=jack", "--jack-server=" + server.Name(), "--hold-dump", "dravik"}));
         const std::string patch = PathOf("x.qst");
         const auto start = std::chrono::steady_clock::now();
+        std::optional<std::string> requested;
         const Result dump =
             Run({"--midi=jack", "--jack-server=" + server.Name(), "dump", "-o", patch}, [&] {
-                // The scan takes about a second; the settings are read after it.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+                requested = sim.ReadLine(std::chrono::seconds(30));
                 kill(server.Pid(), c.signal);
             });
         const auto took = std::chrono::steady_clock::now() - start;
         kill(server.Pid(), SIGCONT);
+        EXPECT_EQ(requested, "qst-sim: settings requested");
         EXPECT_EQ(dump.code, 1);
         EXPECT_EQ(dump.err, c.message);
         EXPECT_FALSE(fs::exists(patch));

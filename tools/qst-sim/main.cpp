@@ -3,13 +3,15 @@
 //
 //   qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=MAJOR.TENS.UNITS[.LETTER]]
 //           [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]
-//           [--drop-writes=N[,N...]] [--log=FILE] dravik|pellor
+//           [--drop-writes=N[,N...]] [--log=FILE] [--hold-dump] dravik|pellor
 //
 // Prints one line when its ports exist, then runs until SIGINT or SIGTERM, or until its MIDI
 // server goes away (exit status 1). With --log, every message it received is written to FILE
 // when it ends, one line of hexadecimal bytes each.
 // A line "press N" on standard input presses control N: the simulator sends what its record
-// says, as the controller does when that switch or pedal is used.
+// says, as the controller does when that switch or pedal is used. With --hold-dump it prints
+// "qst-sim: settings requested" when a settings request comes and answers it only after a line
+// "release", so a test knows that a reader waits for its dump.
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -47,6 +49,7 @@ struct Options {
     bool badChecksum = false;
     unsigned writeErrors = 0;
     bool silent = false;
+    bool holdDump = false;
     std::vector<std::uint8_t> droppedControls;
     std::optional<ControllerModel> model;
 };
@@ -54,13 +57,16 @@ struct Options {
 constexpr const char* kUsage =
     "usage: qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=1.2.0.0]\n"
     "               [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]\n"
-    "               [--drop-writes=N[,N...]] [--log=FILE] dravik|pellor\n"
+    "               [--drop-writes=N[,N...]] [--log=FILE] [--hold-dump] dravik|pellor\n"
     "  --drop-writes  accept writes to these controls (0 to 16) but keep their old settings,\n"
     "             so the settings read back after a write differ\n"
     "  --log      at the end, every message received, in hexadecimal, one per line\n"
+    "  --hold-dump  print \"qst-sim: settings requested\" when a settings request comes and\n"
+    "             answer it only after a line \"release\" on standard input (for tests)\n"
     "On standard input, a line \"press N\" presses control N (0 to 16): the simulator\n"
     "sends what that control's record says (a CC, program or bank change, MMC command or\n"
-    "Mackie note) and prints \"qst-sim: pressed N\".\n"
+    "Mackie note) and prints \"qst-sim: pressed N\"; a line \"release\" sends the held\n"
+    "replies and prints \"qst-sim: released\".\n"
     "  --version  firmware in the identity reply: major.tens.units[.letter], where the\n"
     "             letter is a-z or its number (1 = a, 0 = none); 1.2.0.0 reports 1.20\n";
 
@@ -157,6 +163,8 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
             }
         } else if (arg == "--silent") {
             o.silent = true;
+        } else if (arg == "--hold-dump") {
+            o.holdDump = true;
         } else if ((arg == "dravik" || arg == "pellor") && !o.model) {
             o.model = arg == "dravik" ? kModelDravik : kModelPellor;
         } else {
@@ -171,8 +179,8 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
-// Reads "press N" lines from standard input on a thread of its own, for as long as the process
-// runs; the ports' listener is attached only while the ports are open.
+// Reads "press N" and "release" lines from standard input on a thread of its own, for as long
+// as the process runs; the ports' listener is attached only while the ports are open.
 class PressReader {
 public:
     void Attach(QSTUtilitySimulatorListener* listener) {
@@ -189,8 +197,13 @@ private:
     void Handle(const char* line) {
         unsigned control = 0;
         char extra = 0;
+        if (std::strcmp(line, "release\n") == 0 || std::strcmp(line, "release") == 0) {
+            Release();
+            return;
+        }
         if (std::sscanf(line, " press %u %c", &control, &extra) != 1 || control > 16) {
-            std::fprintf(stderr, "qst-sim: expected \"press N\" with N from 0 to 16\n");
+            std::fprintf(stderr, "qst-sim: expected \"press N\" with N from 0 to 16, or "
+                                 "\"release\"\n");
             return;
         }
         std::lock_guard lock(m_mutex);
@@ -198,6 +211,14 @@ private:
             std::printf("qst-sim: pressed %u\n", control);
         else
             std::fprintf(stderr, "qst-sim: control %u sends nothing\n", control);
+        std::fflush(stdout);
+    }
+    void Release() {
+        std::lock_guard lock(m_mutex);
+        if (m_listener != nullptr && m_listener->ReleaseHeldReplies())
+            std::printf("qst-sim: released\n");
+        else
+            std::fprintf(stderr, "qst-sim: no replies are held\n");
         std::fflush(stdout);
     }
 
@@ -237,7 +258,7 @@ bool WaitForStop(const sigset_t& stop, ITvMIDISys& system) {
 // Runs the simulator on ports of its own client of a JACK or ALSA system until a stop signal.
 template <class System>
 int RunOnPorts(System& system, const std::string& name, QSTUtilityDeviceSimulator& simulator,
-               const sigset_t& stop) {
+               bool holdDump, const sigset_t& stop) {
     // Named from the controller's side: the editor reads "out" and writes to "in".
     const std::string outName = name + " MIDI 1 out", inName = name + " MIDI 1 in";
     ITvMIDIOutPort* out = system.CreateOwnOutputPort(outName);
@@ -250,6 +271,11 @@ int RunOnPorts(System& system, const std::string& name, QSTUtilityDeviceSimulato
         return result;
     }
     QSTUtilitySimulatorListener listener(simulator, *out);
+    if (holdDump)
+        listener.HoldSettingsReplies([] {
+            std::printf("qst-sim: settings requested\n");
+            std::fflush(stdout);
+        });
     if (TvFailed(out->Open()) || TvFailed(in->Open(&listener)) || TvFailed(in->Start())) {
         std::fprintf(stderr, "qst-sim: cannot register the MIDI ports\n");
     } else {
@@ -284,7 +310,7 @@ int Run(const Options& o, QSTUtilityDeviceSimulator& simulator, const sigset_t& 
             return 1;
         }
         const std::unique_ptr<TvMIDISys_ALSA> system(alsa);
-        return RunOnPorts(*system, name, simulator, stop);
+        return RunOnPorts(*system, name, simulator, o.holdDump, stop);
     }
     TvMIDISys_JACK* jack = nullptr;
     if (TvFailed(TvMIDISys_JACK::Create(o.jackServer, name, &jack))) {
@@ -294,7 +320,7 @@ int Run(const Options& o, QSTUtilityDeviceSimulator& simulator, const sigset_t& 
         return 1;
     }
     const std::unique_ptr<TvMIDISys_JACK> system(jack);
-    return RunOnPorts(*system, name, simulator, stop);
+    return RunOnPorts(*system, name, simulator, o.holdDump, stop);
 }
 
 bool WriteLog(const std::string& path, const QSTUtilityDeviceSimulator& simulator) {
