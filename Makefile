@@ -25,10 +25,11 @@ run: deps
 	@$(CMAKE) --build build -j $(JOBS) --target qst-control images
 	@build/app/qst-control $(ARGS)
 
-test: build build-asan tsan
-	@cd build && ctest --output-on-failure -j $(JOBS)
-	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
-	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+# Builds and tests build/, build-asan/ and build-tsan/ in turn; a tree that fails to build or to
+# pass does not stop the others, and a summary at the end names each tree's failed tests.
+# TREES=build-asan tests one tree the same way.
+test: deps
+	@MAKE="$(MAKE)" JOBS="$(JOBS)" bash scripts/test-trees $(TREES)
 
 # The thread-checked tests (files whose first line is "// qst:tsan"), built with ThreadSanitizer.
 tsan: deps
