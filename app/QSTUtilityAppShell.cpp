@@ -8,7 +8,7 @@
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityWakeUp.h"
 #include "app/QSTUtilityAppEvents.h"
-#include "app/QSTUtilityCommandIds.h"
+#include "app/QSTUtilityCommandTable.h"
 #include "device/ControlMessages.h"
 #include "device/IQSTUtilityDeviceConnection.h"
 #include "device/QSTDeviceStatus.h"
@@ -194,42 +194,12 @@ void QSTUtilityAppShell::ShowControllerMessage() {
 }
 
 void QSTUtilityAppShell::RunMenuCommand(std::int32_t index) {
-    if (m_commands == nullptr)
-        return;
-    switch (index) {
-    case kCmdIndexAbout:
-        m_commands->ShowAbout();
-        break;
-    case kCmdIndexSave:
-        m_commands->Save();
-        break;
-    case kCmdIndexSaveAs:
-        m_commands->SaveAs();
-        break;
-    case kCmdIndexOpen:
-        m_commands->Open();
-        break;
-    case kCmdIndexNew:
-        m_commands->New();
-        break;
-    case kCmdIndexOnlineSupport:
-        m_commands->OpenSupportPage();
-        break;
-    case kCmdIndexHelp:
-        m_commands->OpenHelp();
-        break;
-    case kCmdIndexPreferences:
-        m_commands->ShowPreferences();
-        break;
-    case kCmdIndexUndo:
-        m_commands->Undo();
-        break;
-    case kCmdIndexRedo:
-        m_commands->Redo();
-        break;
-    default:
-        break;
-    }
+    if (const QSTUtilityCommand* command = QSTFindCommandByIndex(index))
+        command->run(CommandContext(), 0);
+}
+
+QSTUtilityCommandContext QSTUtilityAppShell::CommandContext() {
+    return {m_commands, m_window, m_connection, &m_document};
 }
 
 // Every row shows its record as the model holds it now; the model does not change.
@@ -309,22 +279,14 @@ void QSTUtilityAppShell::PostSimple(std::uint32_t type) {
 }
 
 bool QSTUtilityAppShell::OnMenuCommand(std::uint32_t commandId) {
-    if (commandId == kCmdExit) {
-        if (m_window != nullptr)
-            m_window->RequestClose();
-        return true;
-    }
-    const std::int32_t index = CommandIndexFromId(commandId);
-    if (index >= 0) {
-        PostEvent(TvAppEvent(kQSTAppEventMenuCommand, index));
-        return true;
-    }
-    if (commandId >= kCmdRecentFirst && commandId <= kCmdRecentLast) {
-        if (m_commands != nullptr)
-            m_commands->OpenRecent(commandId - kCmdRecentFirst);
-        return true;
-    }
-    return false;
+    const QSTUtilityCommand* command = QSTFindCommand(commandId);
+    if (command == nullptr)
+        return false;
+    if (command->index == kRunsAtOnce)
+        command->run(CommandContext(), commandId - command->id);
+    else
+        PostEvent(TvAppEvent(kQSTAppEventMenuCommand, command->index));
+    return true;
 }
 
 std::intptr_t QSTUtilityAppShell::OnCopyData(std::uint32_t dataId, const void* bytes,

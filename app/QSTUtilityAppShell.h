@@ -22,6 +22,7 @@ class IQSTUtilityCommands;
 class IQSTUtilityDeviceConnection;
 class IQSTUtilityMainWindow;
 class IQSTUtilityWakeUp;
+struct QSTUtilityCommandContext;
 
 // The application base holds the program's single-instance semaphore from start-up's
 // Init(argc, argv, kTvQSTUtilityProgramId, ...) until Shutdown.
@@ -80,8 +81,11 @@ public:
     std::uint32_t GetWaitingEventCount() { return m_queue.GetCount(); }
 
     // The main window's messages, without the window system.
-    // A menu or accelerator command; false when it is not ours (the default procedure runs).
+    // A menu or accelerator command (app/QSTUtilityCommandTable.h): posted as a menu-command
+    // event, or run at once; false when it is not ours (the default procedure runs).
     bool OnMenuCommand(std::uint32_t commandId);
+    // What the commands' handlers act on and their menu items are enabled by.
+    QSTUtilityCommandContext CommandContext();
     // Copy-data from another process: identifier 0x10C carries an event block, which is
     // posted when it reads well. Always answers 0.
     std::intptr_t OnCopyData(std::uint32_t dataId, const void* bytes, std::size_t size);

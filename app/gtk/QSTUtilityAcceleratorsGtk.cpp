@@ -1,28 +1,8 @@
 #include "app/gtk/QSTUtilityAcceleratorsGtk.h"
 
 #include "app/QSTUtilityAppShell.h"
-#include "app/QSTUtilityCommandIds.h"
 
 namespace {
-
-struct Accelerator {
-    guint key;
-    GdkModifierType modifiers;
-    std::uint32_t command;
-};
-
-constexpr auto kCtrl = GDK_CONTROL_MASK;
-constexpr auto kCtrlShift = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
-constexpr auto kAlt = GDK_MOD1_MASK;
-constexpr auto kNone = static_cast<GdkModifierType>(0);
-
-constexpr Accelerator kAccelerators[] = {
-    {GDK_KEY_question, kAlt, kCmdAbout}, {GDK_KEY_x, kAlt, kCmdExit},
-    {GDK_KEY_n, kCtrl, kCmdNew},         {GDK_KEY_o, kCtrl, kCmdOpen},
-    {GDK_KEY_s, kCtrl, kCmdSave},        {GDK_KEY_s, kCtrlShift, kCmdSaveAs},
-    {GDK_KEY_F1, kNone, kCmdHelp},       {GDK_KEY_comma, kCtrl, kCmdPreferences},
-    {GDK_KEY_z, kCtrl, kCmdUndo},        {GDK_KEY_z, kCtrlShift, kCmdRedo},
-};
 
 struct Binding {
     QSTUtilityAppShell* shell;
@@ -45,31 +25,33 @@ void Connect(GtkAccelGroup* group, guint key, GdkModifierType modifiers, QSTUtil
 
 } // namespace
 
+bool QSTUtilityKeyGtk(QSTUtilityKey key, guint& keyval, GdkModifierType& modifiers) {
+    if (key.code == 0)
+        return false;
+    keyval =
+        key.code >= kKeyF1 ? GDK_KEY_F1 + (key.code - kKeyF1) : gdk_unicode_to_keyval(key.code);
+    int mask = 0;
+    if ((key.modifiers & kKeyCtrl) != 0)
+        mask |= GDK_CONTROL_MASK;
+    if ((key.modifiers & kKeyShift) != 0)
+        mask |= GDK_SHIFT_MASK;
+    if ((key.modifiers & kKeyAlt) != 0)
+        mask |= GDK_MOD1_MASK;
+    modifiers = static_cast<GdkModifierType>(mask);
+    return true;
+}
+
 GtkAccelGroup* QSTUtilityInstallAccelerators(GtkWindow* window, QSTUtilityAppShell& shell) {
     GtkAccelGroup* group = gtk_accel_group_new();
-    for (const Accelerator& a : kAccelerators)
-        Connect(group, a.key, a.modifiers, shell, a.command);
-    for (std::uint32_t i = 0; i <= kCmdRecentLast - kCmdRecentFirst; ++i)
-        Connect(group, GDK_KEY_0 + i, kCtrl, shell, kCmdRecentFirst + i);
+    for (const QSTUtilityCommand& command : kQSTUtilityCommands) {
+        for (std::uint32_t entry = 0; entry < command.Count(); ++entry) {
+            guint key = 0;
+            GdkModifierType modifiers{};
+            if (QSTUtilityKeyGtk(command.KeyOf(entry), key, modifiers))
+                Connect(group, key, modifiers, shell, command.id + entry);
+        }
+    }
     gtk_window_add_accel_group(window, group);
     g_object_unref(group); // the window keeps it
     return group;
-}
-
-bool QSTUtilityShownAccelerator(std::uint32_t commandId, guint& key, GdkModifierType& modifiers) {
-    if (commandId >= kCmdRecentFirst && commandId <= kCmdRecentLast) {
-        key = GDK_KEY_0 + (commandId - kCmdRecentFirst);
-        modifiers = kCtrl;
-        return true;
-    }
-    if (commandId == kCmdAbout || commandId == kCmdExit)
-        return false;
-    for (const Accelerator& a : kAccelerators) {
-        if (a.command == commandId) {
-            key = a.key;
-            modifiers = a.modifiers;
-            return true;
-        }
-    }
-    return false;
 }

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "app/QSTUtilityAppShell.h"
-#include "app/QSTUtilityCommandIds.h"
 #include "app/QSTUtilityTexts.h"
 #include "app/gtk/QSTUtilityAcceleratorsGtk.h"
 
@@ -15,6 +14,17 @@ constexpr int kMaxRecentChars = 80;
 
 std::uint32_t CommandOf(GtkWidget* item) {
     return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), kCommandKey));
+}
+
+// The keys are the window's accelerators; the label only shows them.
+void ShowKey(GtkWidget* item, QSTUtilityKey key) {
+    guint keyval = 0;
+    GdkModifierType modifiers{};
+    if (!QSTUtilityKeyGtk(key, keyval, modifiers))
+        return;
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+    if (GTK_IS_ACCEL_LABEL(label))
+        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), keyval, modifiers);
 }
 
 } // namespace
@@ -37,9 +47,17 @@ std::string QSTUtilityMnemonicGtk(const TvStringEx& text) {
 
 QSTUtilityMenuBarGtk::QSTUtilityMenuBarGtk(QSTUtilityAppShell& shell)
     : m_shell(shell), m_bar(gtk_menu_bar_new()) {
-    BuildFileMenu();
-    BuildEditMenu();
-    BuildHelpMenu();
+    for (const QSTUtilityMenuTitle& title : kQSTUtilityMenus) {
+        GtkWidget* menu = AddMenu(QSTGetText(title.text));
+        for (const QSTUtilityCommand& command : kQSTUtilityCommands) {
+            if (command.menu == title.menu)
+                AddCommand(menu, command);
+        }
+        g_signal_connect(menu, "show", G_CALLBACK(OnMenuShow), this);
+    }
+    if (m_recent != nullptr)
+        RebuildRecentMenu();
+    UpdateEnabledItems();
     gtk_widget_show_all(m_bar);
 }
 
@@ -51,64 +69,37 @@ GtkWidget* QSTUtilityMenuBarGtk::AddMenu(const TvStringEx& title) {
     return menu;
 }
 
+void QSTUtilityMenuBarGtk::AddCommand(GtkWidget* menu, const QSTUtilityCommand& command) {
+    if ((command.flags & kItemAfterSeparator) != 0)
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+    if ((command.flags & kItemRecentPatches) != 0) {
+        AddRecentMenu(menu, command);
+        return;
+    }
+    GtkWidget* item = AddItem(menu, QSTGetText(command.text), command.id,
+                              command.KeyShown() ? command.key : kKeyNone);
+    if (command.enabled != nullptr)
+        m_enabledAtTimes.emplace_back(item, &command);
+}
+
 GtkWidget* QSTUtilityMenuBarGtk::AddItem(GtkWidget* menu, const TvStringEx& text,
-                                         std::uint32_t commandId) {
+                                         std::uint32_t commandId, QSTUtilityKey shownKey) {
     GtkWidget* item = gtk_menu_item_new_with_mnemonic(QSTUtilityMnemonicGtk(text).c_str());
     g_object_set_data(G_OBJECT(item), kCommandKey, GUINT_TO_POINTER(commandId));
     g_signal_connect(item, "activate", G_CALLBACK(OnActivate), this);
-    ShowAccelerator(item, commandId);
+    ShowKey(item, shownKey);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     return item;
 }
 
-// The keys are the window's accelerators; the label only shows them.
-void QSTUtilityMenuBarGtk::ShowAccelerator(GtkWidget* item, std::uint32_t commandId) {
-    guint key = 0;
-    GdkModifierType modifiers{};
-    if (!QSTUtilityShownAccelerator(commandId, key, modifiers))
-        return;
-    GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
-    if (GTK_IS_ACCEL_LABEL(label))
-        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, modifiers);
-}
-
-void QSTUtilityMenuBarGtk::AddSeparator(GtkWidget* menu) {
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
-}
-
-void QSTUtilityMenuBarGtk::BuildFileMenu() {
-    GtkWidget* menu = AddMenu(QSTGetText(QSTText("MENU", "FILE")));
-    AddItem(menu, QSTGetText(QSTText("MENU", "NEW_")), kCmdNew);
-    AddItem(menu, QSTGetText(QSTText("MENU", "OPEN")), kCmdOpen);
-    GtkWidget* recent = gtk_menu_item_new_with_mnemonic(
-        QSTUtilityMnemonicGtk(QSTGetText(QSTText("MENU", "RCNT"))).c_str());
+void QSTUtilityMenuBarGtk::AddRecentMenu(GtkWidget* menu, const QSTUtilityCommand& command) {
+    GtkWidget* recent =
+        gtk_menu_item_new_with_mnemonic(QSTUtilityMnemonicGtk(QSTGetText(command.text)).c_str());
+    m_recent = &command;
     m_recentMenu = gtk_menu_new();
+    m_recentParent = menu;
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(recent), m_recentMenu);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), recent);
-    AddItem(menu, QSTGetText(QSTText("MENU", "SAVE")), kCmdSave);
-    AddItem(menu, QSTGetText(QSTText("MENU", "SVAS")), kCmdSaveAs);
-    AddSeparator(menu);
-    AddItem(menu, QSTGetText(QSTText("MENU", "PREF")), kCmdPreferences);
-    AddSeparator(menu);
-    AddItem(menu, QSTGetText(QSTText("MENU", "EXIT")), kCmdExit);
-    g_signal_connect(menu, "show", G_CALLBACK(OnFileMenuShow), this);
-    RebuildRecentMenu();
-}
-
-void QSTUtilityMenuBarGtk::BuildEditMenu() {
-    GtkWidget* menu = AddMenu(QSTGetText(QSTText("MENU", "EDIT")));
-    m_undo = AddItem(menu, QSTGetText(QSTText("MENU", "UNDO")), kCmdUndo);
-    m_redo = AddItem(menu, QSTGetText(QSTText("MENU", "REDO")), kCmdRedo);
-    g_signal_connect(menu, "show", G_CALLBACK(OnEditMenuShow), this);
-    UpdateEditItems();
-}
-
-void QSTUtilityMenuBarGtk::BuildHelpMenu() {
-    GtkWidget* menu = AddMenu(QSTGetText(QSTText("MENU", "HELP")));
-    AddItem(menu, QSTGetText(QSTText("MENU", "OHLP")), kCmdHelp);
-    AddItem(menu, QSTGetText(QSTText("MENU", "SUPP")), kCmdOnlineSupport);
-    AddSeparator(menu);
-    AddItem(menu, QSTGetText(QSTText("MENU", "ABUT")), kCmdAbout);
 }
 
 // An empty list still leaves one greyed "(None)" item, so the sub-menu never looks broken.
@@ -118,12 +109,15 @@ void QSTUtilityMenuBarGtk::RebuildRecentMenu() {
         gtk_widget_destroy(GTK_WIDGET(item->data));
     g_list_free(old);
     const TvArray<TvStringEx>& recent = m_shell.Document().GetRecentPatches();
+    const auto shownKey = [this](std::uint32_t entry) {
+        return m_recent->KeyShown() ? m_recent->KeyOf(entry) : kKeyNone;
+    };
     if (recent.GetCount() == 0) {
         GtkWidget* none =
-            AddItem(m_recentMenu, QSTGetText(QSTText("MENU", "NONE")), kCmdRecentFirst);
+            AddItem(m_recentMenu, QSTGetText(QSTText("MENU", "NONE")), m_recent->id, shownKey(0));
         gtk_widget_set_sensitive(none, FALSE);
     }
-    for (std::uint32_t i = 0; i < recent.GetCount() && i <= kCmdRecentLast - kCmdRecentFirst; ++i) {
+    for (std::uint32_t i = 0; i < recent.GetCount() && i < m_recent->Count(); ++i) {
         // A path is shown as it is: no access keys, and bytes that are no UTF-8 replaced.
         gchar* text = g_utf8_make_valid(recent[i].CStr(), -1);
         GtkWidget* item = gtk_menu_item_new_with_label(text);
@@ -132,17 +126,18 @@ void QSTUtilityMenuBarGtk::RebuildRecentMenu() {
         GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
         gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
         gtk_label_set_max_width_chars(GTK_LABEL(label), kMaxRecentChars);
-        g_object_set_data(G_OBJECT(item), kCommandKey, GUINT_TO_POINTER(kCmdRecentFirst + i));
+        g_object_set_data(G_OBJECT(item), kCommandKey, GUINT_TO_POINTER(m_recent->id + i));
         g_signal_connect(item, "activate", G_CALLBACK(OnActivate), this);
-        ShowAccelerator(item, kCmdRecentFirst + i);
+        ShowKey(item, shownKey(i));
         gtk_menu_shell_append(GTK_MENU_SHELL(m_recentMenu), item);
     }
     gtk_widget_show_all(m_recentMenu);
 }
 
-void QSTUtilityMenuBarGtk::UpdateEditItems() {
-    gtk_widget_set_sensitive(m_undo, m_shell.Document().CanUndo());
-    gtk_widget_set_sensitive(m_redo, m_shell.Document().CanRedo());
+void QSTUtilityMenuBarGtk::UpdateEnabledItems() {
+    const QSTUtilityCommandContext context = m_shell.CommandContext();
+    for (const auto& [item, command] : m_enabledAtTimes)
+        gtk_widget_set_sensitive(item, command->enabled(context));
 }
 
 GtkWidget* QSTUtilityMenuBarGtk::FindItem(std::uint32_t commandId) const {
@@ -167,10 +162,9 @@ void QSTUtilityMenuBarGtk::OnActivate(GtkMenuItem* item, gpointer self) {
     (void)bar->m_shell.OnMenuCommand(CommandOf(GTK_WIDGET(item)));
 }
 
-void QSTUtilityMenuBarGtk::OnFileMenuShow(GtkWidget*, gpointer self) {
-    static_cast<QSTUtilityMenuBarGtk*>(self)->RebuildRecentMenu();
-}
-
-void QSTUtilityMenuBarGtk::OnEditMenuShow(GtkWidget*, gpointer self) {
-    static_cast<QSTUtilityMenuBarGtk*>(self)->UpdateEditItems();
+void QSTUtilityMenuBarGtk::OnMenuShow(GtkWidget* menu, gpointer self) {
+    auto* bar = static_cast<QSTUtilityMenuBarGtk*>(self);
+    if (menu == bar->m_recentParent)
+        bar->RebuildRecentMenu();
+    bar->UpdateEnabledItems();
 }

@@ -1,16 +1,18 @@
 #pragma once
-// The main window's menu bar and keyboard accelerators on GTK: File (New, Open..., Open Recent,
-// Save, Save As..., Preferences..., Exit), Edit (Undo, Redo) and Help (Open Help, Online Support,
-// About). Every item carries its command identifier and runs it through the shell, as the
-// window's accelerators do (QSTUtilityAcceleratorsGtk.h; the items show their keys). "Open Recent"
-// is rebuilt from the recent list each time the File menu opens, Undo and Redo are greyed out when
-// there is nothing to take back or do again each time the Edit menu opens. User-interface thread
-// only.
+// The main window's menu bar on GTK, built from the command table (app/QSTUtilityCommandTable.h):
+// its menus in order, each item with its text, the keys it shows (the window's accelerators,
+// QSTUtilityAcceleratorsGtk.h, are the ones that work) and its command identifier, which it runs
+// through the shell. "Open Recent" is rebuilt from the recent list each time the File menu
+// opens; items whose command cannot run now (Undo and Redo with nothing to take back or do again)
+// are greyed out each time their menu opens. User-interface thread only.
 #include <gtk/gtk.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/QSTUtilityCommandTable.h"
 #include "support/TvStringEx.h"
 
 class QSTUtilityAppShell;
@@ -27,27 +29,27 @@ public:
     QSTUtilityMenuBarGtk& operator=(const QSTUtilityMenuBarGtk&) = delete;
 
     GtkWidget* GetWidget() const { return m_bar; }
-    // What opening the File and the Edit menu does.
+    // What opening a menu does: the recent list (File), the items' enabled state (every menu).
     void RebuildRecentMenu();
-    void UpdateEditItems();
+    void UpdateEnabledItems();
     // The item with the command identifier (the first recent entry is 40030), or null.
     GtkWidget* FindItem(std::uint32_t commandId) const;
 
 private:
     GtkWidget* AddMenu(const TvStringEx& title);
-    GtkWidget* AddItem(GtkWidget* menu, const TvStringEx& text, std::uint32_t commandId);
-    void AddSeparator(GtkWidget* menu);
-    void BuildFileMenu();
-    void BuildEditMenu();
-    void BuildHelpMenu();
-    void ShowAccelerator(GtkWidget* item, std::uint32_t commandId);
+    void AddCommand(GtkWidget* menu, const QSTUtilityCommand& command);
+    GtkWidget* AddItem(GtkWidget* menu, const TvStringEx& text, std::uint32_t commandId,
+                       QSTUtilityKey shownKey);
+    void AddRecentMenu(GtkWidget* menu, const QSTUtilityCommand& command);
     static void OnActivate(GtkMenuItem* item, gpointer self);
-    static void OnFileMenuShow(GtkWidget* menu, gpointer self);
-    static void OnEditMenuShow(GtkWidget* menu, gpointer self);
+    static void OnMenuShow(GtkWidget* menu, gpointer self);
 
     QSTUtilityAppShell& m_shell;
     GtkWidget* m_bar = nullptr;
+    // Open Recent: its row, its sub-menu and the menu that holds it.
+    const QSTUtilityCommand* m_recent = nullptr;
     GtkWidget* m_recentMenu = nullptr;
-    GtkWidget* m_undo = nullptr;
-    GtkWidget* m_redo = nullptr;
+    GtkWidget* m_recentParent = nullptr;
+    // The items that are enabled only at times, with their rows.
+    std::vector<std::pair<GtkWidget*, const QSTUtilityCommand*>> m_enabledAtTimes;
 };

@@ -10,7 +10,7 @@
 #include "app/IQSTUtilityWakeUp.h"
 #include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityAppShell.h"
-#include "app/QSTUtilityCommandIds.h"
+#include "app/QSTUtilityCommandTable.h"
 #include "device/IQSTUtilityDeviceConnection.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvFourCC.h"
@@ -138,15 +138,6 @@ protected:
     CountingWakeUp wakeUp;
     QSTUtilityAppShell shell;
 };
-
-TEST(QSTUtilityCommandIds, IdentifiersMapToIndexesInTableOrder) {
-    const std::uint32_t ids[] = {40005, 40011, 40016, 40020, 40024,
-                                 40041, 40043, 40047, 40060, 40061};
-    for (std::int32_t i = 0; i < 10; ++i)
-        EXPECT_EQ(CommandIndexFromId(ids[i]), i) << ids[i];
-    for (std::uint32_t other : {0u, 40002u, 40030u, 40039u, 40042u, 40048u})
-        EXPECT_EQ(CommandIndexFromId(other), -1) << other;
-}
 
 TEST_F(AppShellTest, MenuCommandEventsRunTheirCommand) {
     struct Case {

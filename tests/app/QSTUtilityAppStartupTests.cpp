@@ -17,7 +17,7 @@
 #include "app/IQSTUtilityStartupDialogs.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityAppStartup.h"
-#include "app/QSTUtilityCommandIds.h"
+#include "app/QSTUtilityCommandTable.h"
 #include "app/TvPrefAccessors.h"
 #include "app/TvPrefStorage.h"
 #include "device/QSTPatch.h"

@@ -14,7 +14,7 @@
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityPatchFileChooser.h"
 #include "app/QSTUtilityAppShell.h"
-#include "app/QSTUtilityCommandIds.h"
+#include "app/QSTUtilityCommandTable.h"
 #include "app/QSTUtilityDocumentCommands.h"
 #include "device/ControllerModel.h"
 #include "device/QSTPatch.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/IQSTUtilityCommands.h"
 #include "app/QSTUtilityAppShell.h"
-#include "app/QSTUtilityCommandIds.h"
+#include "app/QSTUtilityCommandTable.h"
 #include "app/gtk/QSTUtilityAcceleratorsGtk.h"
 #include "app/gtk/QSTUtilityMenuBarGtk.h"
+#include "app/support/RecordingCommands.h"
 #include "common/PrivateXServer.h"
 
 extern "C" const char* __asan_default_options() {
@@ -20,25 +20,6 @@ extern "C" const char* __asan_default_options() {
 }
 
 namespace {
-
-// Every command that ran, by its menu identifier (recent entries as 40030 + index).
-class RecordingCommands : public IQSTUtilityCommands {
-public:
-    void ShowAbout() override { ran.push_back(kCmdAbout); }
-    bool Save() override { return ran.push_back(kCmdSave), true; }
-    bool SaveAs() override { return ran.push_back(kCmdSaveAs), true; }
-    void Open() override { ran.push_back(kCmdOpen); }
-    void New() override { ran.push_back(kCmdNew); }
-    void OpenSupportPage() override { ran.push_back(kCmdOnlineSupport); }
-    void OpenHelp() override { ran.push_back(kCmdHelp); }
-    void ShowPreferences() override { ran.push_back(kCmdPreferences); }
-    void Undo() override { ran.push_back(kCmdUndo); }
-    void Redo() override { ran.push_back(kCmdRedo); }
-    void OpenRecent(std::uint32_t index) override { ran.push_back(kCmdRecentFirst + index); }
-    bool OpenFileEvent(const TvStringEx&) override { return true; }
-    bool ConfirmClose() override { return true; }
-    std::vector<std::uint32_t> ran;
-};
 
 std::string LabelOf(GtkWidget* item) {
     return gtk_menu_item_get_label(GTK_MENU_ITEM(item));
@@ -215,11 +196,11 @@ TEST_F(MenuBarGtkTest, UndoAndRedoAreGreyedWithNothingToTakeBackOrDoAgain) {
     ControlRecord record = m_shell.Settings().Record(2);
     record.channel = static_cast<std::uint8_t>((record.channel + 1) % 16);
     ASSERT_EQ(m_shell.Document().ApplyEdit(record), 0);
-    m_bar->UpdateEditItems();
+    m_bar->UpdateEnabledItems();
     EXPECT_TRUE(gtk_widget_get_sensitive(undo));
     EXPECT_FALSE(gtk_widget_get_sensitive(redo));
     ASSERT_EQ(m_shell.Document().Undo(), 0);
-    m_bar->UpdateEditItems();
+    m_bar->UpdateEnabledItems();
     EXPECT_FALSE(gtk_widget_get_sensitive(undo));
     EXPECT_TRUE(gtk_widget_get_sensitive(redo));
 }

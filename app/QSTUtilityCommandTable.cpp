@@ -1,0 +1,44 @@
+#include "app/QSTUtilityCommandTable.h"
+
+#include "app/QSTUtilityPatchDocument.h"
+
+void QSTUtilityRunOpenRecent(const QSTUtilityCommandContext& context, std::uint32_t entry) {
+    if (context.commands != nullptr)
+        context.commands->OpenRecent(entry);
+}
+
+void QSTUtilityRunExit(const QSTUtilityCommandContext& context, std::uint32_t) {
+    if (context.window != nullptr)
+        context.window->RequestClose();
+}
+
+bool QSTUtilityCanUndo(const QSTUtilityCommandContext& context) {
+    return context.document != nullptr && context.document->CanUndo();
+}
+
+bool QSTUtilityCanRedo(const QSTUtilityCommandContext& context) {
+    return context.document != nullptr && context.document->CanRedo();
+}
+
+const QSTUtilityCommand* QSTFindCommand(std::uint32_t commandId) {
+    for (const QSTUtilityCommand& command : kQSTUtilityCommands) {
+        if (commandId >= command.id && commandId - command.id < command.Count())
+            return &command;
+    }
+    return nullptr;
+}
+
+const QSTUtilityCommand* QSTFindCommandByIndex(std::int32_t index) {
+    if (index == kRunsAtOnce)
+        return nullptr;
+    for (const QSTUtilityCommand& command : kQSTUtilityCommands) {
+        if (command.index == index)
+            return &command;
+    }
+    return nullptr;
+}
+
+std::int32_t CommandIndexFromId(std::uint32_t commandId) {
+    const QSTUtilityCommand* command = QSTFindCommand(commandId);
+    return command != nullptr ? command->index : -1;
+}
