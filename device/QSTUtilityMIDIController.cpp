@@ -5,19 +5,13 @@
 #include "device/ControllerModel.h"
 #include "device/QSTDeviceStatus.h"
 #include "device/QSTSysEx.h"
+#include "device/QSTUtilityPortScan.h"
 #include "midi/TvMIDIMessage.h"
 #include "midi/TvMIDISys.h"
 #include "midi/TvMIDITrace.h"
 #include "support/TvCriticalSectionLock.h"
 
 namespace {
-
-// Bytes 1, 5, 6, 7, 8, 9 of an identity reply from a device of the controller family.
-bool IsFamilyIdentityReply(const std::uint8_t* bytes, std::uint32_t length) {
-    return bytes != nullptr && length >= 12 && bytes[1] == 0x7E && bytes[5] == 0x00 &&
-           bytes[6] == 0x01 && bytes[7] == 0x0C && bytes[8] == QSTProtocol::kDeviceFamily &&
-           bytes[9] == 0x00;
-}
 
 bool IsControllerIdentity(std::uint32_t identity) {
     return identity == kIdentityDravik || identity == kIdentityPellor;
@@ -47,12 +41,6 @@ constexpr std::uint32_t kMaxUniversalMessageLength = 16;
 struct QSTUtilityMIDIController::ShortRoute {
     QSTUtilityMIDIController* self;
     TvMIDIDeviceIO* device;
-};
-
-struct QSTUtilityMIDIController::ScanState {
-    TvArray<ITvMIDIInPort*> ins;
-    TvArray<ITvMIDIOutPort*> outs;
-    std::vector<TvMIDIDeviceIO*> candidates;
 };
 
 QSTUtilityMIDIController::QSTUtilityMIDIController(ControllerSettingsModel& settings,
@@ -146,12 +134,8 @@ void QSTUtilityMIDIController::AdoptDevice(TvMIDIDeviceIO* device,
     m_deviceIdentity.store(record.identity);
     TvMIDIDeviceIO* old = m_device.exchange(device);
     DestroyDeviceObject(old);
-    TvArray<PortPair> oldPairs;
-    {
-        TvCriticalSectionLock lock(m_scanLock);
-        oldPairs = std::move(m_pairs);
-        m_pairs = std::move(borrowedPairs);
-    }
+    TvArray<PortPair> oldPairs = std::move(m_pairs);
+    m_pairs = std::move(borrowedPairs);
     ReleasePairs(oldPairs);
     m_inPortName = InPortName(device->GetInPort());
     m_outPortName = OutPortName(device->GetOutPort());
@@ -196,171 +180,19 @@ TvStatus QSTUtilityMIDIController::ScanPorts() {
         DropDevice();
         return kTvErrFailed;
     }
-    TvArray<PortPair> previous;
-    {
-        TvCriticalSectionLock lock(m_scanLock);
-        previous = std::move(m_pairs);
-        m_pairs = TvArray<PortPair>(8);
-    }
-    ScanState scan;
-    OpenScanInputs(scan);
-    ProbeScanOutputs(scan);
-    for (ITvMIDIInPort* in : scan.ins) {
-        (void)in->Stop();
-        (void)in->Close();
-    }
-    for (ITvMIDIOutPort* out : scan.outs)
-        (void)out->Close();
-    ProbePairs(scan);
-
-    if (scan.candidates.empty()) {
-        DropDevice();
-        ReleasePairs(previous);
-        ReleaseAllScanPorts(scan);
+    QSTUtilityPortScan scan(
+        *m_midiSystem, {m_timing.replyWaitMs, m_timing.discoverMs},
+        [this] { return NewDeviceObject(); },
+        [this](TvMIDIDeviceIO* device) { DestroyDeviceObject(device); });
+    const QSTUtilityPortScan::Found found = scan.Run();
+    if (found.device == nullptr) {
+        Disconnect();
         return kTvErrFailed;
     }
-    TvMIDIDeviceIO* chosen = scan.candidates.front();
-    TvArray<PortPair> found;
-    {
-        TvCriticalSectionLock lock(m_scanLock);
-        found = std::move(m_pairs);
-        m_pairs = std::move(previous);
-    }
-    // AdoptDevice releases the old device's pairs (now back in m_pairs) and keeps found.
-    AdoptDevice(chosen, std::move(found));
-    if (ITvMIDIInPort* in = chosen->GetInPort())
-        (void)in->Start();
-    // The other candidates borrow ports that are about to be released: they go first.
-    for (TvMIDIDeviceIO* other : scan.candidates) {
-        if (other != chosen)
-            DestroyDeviceObject(other);
-    }
-    ReleaseScanPortsExcept(scan, chosen);
-    return kTvOK;
-}
-
-void QSTUtilityMIDIController::OpenScanInputs(ScanState& scan) {
-    TvArray<TvStringEx> names;
-    (void)m_midiSystem->EnumInputNames(names);
-    for (const TvStringEx& name : names) {
-        ITvMIDIInPort* port = m_midiSystem->CreateInputPort(name);
-        if (port == nullptr)
-            continue;
-        if (TvFailed(port->Open(this))) {
-            m_midiSystem->ReleaseInputPort(&port);
-            continue;
-        }
-        (void)port->Start();
-        scan.ins.Add(port);
-    }
-}
-
-void QSTUtilityMIDIController::ProbeScanOutputs(ScanState& scan) {
-    TvArray<TvStringEx> names;
-    (void)m_midiSystem->EnumOutputNames(names);
-    const auto request = BuildIdentityRequest();
-    for (const TvStringEx& name : names) {
-        ITvMIDIOutPort* port = m_midiSystem->CreateOutputPort(name);
-        {
-            TvCriticalSectionLock lock(m_scanLock);
-            m_probeOut = nullptr;
-        }
-        if (port == nullptr)
-            continue;
-        if (TvFailed(port->Open())) {
-            m_midiSystem->ReleaseOutputPort(&port);
-            continue;
-        }
-        {
-            TvCriticalSectionLock lock(m_scanLock);
-            m_probeOut = port;
-        }
-        scan.outs.Add(port);
-        m_replyEvent.Reset();
-        const auto length = static_cast<std::uint32_t>(request.size());
-        TvMIDITraceOut(port, request.data(), length);
-        if (const TvStatus sent = port->SendLong(request.data(), length); TvFailed(sent))
-            TvMIDITraceSendFailed(port, sent);
-        m_replyEvent.Wait(m_timing.replyWaitMs);
-    }
-    TvCriticalSectionLock lock(m_scanLock);
-    m_probeOut = nullptr;
-}
-
-void QSTUtilityMIDIController::ProbePairs(ScanState& scan) {
-    TvArray<PortPair> pairs;
-    {
-        TvCriticalSectionLock lock(m_scanLock);
-        pairs = m_pairs;
-    }
-    for (const PortPair& pair : pairs) {
-        TvMIDIDeviceIO* device = NewDeviceObject();
-        (void)device->SetPorts(pair.out, pair.in);
-        TvStatus status = device->Start();
-        if (TvSucceeded(status))
-            status = device->Discover(m_timing.discoverMs);
-        if (TvSucceeded(status) && HasControllerRecord(*device))
-            scan.candidates.push_back(device);
-        else
-            DestroyDeviceObject(device);
-    }
-}
-
-void QSTUtilityMIDIController::ReleaseScanPortsExcept(ScanState& scan,
-                                                      const TvMIDIDeviceIO* chosen) {
-    ITvMIDIInPort* keptIn = chosen->GetInPort();
-    ITvMIDIOutPort* keptOut = chosen->GetOutPort();
-    {
-        // Never held across port calls: the input thread takes it inside a delivery.
-        TvCriticalSectionLock lock(m_scanLock);
-        for (std::uint32_t i = m_pairs.GetCount(); i-- > 0;) {
-            const PortPair& pair = m_pairs[i];
-            if (pair.in != keptIn || pair.out != keptOut)
-                m_pairs.RemoveAt(i);
-        }
-    }
-    for (ITvMIDIInPort* in : scan.ins) {
-        if (in != keptIn)
-            m_midiSystem->ReleaseInputPort(&in);
-    }
-    for (ITvMIDIOutPort* out : scan.outs) {
-        if (out != keptOut)
-            m_midiSystem->ReleaseOutputPort(&out);
-    }
-}
-
-void QSTUtilityMIDIController::ReleaseAllScanPorts(ScanState& scan) {
-    {
-        TvCriticalSectionLock lock(m_scanLock);
-        m_pairs.RemoveAll();
-    }
-    for (ITvMIDIInPort* in : scan.ins)
-        m_midiSystem->ReleaseInputPort(&in);
-    for (ITvMIDIOutPort* out : scan.outs)
-        m_midiSystem->ReleaseOutputPort(&out);
-}
-
-TvStatus QSTUtilityMIDIController::OnSysExData(ITvMIDIInPort* port, const std::uint8_t* bytes,
-                                               std::uint32_t length) {
-    TvMIDITraceIn(port, bytes, length);
-    if (!IsFamilyIdentityReply(bytes, length))
-        return kTvErrFailed;
-    const TvStringEx name = InPortName(port);
-    TvCriticalSectionLock lock(m_scanLock);
-    for (const PortPair& pair : m_pairs) {
-        if (InPortName(pair.in) == name) {
-            m_replyEvent.Set();
-            return kTvOK;
-        }
-    }
-    if (m_probeOut != nullptr) {
-        m_pairs.Add(PortPair{port, m_probeOut});
-        m_replyEvent.Set();
-    }
-    return kTvOK;
-}
-
-TvStatus QSTUtilityMIDIController::OnShortMessage(ITvMIDIInPort*, const std::uint8_t*) {
+    TvArray<PortPair> borrowed(8);
+    borrowed.Add(PortPair{found.pair.in, found.pair.out});
+    // The old device goes, with the scanned ports it borrowed.
+    AdoptDevice(found.device, std::move(borrowed));
     return kTvOK;
 }
 
@@ -369,12 +201,8 @@ void QSTUtilityMIDIController::Disconnect() {
     if (device == nullptr)
         return;
     DropDevice();
-    TvArray<PortPair> pairs;
-    {
-        TvCriticalSectionLock lock(m_scanLock);
-        pairs = std::move(m_pairs);
-        m_pairs = TvArray<PortPair>(8);
-    }
+    TvArray<PortPair> pairs = std::move(m_pairs);
+    m_pairs = TvArray<PortPair>(8);
     ReleasePairs(pairs);
 }
 

@@ -3,10 +3,10 @@
 // the model, owns the device I/O object that talks to it, runs the settings protocol and reports
 // received settings and USB arrival and removal of the controller to its listener.
 //
-// Threads: every operation runs on the user-interface thread. The MIDI input thread runs
-// OnSysExData (during a scan) and the message handler (dumps and status messages); the USB
-// listener thread runs the USB handler. Shared state is atomic or locked; the settings model
-// has its own lock.
+// Threads: every operation runs on one thread (the controller worker's in the editor, the main
+// thread in tools). The MIDI input thread runs the message handler (dumps and status messages)
+// and, during a scan, the scan's own listener (QSTUtilityPortScan); the USB listener thread
+// runs the USB handler. Shared state is atomic; the settings model has its own lock.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +20,11 @@
 #include "device/IQSTUtilityDeviceConnection.h"
 #include "device/IQSTUtilityDocumentDevice.h"
 #include "midi/ITvMIDIInPort.h"
-#include "midi/ITvMIDIInputCallback.h"
 #include "midi/ITvMIDIOutPort.h"
 #include "midi/ITvMIDISys.h"
 #include "midi/TvMIDIDeviceIO.h"
 #include "support/ITvUSBDeviceNotify.h"
 #include "support/TvArray.h"
-#include "support/TvCriticalSection.h"
 #include "support/TvEvent.h"
 #include "support/TvStatus.h"
 #include "support/TvStringEx.h"
@@ -39,8 +37,7 @@ constexpr std::uint16_t kQSTUSBProductIdB = 0x5056;
 // Makes the platform's USB listener (the application layer knows which one); null for none.
 using QSTUSBNotifyFactory = std::function<std::unique_ptr<ITvUSBDeviceNotify>()>;
 
-class QSTUtilityMIDIController : public ITvMIDIInputCallback,
-                                 public IQSTUtilityDeviceConnection,
+class QSTUtilityMIDIController : public IQSTUtilityDeviceConnection,
                                  public IQSTUtilityDocumentDevice {
 public:
     struct PortPair {
@@ -122,18 +119,11 @@ public:
     static void USBHandler(std::uint32_t kind, std::uint16_t vendorId, std::uint16_t productId,
                            void* context);
 
-    // Scan replies (MIDI input thread).
-    TvStatus OnSysExData(ITvMIDIInPort* port, const std::uint8_t* bytes,
-                         std::uint32_t length) override;
-    TvStatus OnShortMessage(ITvMIDIInPort* port, const std::uint8_t* bytes) override;
-
     // Before connecting: the input thread reads the send timeout.
     void SetTiming(const Timing& timing) { m_timing = timing; }
     const Timing& GetTiming() const { return m_timing; }
 
 private:
-    struct ScanState;
-
     static bool DeviceSysExCallback(TvMIDIDeviceIO* device, void* context, std::uint32_t identity,
                                     std::uint32_t sub, std::uint32_t start, std::uint32_t length);
     // The controller's own messages: channel messages through a route per device object (a
@@ -154,11 +144,6 @@ private:
     void AdoptDevice(TvMIDIDeviceIO* device, TvArray<PortPair>&& borrowedPairs);
     void DropDevice();
     void ReleasePairs(TvArray<PortPair>& pairs);
-    void OpenScanInputs(ScanState& scan);
-    void ProbeScanOutputs(ScanState& scan);
-    void ProbePairs(ScanState& scan);
-    void ReleaseScanPortsExcept(ScanState& scan, const TvMIDIDeviceIO* chosen);
-    void ReleaseAllScanPorts(ScanState& scan);
     std::atomic<IQSTUtilityConnectionListener*> m_listener{nullptr};
     ControllerSettingsModel& m_settings;
     ITvMIDISys* m_midiSystem = nullptr;
@@ -171,10 +156,7 @@ private:
     std::atomic<std::uint8_t> m_writeError{0};
     std::unique_ptr<ITvUSBDeviceNotify> m_usbNotify;
     TvEvent m_replyEvent;
-    // probeOut and pairs are written by the input thread while a scan waits, and a late reply
-    // may still arrive after the wait timed out: both are guarded by the scan lock.
-    TvCriticalSection m_scanLock;
-    ITvMIDIOutPort* m_probeOut = nullptr;
+    // The scanned ports the device borrows, released with it.
     TvArray<PortPair> m_pairs{8};
     Timing m_timing;
     // One per device object, made and freed with it on the user-interface thread.

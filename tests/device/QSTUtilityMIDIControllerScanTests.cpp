@@ -1,3 +1,4 @@
+// qst:tsan
 // The port scan of the device connection over the loopback MIDI system, with a simulated
 // controller among other devices: which outputs are probed, which replies make a pair, and
 // which pair becomes the device.
@@ -200,5 +201,53 @@ INSTANTIATE_TEST_SUITE_P(PortOrder, TwoOutputsOneInput, ::testing::Values(false,
                          [](const auto& info) {
                              return info.param ? "MergerFirst" : "ControllerFirst";
                          });
+
+// The controller's output also routed into a thru port (a patchbay connection): every reply to
+// the controller's output is heard on two inputs, in either order. One pair is kept, and the
+// output it shares with the dropped one stays open: the controller can still be read and
+// written. The pair is the controller's own input, whichever copy came first.
+class ThruCopy : public ScanRig, public ::testing::WithParamInterface<bool> {
+protected:
+    void AddControllerCopiedInto(const std::string& thru, bool thruHeardFirst) {
+        ASSERT_EQ(m_loopback->AddPair(kDravik), kTvOK);
+        TvMIDISys_Loopback* loopback = m_loopback;
+        QSTUtilityDeviceSimulator* simulator = &m_simulator;
+        const std::vector<std::string> order = thruHeardFirst
+                                                   ? std::vector<std::string>{thru, kDravik}
+                                                   : std::vector<std::string>{kDravik, thru};
+        // Both copies of an identity reply are in before the probe's wait begins, as a kernel
+        // delivers them. (Only then: the status reply to a dump is sent from the input thread.)
+        const auto peer = [=](const std::uint8_t* bytes, std::uint32_t length) {
+            const bool identity = ParseIdentityRequest(bytes, length).has_value();
+            for (const auto& r : simulator->OnMessage(bytes, length))
+                for (const std::string& to : order)
+                    (void)loopback->Inject(to, r.data(), static_cast<std::uint32_t>(r.size()));
+            if (identity)
+                (void)loopback->WaitIdle(2000);
+        };
+        ASSERT_EQ(m_loopback->SetPeer(kDravik, peer), kTvOK);
+    }
+};
+
+TEST_P(ThruCopy, KeepsOnePairWhoseOutputStaysOpen) {
+    const bool thruHeardFirst = GetParam();
+    ASSERT_EQ(m_loopback->AddPair(kThru), kTvOK);
+    AddControllerCopiedInto(kThru, thruHeardFirst);
+
+    ASSERT_EQ(m_connection->ScanPorts(), kTvOK);
+    ASSERT_TRUE(m_loopback->WaitIdle(2000));
+    EXPECT_EQ(ChosenOutput(), kDravik);
+    EXPECT_EQ(ChosenInput(), kDravik);
+    EXPECT_EQ(ControllerRequests(), 2u) << "the probe and one discovery";
+    EXPECT_EQ(m_connection->RequestSettings(), kTvOK);
+    ControlRecord record{4, kMsgMidiCC, 0, kModeToggle, 1, 3, {7, 127, 7, 0}};
+    EXPECT_EQ(m_connection->SendControl(record), kTvOK);
+    ASSERT_TRUE(m_loopback->WaitIdle(2000));
+    EXPECT_TRUE(RecordsEqual(m_simulator.Records()[4], record));
+}
+
+INSTANTIATE_TEST_SUITE_P(PortOrder, ThruCopy, ::testing::Values(false, true), [](const auto& info) {
+    return info.param ? "ThruHeardFirst" : "OwnInputHeardFirst";
+});
 
 } // namespace
