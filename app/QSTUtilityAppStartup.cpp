@@ -67,11 +67,10 @@ TvStatus QSTUtilityAppStartup::Start() {
     ChooseModelWithoutController();
     LoadRecentList();
     StartToolkit();
-    if (m_services.window == nullptr) {
+    if (m_services.window == nullptr || !BuildEditor()) {
         Shutdown();
         return kErrNoMainWindow;
     }
-    BuildEditor();
     OpenStartFileOrAskController();
     // The editor shows the controller's own settings, which are in no file yet.
     m_shell.Document().SetModified(true);

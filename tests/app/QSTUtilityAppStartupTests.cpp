@@ -46,11 +46,12 @@ public:
     void ShowTitle(const TvStringEx& text) override { title = text.CStr(); }
     bool AttachEditor() override {
         ++attached;
-        return true;
+        return attaches;
     }
     void ShowProblemLine(const TvStringEx& text) override { problemLine = text.CStr(); }
 
     Answer answer = Answer::kNo;
+    bool attaches = true;
     int attached = 0;
     std::vector<std::uint32_t> messages;
     std::vector<std::uint32_t> documentMessages;
@@ -312,6 +313,18 @@ TEST_F(AppStartupTest, WithoutAMainWindowStartUpStopsAndLeavesNothingRunning) {
     m_services.midiKind = kTvMIDISysALSA;
     EXPECT_EQ(Start(), QSTUtilityAppStartup::kErrNoMainWindow);
     TvMIDISysSetFactory(kTvMIDISysALSA, {});
+    EXPECT_EQ(m_startup->GetConnection(), nullptr);
+    EXPECT_EQ(m_startup->GetSettings(), nullptr);
+    EXPECT_EQ(m_usb->starts, m_usb->stops);
+}
+
+TEST_F(AppStartupTest, AnEditorThatCannotBeAttachedStopsStartUpAndLeavesNothingRunning) {
+    m_window.attaches = false;
+    TvMIDISysSetFactory(kTvMIDISysALSA, [](ITvMIDISys**) { return kTvMIDIErrGeneral; });
+    m_services.midiKind = kTvMIDISysALSA;
+    EXPECT_EQ(Start(), QSTUtilityAppStartup::kErrNoMainWindow);
+    TvMIDISysSetFactory(kTvMIDISysALSA, {});
+    EXPECT_EQ(m_window.attached, 1);
     EXPECT_EQ(m_startup->GetConnection(), nullptr);
     EXPECT_EQ(m_startup->GetSettings(), nullptr);
     EXPECT_EQ(m_usb->starts, m_usb->stops);

@@ -373,10 +373,14 @@ TEST_F(XGWindowPortGtkTest, RefusesWindowsItCannotHost) {
 }
 
 TEST_F(XGWindowPortGtkTest, DestroyingTheWindowDeletesThePort) {
+    // The port owns the root: the root's end is the port's.
+    const XGWidget::Watch root(m_root);
+    void* window = m_window;
     gtk_widget_destroy(m_window);
     m_window = nullptr;
     Pump();
-    EXPECT_EQ(XGFindWindowPort(m_window), nullptr);
+    EXPECT_EQ(XGFindWindowPort(window), nullptr);
+    EXPECT_FALSE(root.IsAlive());
 }
 
 TEST_F(XGWindowPortGtkTest, MouseButtonsAndDoubleClicks) {
