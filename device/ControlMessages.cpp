@@ -96,11 +96,45 @@ bool RecordSendsMessage(const ControlRecord& r, const ControllerMessage& m) {
     }
 }
 
+namespace {
+
+bool SendsPair(const ControllerMessage& m, std::uint8_t number, std::uint8_t value) {
+    return m.data1 == number && m.data2 == value;
+}
+
+bool CCSendsExactly(const ControlRecord& r, const ControllerMessage& m) {
+    if (r.switchMode == kModePedal)
+        return m.data1 == r.data[0];
+    return SendsPair(m, r.data[0], r.data[1]) ||
+           (HasSecondMessage(r) && SendsPair(m, r.data[2], r.data[3]));
+}
+
+} // namespace
+
+bool RecordSendsExactly(const ControlRecord& r, const ControllerMessage& m) {
+    if (!RecordSendsMessage(r, m))
+        return false;
+    switch (r.type) {
+    case kMsgMidiCC:
+        return CCSendsExactly(r, m);
+    // A stepping program or bank changes with every press: only a Fixed one has a number.
+    case kMsgProgramChange:
+        return r.step == kStepFixed && m.data1 == r.data[0];
+    case kMsgBankChange:
+        return r.step == kStepFixed && SendsPair(m, kBankSelectMSB, r.data[1]);
+    default:
+        return true; // MMC and Mackie match by their command bytes already
+    }
+}
+
 std::optional<std::size_t> FirstRecordSending(std::span<const ControlRecord> records,
                                               const ControllerMessage& message) {
+    std::optional<std::size_t> loose;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        if (RecordSendsMessage(records[i], message))
+        if (RecordSendsExactly(records[i], message))
             return i;
+        if (!loose && RecordSendsMessage(records[i], message))
+            loose = i;
     }
-    return std::nullopt;
+    return loose;
 }

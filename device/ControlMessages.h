@@ -40,6 +40,13 @@ std::vector<std::uint8_t> ControlPressMessage(const ControlRecord& record);
 // any program: a stepping control sends a different one each time.
 bool RecordSendsMessage(const ControlRecord& record, const ControllerMessage& message);
 
-// The first record, in the order given (the editor's row order), that sends the message.
+// Sends this very message as its record stands: the number and value of a MIDI CC pair of its
+// mode (a pedal: any value of its controller), the program or bank of a Fixed Program or Bank
+// Change (a stepping one has none), an MMC or Mackie command as above.
+bool RecordSendsExactly(const ControlRecord& record, const ControllerMessage& message);
+
+// The first record, in the order given (the editor's row order), that sends exactly the message;
+// else the first that sends it at all. Two switches on programs 0 and 1 of one channel are told
+// apart by the program.
 std::optional<std::size_t> FirstRecordSending(std::span<const ControlRecord> records,
                                               const ControllerMessage& message);

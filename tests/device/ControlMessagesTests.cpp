@@ -2,6 +2,7 @@
 // which row wins when several would send it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "device/ControlMessages.h"
@@ -119,6 +120,41 @@ TEST(ControlMessages, APressSendsWhatTheRecordSaysAndIsRecognisedAsItsOwn) {
             ASSERT_TRUE(read.has_value());
             EXPECT_TRUE(RecordSendsMessage(c.record, *read));
         }
+    }
+}
+
+TEST(ControlMessages, ARowThatSendsExactlyTheMessageWinsOverAnEarlierLooserOne) {
+    // The simulator's Pellor: A recalls program 0, B program 1, both on channel 1.
+    constexpr ControlRecord kProgram0{2, 2, 3, 1, 0, 0, {0, 0, 0, 0}};
+    constexpr ControlRecord kProgram1{3, 2, 3, 1, 0, 0, {1, 0, 0, 0}};
+    constexpr ControlRecord kBank4Fixed{1, 5, 3, 1, 0, 0, {0, 4, 0, 0}};
+    constexpr ControlRecord kBank5Fixed{0, 5, 3, 1, 0, 0, {0, 5, 0, 0}};
+    constexpr ControlRecord kCC20Toggle{4, 1, 0, 2, 0, 0, {20, 127, 20, 0}};
+    constexpr ControlRecord kCC20Single{5, 1, 0, 1, 0, 0, {20, 64, 0, 0}};
+    constexpr ControlRecord kCC20Pedal{13, 1, 0, 4, 0, 0, {20, 127, 0, 0}};
+    struct Case {
+        const char* name;
+        std::vector<ControlRecord> rows;
+        Bytes message;
+        std::optional<std::size_t> row;
+    };
+    const Case cases[] = {
+        {"B's program, not A's", {kProgram0, kProgram1}, {0xC0, 1}, 1},
+        {"A's program", {kProgram0, kProgram1}, {0xC0, 0}, 0},
+        {"a program neither recalls: the first of the type", {kProgram0, kProgram1}, {0xC0, 9}, 0},
+        {"a stepping row has no exact program", {kProgramUpCh1, kProgram1}, {0xC0, 1}, 1},
+        {"the second bank's number", {kBank4Fixed, kBank5Fixed}, {0xB0, 0, 5}, 1},
+        {"CC value 64 is the Single row's", {kCC20Toggle, kCC20Single}, {0xB0, 20, 64}, 1},
+        {"CC value 0 is the toggle's second message", {kCC20Single, kCC20Toggle}, {0xB0, 20, 0}, 1},
+        {"a pedal sends every value of its controller",
+         {kCC20Single, kCC20Pedal},
+         {0xB0, 20, 9},
+         1},
+        {"nobody's exact: the first loose one", {kCC20Single, kCC20Toggle}, {0xB0, 20, 9}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FirstRecordSending(c.rows, Read(c.message)), c.row);
     }
 }
 
