@@ -7,6 +7,7 @@
 #include "device/ControllerModel.h"
 #include "support/TvVersion.h"
 #include "xg/XGDrawContext.h"
+#include "xg/XGModalLayer.h"
 #include "xg/XGRootWidget.h"
 #include "xg/XGTextWidget.h"
 
@@ -47,6 +48,8 @@ bool Contains(const XGRect& rect, const XGPoint& point) {
 } // namespace
 
 QSTUtilityAboutBox::QSTUtilityAboutBox() : XGPanelWidget(1, kFrame, kBackground, nullptr) {
+    // It takes the keyboard while it is up, so that the keys that close a dialog close it.
+    SetFlags(kXGFlagFocusable, true);
     m_title =
         AddLine({1, 10, 301, 25}, QSTText("APP_", "TITL").text, kTitleColour, kXGFontStyleBold);
     m_version = AddLine({1, 25, 301, 40}, "", kTextColour, kXGFontStyleBold);
@@ -71,6 +74,17 @@ void QSTUtilityAboutBox::SetLine(XGTextWidget& line, const TvStringEx& text) {
     const TvStringEx cut =
         text.GetLength() > kMaxLineCharacters ? text.Left(kMaxLineCharacters) : text;
     line.SetText(cut.CStr(), true);
+}
+
+bool QSTUtilityAboutBox::Open(XGRootWidget& root, std::uint32_t programVersion,
+                              std::uint32_t identity, std::uint32_t firmwareVersion) {
+    XGModalLayer* layer = root.BeginModal();
+    if (layer == nullptr)
+        return false;
+    Prepare(root.GetFrame(), programVersion, identity, firmwareVersion);
+    layer->AddChild(this, true);
+    SetFocus(true, true);
+    return true;
 }
 
 void QSTUtilityAboutBox::Prepare(const XGRect& area, std::uint32_t programVersion,
@@ -100,6 +114,15 @@ void QSTUtilityAboutBox::OnMouseDown(const XGPoint& point, std::int32_t, std::ui
         StartAnimation();
         return;
     }
+    Close();
+}
+
+void QSTUtilityAboutBox::OnKeyDown(std::uint32_t key, std::uint8_t, bool) {
+    if (key == kXGKeyEscape || key == kXGKeyReturn || key == kXGKeySpace)
+        Close();
+}
+
+void QSTUtilityAboutBox::Close() {
     SetFlags(kXGFlagWantsTicks, false);
     if (XGRootWidget* root = GetRoot())
         root->EndModal();

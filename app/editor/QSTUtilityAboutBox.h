@@ -1,14 +1,16 @@
 #pragma once
 // The About box: a small translucent panel in the middle of the editor, in the root's modal
 // layer, naming the program, its version, the connected controller and its firmware, and a
-// notice line. Any click takes it away; a click on the left part of the notice line starts a
-// colour animation of the panel and its texts instead. User-interface thread only.
+// notice line. Any click, Escape, Return or Space takes it away; a click on the left part of the
+// notice line starts a colour animation of the panel and its texts instead. User-interface
+// thread only.
 #include <cstdint>
 #include <random>
 
 #include "support/TvStringEx.h"
 #include "xg/XGPanelWidget.h"
 
+class XGRootWidget;
 class XGTextWidget;
 
 class QSTUtilityAboutBox : public XGPanelWidget {
@@ -23,6 +25,10 @@ public:
 
     QSTUtilityAboutBox();
 
+    // Shows the box in the root's modal layer, centred over it, with the keyboard: Escape, Return
+    // and Space close it as they close a dialog. False when the root gives no modal layer.
+    bool Open(XGRootWidget& root, std::uint32_t programVersion, std::uint32_t identity,
+              std::uint32_t firmwareVersion);
     // Fills in the texts and centres the box in area (in its future parent's coordinates).
     // Versions are packed; identity is that of the connected controller (0xFFFFFFFF: none).
     void Prepare(const XGRect& area, std::uint32_t programVersion, std::uint32_t identity,
@@ -30,6 +36,7 @@ public:
 
     void DrawOverlay(XGDrawContext& context) override;
     void OnMouseDown(const XGPoint& point, std::int32_t button, std::uint8_t modifiers) override;
+    void OnKeyDown(std::uint32_t key, std::uint8_t modifiers, bool repeat) override;
     void OnTick(std::uint32_t elapsedMs) override;
 
     bool IsAnimating() const { return HasFlags(kXGFlagWantsTicks); }
@@ -43,6 +50,7 @@ private:
     XGTextWidget* AddLine(const XGRect& frame, const char* text, XGColor colour,
                           std::uint32_t style);
     void SetLine(XGTextWidget& line, const TvStringEx& text);
+    void Close();
     void StartAnimation();
     void StepAnimation();
 

@@ -2,7 +2,6 @@
 
 #include "app/QSTUtilityAppShell.h"
 #include "app/editor/QSTUtilityAboutBox.h"
-#include "xg/XGModalLayer.h"
 #include "xg/XGRootWidget.h"
 #include "xg/XGToolkit.h"
 #include "xg/XGWindowPort.h"
@@ -21,11 +20,7 @@ void QSTUtilityEditorFrame::ShowAboutBox(std::uint32_t programVersion, std::uint
                                          std::uint32_t firmwareVersion) {
     if (m_root == nullptr || m_view.widget == nullptr || m_about->GetParent() != nullptr)
         return;
-    XGModalLayer* layer = m_root->BeginModal();
-    if (layer == nullptr)
-        return;
-    m_about->Prepare(m_root->GetFrame(), programVersion, identity, firmwareVersion);
-    layer->AddChild(m_about.get(), true);
+    (void)m_about->Open(*m_root, programVersion, identity, firmwareVersion);
 }
 
 bool QSTUtilityEditorFrame::Attach(void* nativeWindow) {

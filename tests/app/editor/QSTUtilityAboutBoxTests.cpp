@@ -29,10 +29,7 @@ protected:
     }
     // As the About command shows it.
     void Show(std::uint32_t identity, std::uint32_t firmware) {
-        XGModalLayer* layer = root->BeginModal();
-        ASSERT_NE(layer, nullptr);
-        box.Prepare(root->GetFrame(), kProgramVersion, identity, firmware);
-        layer->AddChild(&box, true);
+        ASSERT_TRUE(box.Open(*root, kProgramVersion, identity, firmware));
     }
     // A point of the box, in the root's coordinates.
     XGPoint At(std::int32_t x, std::int32_t y) const {
@@ -102,6 +99,33 @@ TEST_F(AboutBoxTest, TheNoticeSpotStartsTheAnimationAndAnyOtherClickCloses) {
     port.Click({5, 5});
     EXPECT_FALSE(Shown());
     EXPECT_TRUE(box.IsAnimating());
+}
+
+TEST_F(AboutBoxTest, EscapeReturnAndSpaceCloseItOtherKeysDoNot) {
+    const struct {
+        const char* name;
+        std::uint32_t key;
+        bool closes;
+    } cases[] = {
+        {"Escape", kXGKeyEscape, true}, {"Return", kXGKeyReturn, true},
+        {"Space", kXGKeySpace, true},   {"Tab", kXGKeyTab, false},
+        {"A", kXGKeyA, false},          {"Down", kXGKeyDown, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(kIdentityDravik, kFirmware103);
+        port.KeyDown(c.key);
+        port.KeyUp(c.key);
+        EXPECT_EQ(Shown(), !c.closes);
+        if (Shown())
+            root->EndModal();
+    }
+    // A running animation stops with the box, as after a click.
+    Show(kNoController, 0);
+    port.Click(At(23, 150));
+    port.KeyDown(kXGKeyEscape);
+    EXPECT_FALSE(Shown());
+    EXPECT_FALSE(box.IsAnimating());
 }
 
 TEST_F(AboutBoxTest, ThePanelFadesUpAndDownAndTheTextsFollow) {
