@@ -37,6 +37,27 @@ XGRadioButtonWidget* XGRadioWidget::AddButton(const XGPoint& topLeft, XGImage* i
     return button;
 }
 
+void XGRadioWidget::AddHitArea(const XGRect& area, std::vector<std::int32_t> buttons) {
+    m_hitAreas.push_back({area, std::move(buttons)});
+}
+
+std::int32_t XGRadioWidget::ButtonForPoint(const XGPoint& point) const {
+    for (const HitArea& hit : m_hitAreas) {
+        if (hit.buttons.empty() || !XGRectContainsPoint(hit.area, point))
+            continue;
+        const bool onIsAmong =
+            std::find(hit.buttons.begin(), hit.buttons.end(), GetValue()) != hit.buttons.end();
+        return onIsAmong ? GetValue() : hit.buttons.front();
+    }
+    return -1;
+}
+
+void XGRadioWidget::OnMouseDown(const XGPoint& point, std::int32_t button, std::uint8_t) {
+    const std::int32_t index = button == kXGButtonLeft ? ButtonForPoint(point) : -1;
+    if (index >= 0 && GetButton(index) != nullptr && GetButton(index)->IsEnabled())
+        SetValue(index, kXGNotifyCommitted, true);
+}
+
 void XGRadioWidget::SetValue(std::int32_t value, std::uint32_t notifyCode, bool redraw) {
     if (value < GetMinimum() || value > GetMaximum())
         return;

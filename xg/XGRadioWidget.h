@@ -29,8 +29,24 @@ public:
     std::int32_t GetButtonCount() const { return static_cast<std::int32_t>(m_buttons.size()); }
     XGRadioButtonWidget* GetButton(std::int32_t index) const;
 
+    // A part of the group (group coordinates) that a press switches on one of buttons: the one
+    // already on when it is among them, else the first. Buttons take their own presses first;
+    // of overlapping areas the one added first wins. Lets a printed control, its name or its
+    // surroundings be pressed, not only the small picture laid over it.
+    void AddHitArea(const XGRect& area, std::vector<std::int32_t> buttons);
+    // The button a press at point (group coordinates) outside every button switches on, or -1.
+    std::int32_t ButtonForPoint(const XGPoint& point) const;
+
+    void OnMouseDown(const XGPoint& point, std::int32_t button, std::uint8_t modifiers) override;
+
 private:
+    struct HitArea {
+        XGRect area;
+        std::vector<std::int32_t> buttons;
+    };
+
     std::int32_t IndexOfButton(const XGWidget* widget) const;
 
     std::vector<XGRadioButtonWidget*> m_buttons; // children, in the order they were added
+    std::vector<HitArea> m_hitAreas;
 };

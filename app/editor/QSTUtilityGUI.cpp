@@ -61,6 +61,30 @@ constexpr Button kPellorButtons[] = {
 };
 static_assert(std::size(kPellorButtons) == kPellorControlCount);
 
+// Parts of the printed picture that select a control besides its own small picture (radio
+// widget coordinates): the toe end of the treadle's well, the treadle itself (Pedal Wah, or
+// Pedal Vol while that is selected), the mode lamps with their names, the Pedal 2 panel.
+struct PictureArea {
+    XGRect area;
+    std::int32_t button;
+    std::int32_t alternative = -1;
+};
+
+constexpr PictureArea kDravikAreas[] = {
+    {{517, 21, 615, 35}, 13},  {{517, 21, 615, 233}, 14, 15}, {{450, 28, 517, 65}, 14},
+    {{450, 65, 517, 103}, 15}, {{617, 10, 689, 230}, 16},
+};
+
+constexpr PictureArea kPellorAreas[] = {
+    {{400, 21, 498, 35}, 6},
+    {{400, 21, 498, 233}, 4, 5},
+    {{329, 23, 396, 56}, 4},
+    {{329, 56, 396, 90}, 5},
+};
+
+// Each control's picture a little larger: a press in the gap between two switches is not lost.
+constexpr std::int32_t kButtonMargin = 4;
+
 struct ModelImages {
     std::uint32_t lowerPanel;
     std::uint32_t picture;
@@ -128,7 +152,25 @@ void QSTUtilityGUI::AddPicture() {
     m_picture = new XGRadioWidget(kPictureID, kPictureFrame, kClear, nullptr);
     for (const Button& button : ButtonsOfModel(m_model))
         m_picture->AddButton(button.topLeft, Image(button.image), false);
+    AddPictureAreas();
     AddChild(m_picture, true);
+}
+
+void QSTUtilityGUI::AddPictureAreas() {
+    const std::span<const PictureArea> areas =
+        m_model == kModelPellor ? std::span<const PictureArea>(kPellorAreas) : kDravikAreas;
+    for (const PictureArea& a : areas) {
+        std::vector<std::int32_t> buttons{a.button};
+        if (a.alternative >= 0)
+            buttons.push_back(a.alternative);
+        m_picture->AddHitArea(a.area, std::move(buttons));
+    }
+    for (std::int32_t i = 0; i < m_picture->GetButtonCount(); ++i) {
+        const XGRect frame = m_picture->GetButton(i)->GetFrame();
+        m_picture->AddHitArea({frame.left - kButtonMargin, frame.top - kButtonMargin,
+                               frame.right + kButtonMargin, frame.bottom + kButtonMargin},
+                              {i});
+    }
 }
 
 void QSTUtilityGUI::AddNotice() {

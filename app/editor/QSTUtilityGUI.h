@@ -69,6 +69,7 @@ public:
 private:
     void AddPanels();
     void AddPicture();
+    void AddPictureAreas();
     void AddNotice();
     bool IsDevicePresent() const;
     void FollowController(const TvAppEvent& event);

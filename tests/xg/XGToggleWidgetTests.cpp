@@ -243,3 +243,22 @@ TEST_F(XGRadioTest, OutOfRangeValuesAreIgnoredAndKeysStep) {
     }
     EXPECT_EQ(notes.Count(kXGNotifyCommitted), 4u) << "one per change";
 }
+
+TEST_F(XGRadioTest, APressInAHitAreaSwitchesOnItsButtonOrKeepsTheOneThatIsOn) {
+    // The group's lower half, below its buttons, belongs to the second and third buttons.
+    group->AddHitArea({0, 12, 99, 19}, {1, 2});
+    port.Click({90, 25});
+    EXPECT_EQ(group->GetValue(), 1) << "the first of the area's buttons";
+    EXPECT_EQ(notes.Count(kXGNotifyCommitted), 1u);
+    group->SetValue(2, 0, false);
+    port.Click({20, 25});
+    EXPECT_EQ(group->GetValue(), 2) << "the one that is on stays on";
+    port.Click({35, 15}); // between the first two buttons: in no area
+    EXPECT_EQ(group->GetValue(), 2);
+    group->SetValue(0, 0, false);
+    port.Click({90, 25}, kXGButtonRight);
+    EXPECT_EQ(group->GetValue(), 0) << "only the left button presses";
+    group->GetButton(1)->SetEnabled(false, false);
+    port.Click({90, 25});
+    EXPECT_EQ(group->GetValue(), 0) << "a disabled button is not switched on from its area";
+}

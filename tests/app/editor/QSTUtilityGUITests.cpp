@@ -120,6 +120,53 @@ TEST_F(EditorTest, TheNoticeShowsWithoutAControllerAndFollowsRemovalAndAttachmen
 
 // ---- Selection ------------------------------------------------------------------------------
 
+// Points of the picture as it is printed (the radio widget's coordinates): the treadle, the
+// toe plate, the mode lamps with their names and the Pedal 2 panel each select their row, not
+// only the small pictures laid over the enclosure.
+TEST_F(EditorTest, EveryControlOfThePictureHasAGenerousHitArea) {
+    struct Case {
+        const char* name;
+        std::uint8_t model;
+        XGPoint at;
+        std::int32_t selectedBefore;
+        std::int32_t selected;
+    };
+    // Dravik rows: 13 Toe Switch, 14 Pedal Wah, 15 Pedal Vol, 16 Pedal 2; Pellor rows: 4 Pedal
+    // Wah, 5 Pedal Vol, 6 Toe Switch.
+    const Case cases[] = {
+        {"Dravik treadle", kModelDravik, {566, 150}, 0, 14},
+        {"Dravik treadle by the hinge", kModelDravik, {600, 228}, 0, 14},
+        {"Dravik treadle keeps Pedal Vol", kModelDravik, {566, 150}, 15, 15},
+        {"Dravik treadle keeps Pedal Wah", kModelDravik, {560, 120}, 14, 14},
+        {"Dravik toe plate", kModelDravik, {566, 60}, 0, 13},
+        {"Dravik toe end of the well", kModelDravik, {566, 25}, 0, 13},
+        {"Dravik WAH name", kModelDravik, {490, 47}, 0, 14},
+        {"Dravik between the lamps", kModelDravik, {470, 63}, 0, 14},
+        {"Dravik VOL name", kModelDravik, {490, 84}, 0, 15},
+        {"Dravik PEDAL 2 name", kModelDravik, {651, 40}, 0, 16},
+        {"Dravik pedal sign", kModelDravik, {651, 200}, 0, 16},
+        {"Dravik BANK UP label", kModelDravik, {81, 89}, 0, 2},
+        {"Dravik beside Tap", kModelDravik, {490, 197}, 0, 8},
+        {"Dravik name plate selects nothing", kModelDravik, {340, 60}, 3, 3},
+        {"Pellor treadle", kModelPellor, {449, 150}, 0, 4},
+        {"Pellor treadle keeps Pedal Vol", kModelPellor, {449, 150}, 5, 5},
+        {"Pellor toe plate", kModelPellor, {449, 60}, 0, 6},
+        {"Pellor VOL name", kModelPellor, {375, 71}, 0, 5},
+        {"Pellor beside D", kModelPellor, {336, 100}, 0, 3},
+        {"Pellor USB sign selects nothing", kModelPellor, {366, 200}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection.model = c.model;
+        MakeView();
+        Table()->SetValueNotify(c.selectedBefore, false, false);
+        const XGPoint picture = view->GetPicture()->GetOrigin();
+        port.Click({picture.x + c.at.x, picture.y + c.at.y});
+        EXPECT_EQ(Table()->GetValue(), c.selected);
+        EXPECT_EQ(view->GetPicture()->GetValue(), c.selected);
+    }
+}
+
 TEST_F(EditorTest, PictureAndTableSelectTheSameControl) {
     MakeView();
     struct Case {
