@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/QSTUtilityFileMessages.h"
 #include "device/ControllerModel.h"
 #include "support/TvStringManager.h"
 
@@ -30,12 +29,9 @@ TvStringEx QSTUtilityDocumentMessageText(const QSTUtilityDocumentMessage& messag
     const TvStringEx names = ControlNames(message.controls);
     if (!names.IsEmpty())
         text.Append(" ").Append(names);
-    // The document found the cause with the path in hand (a folder, a loop of links); the
-    // status alone cannot tell those apart.
-    const TvStringEx cause = message.cause.IsEmpty()
-                                 ? QSTUtilityFileFailureCause(message.status, TvStringEx())
-                                 : message.cause;
-    if (!cause.IsEmpty())
-        text.Append(" ").Append(cause);
+    // Only the cause the document found with the path in hand: the status alone cannot tell a
+    // missing file from a missing folder, nor a folder from a loop of links.
+    if (!message.cause.IsEmpty())
+        text.Append(" ").Append(message.cause);
     return text;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/QSTUtilityDocumentMessageText.h"
 #include "app/QSTUtilityPatchBackups.h"
 
 #include <csignal>
@@ -353,6 +354,12 @@ TEST_F(PatchDocumentTest, RefusedLoadsShowTheirMessageAndChangeNothing) {
             EXPECT_STREQ(m_view.messages[0].defaultText, c.text);
             EXPECT_EQ(m_view.messages[0].controls, c.controls);
             EXPECT_STREQ(m_view.messages[0].cause.CStr(), c.cause);
+            // What the user reads: the text, then the cause when there is one, nothing more.
+            const std::string shown = QSTUtilityDocumentMessageText(m_view.messages[0]).CStr();
+            const std::string expected = *c.cause ? std::string(c.text) + " " + c.cause : c.text;
+            if (c.controls.empty()) {
+                EXPECT_EQ(shown, expected);
+            }
         }
     }
 }
