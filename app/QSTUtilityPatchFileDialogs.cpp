@@ -47,7 +47,9 @@ bool QSTUtilityChoosePatchToSave(TvPrefStorage* settings, TvWindowHandle mainWin
     request.owner = mainWindow;
     request.mode = kTvFileDialogSave;
     request.title = QSTGetText(QSTText("DIAL", "SAVE"));
-    request.defaultName = currentPath.IsEmpty() ? TvStringEx() : FileNamePart(currentPath);
+    // The document's name as its title shows it, so that Return alone saves an untitled one.
+    request.defaultName =
+        currentPath.IsEmpty() ? QSTGetText(QSTText("APP_", "UNTI")) : FileNamePart(currentPath);
     request.defaultExtension = "qst";
     return RunPatchDialog(settings, request, path);
 }

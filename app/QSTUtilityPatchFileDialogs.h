@@ -12,7 +12,7 @@ TvStringEx QSTUtilityPatchDialogFolder(TvPrefStorage* settings);
 // "QST MK.II Patch files (*.qst)|*.qst||", with the description localized.
 TvStringEx QSTUtilityPatchFilter();
 
-// Save As over the main window, proposing the file name of currentPath (nothing for an
+// Save As over the main window, proposing the file name of currentPath ("Untitled.qst" for an
 // untitled document). True with path when the user chose a file (".qst" is added to a name
 // without an extension, and replacing a file was confirmed); its folder is remembered in the
 // settings (when there are any).

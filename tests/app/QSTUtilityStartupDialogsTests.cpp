@@ -250,7 +250,7 @@ TEST_F(StartupDialogsTest, PatchDialogsStartInThePresetsFolderAndRememberTheirs)
     EXPECT_STREQ(asked[0].title.CStr(), "Save Patch As...");
     EXPECT_STREQ(asked[0].filter.CStr(), "QST MK.II Patch files (*.qst)|*.qst||");
     EXPECT_STREQ(asked[0].defaultExtension.CStr(), "qst");
-    EXPECT_STREQ(asked[0].defaultName.CStr(), "");
+    EXPECT_STREQ(asked[0].defaultName.CStr(), "Untitled.qst") << "the name the title shows";
     EXPECT_STREQ(asked[1].defaultName.CStr(), "Old Set.qst");
     EXPECT_STREQ(asked[1].initialFolder.CStr(), asked[0].initialFolder.CStr());
     EXPECT_EQ(asked[2].mode, kTvFileDialogOpen);
