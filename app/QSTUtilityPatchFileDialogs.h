@@ -9,7 +9,7 @@ class TvPrefStorage;
 // "FileDialogs"/"Cur_Dir", else (also without settings) <documents>/Tavrin/QST/Presets, empty
 // when there is no documents folder.
 TvStringEx QSTUtilityPatchDialogFolder(TvPrefStorage* settings);
-// "QST MK.II Patch files (*.qst)|*.qst||", with the description localized.
+// "QST MkII Patch files (*.qst)|*.qst||", with the description localized.
 TvStringEx QSTUtilityPatchFilter();
 
 // Save As over the main window, proposing the file name of currentPath ("Untitled.qst" for an

@@ -75,7 +75,7 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
      "account.[1][1]Otherwise, end the other copy in your system monitor (its process is called "
      "qst-control) and start Tavrin QST Control again."},
     {TvFourCC("DIAL"), TvFourCC("INIe"), "Tavrin QST Control failed to initialize."},
-    {TvFourCC("DIAL"), TvFourCC("FLTR"), "QST MK.II Patch files (*.qst)"},
+    {TvFourCC("DIAL"), TvFourCC("FLTR"), "QST MkII Patch files (*.qst)"},
     // The line below the editor when no MIDI system starts: [1] is why and what to do.
     {TvFourCC("DIAL"), TvFourCC("NOMS"), "[1]. Patch files can still be opened, edited and saved."},
     {TvFourCC("DIAL"), TvFourCC("NOAL"),

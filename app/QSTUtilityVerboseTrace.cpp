@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "support/TvModuleVersion.h"
 #include "support/TvTrace.h"
 #include "support/TvTraceSinkStream.h"
+#include "support/TvVersion.h"
 
 bool QSTUtilityHasVerboseOption(int argc, const char* const* argv) {
     for (int i = 1; i < argc && argv != nullptr; ++i) {
@@ -20,9 +22,10 @@ void QSTUtilityStartVerboseTrace(const char* program) {
         return;
     sink = new TvTraceSinkStream(stderr);
     TvTraceAddSink(sink);
-    TraceFormat(kTvTraceNormal, "%s %d.%d.%d.%d: verbose trace on standard error\n",
-                program ? program : "Tavrin QST Control", QST_VERSION_MAJOR, QST_VERSION_MINOR,
-                QST_VERSION_SUB, QST_VERSION_BUILD);
+    // The version as --version, the splash and the About box write it.
+    TraceFormat(kTvTraceNormal, "%s %s: verbose trace on standard error\n",
+                program ? program : "Tavrin QST Control",
+                FormatVersion(GetModuleVersion(), kTvVersionDropZeroBuildNoLetter).CStr());
 }
 
 bool QSTUtilityStartVerboseTraceIfAsked(int argc, const char* const* argv, const char* program) {

@@ -68,10 +68,18 @@ install(CODE [[
 # shared libraries that the programs link (dpkg-shlibdeps).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qst-control)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+# The version as the program writes it (the splash, the About box, --version): product version
+# 1.3.0.0 is "1.03", its minor part split into two digits, a third part appended when not 0.
+math(EXPR qst_minor_tens "${PROJECT_VERSION_MINOR} / 10")
+math(EXPR qst_minor_ones "${PROJECT_VERSION_MINOR} % 10")
+set(QST_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${qst_minor_tens}${qst_minor_ones}")
+if(PROJECT_VERSION_PATCH)
+  string(APPEND QST_VERSION_TEXT ".${PROJECT_VERSION_PATCH}")
+endif()
+set(CPACK_PACKAGE_VERSION ${QST_VERSION_TEXT})
 set(CPACK_PACKAGE_VENDOR Tavrin)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "editor for the Tavrin Dravik and Pellor USB MIDI foot controllers")
+    "editor for the QST Dravik MkII and QST Pellor MkII USB MIDI foot controllers")
 # CPack puts the summary first and indents these lines itself; an empty line becomes " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Tavrin QST Control finds the foot controller's MIDI ports, reads its settings
@@ -102,5 +110,9 @@ if(NOT QST_SANITIZE)
                                      ${CMAKE_BINARY_DIR} ${has_editor})
   add_test(NAME debian-package COMMAND ${CMAKE_SOURCE_DIR}/tests/install/debian-package.sh
                                        ${CMAKE_BINARY_DIR} ${has_editor})
-  set_tests_properties(install-tree debian-package PROPERTIES TIMEOUT 300 LABELS install)
+  # One version and one name of each model in what a user reads.
+  add_test(NAME product-names COMMAND ${CMAKE_SOURCE_DIR}/tests/install/product-names.sh
+                                      ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(install-tree debian-package product-names PROPERTIES TIMEOUT 300
+                                                                            LABELS install)
 endif()

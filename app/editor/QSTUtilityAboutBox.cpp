@@ -34,9 +34,9 @@ TvStringEx WithValue(const QSTUtilityText& text, const TvStringEx& value) {
 TvStringEx DeviceName(std::uint32_t identity) {
     // The model names are the product's own: never translated.
     if (identity == kIdentityDravik)
-        return TvStringEx("QST Dravik");
+        return TvStringEx("QST Dravik MkII");
     if (identity == kIdentityPellor)
-        return TvStringEx("QST Pellor");
+        return TvStringEx("QST Pellor MkII");
     return QSTGetText(QSTText("BASE", "NONE"));
 }
 
@@ -96,8 +96,8 @@ void QSTUtilityAboutBox::Prepare(const XGRect& area, std::uint32_t programVersio
            true);
     SetLine(*m_title, QSTGetText(QSTText("APP_", "TITL")));
     SetLine(*m_notice, QSTGetFormattedText(QSTText("ABUT", "COPY"), {TvStringEx("\u00A9")}));
-    SetLine(*m_version,
-            WithValue(QSTText("ABUT", "VERS"), FormatVersion(programVersion, kTvVersionFull)));
+    SetLine(*m_version, WithValue(QSTText("ABUT", "VERS"),
+                                  FormatVersion(programVersion, kTvVersionDropZeroBuildNoLetter)));
     SetLine(*m_device, WithValue(QSTText("ABUT", "COND"), DeviceName(identity)));
     SetLine(*m_firmware, WithValue(QSTText("ABUT", "DEVV"),
                                    FormatVersion(firmwareVersion, kTvVersionDropZeroBuild)));

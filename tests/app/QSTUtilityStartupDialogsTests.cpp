@@ -248,7 +248,7 @@ TEST_F(StartupDialogsTest, PatchDialogsStartInThePresetsFolderAndRememberTheirs)
     EXPECT_EQ(asked[0].mode, kTvFileDialogSave);
     EXPECT_STREQ(asked[0].initialFolder.CStr(), (home + "/Documents/Tavrin/QST/Presets").c_str());
     EXPECT_STREQ(asked[0].title.CStr(), "Save Patch As...");
-    EXPECT_STREQ(asked[0].filter.CStr(), "QST MK.II Patch files (*.qst)|*.qst||");
+    EXPECT_STREQ(asked[0].filter.CStr(), "QST MkII Patch files (*.qst)|*.qst||");
     EXPECT_STREQ(asked[0].defaultExtension.CStr(), "qst");
     EXPECT_STREQ(asked[0].defaultName.CStr(), "Untitled.qst") << "the name the title shows";
     EXPECT_STREQ(asked[1].defaultName.CStr(), "Old Set.qst");

@@ -41,6 +41,6 @@ TEST(VerboseTrace, StartsOnceWithALineNamingTheProgram) {
     QSTUtilityStartVerboseTrace("qst-control"); // a second start adds nothing
     Trace("hello\n");
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "qst-control 1.3.0.0: verbose trace on standard error\nhello\n");
+    EXPECT_EQ(err, "qst-control 1.03: verbose trace on standard error\nhello\n");
     EXPECT_TRUE(TvTraceIsOn());
 }

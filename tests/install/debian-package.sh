@@ -27,7 +27,7 @@ diff -u "$work/expected" "$work/actual" || fail "the package's files differ from
 echo "== control fields"
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = qst-control ] || fail "Package is $(field Package)"
-[ "$(field Version)" = 1.3.0 ] || fail "Version is $(field Version)"
+[ "$(field Version)" = 1.03 ] || fail "Version is $(field Version)"
 depends=$(field Depends)
 echo "Depends: $depends"
 libraries="libc6 libstdc++6 libasound2 libjack"

@@ -148,7 +148,7 @@ TEST_F(QstctlTest, VerboseShowsTheRequestAndTheDumpInHex) {
     ASSERT_EQ(verbose.code, 0) << verbose.err;
     EXPECT_EQ(verbose.out, quiet.out);
     const std::string& err = verbose.err;
-    EXPECT_EQ(err.rfind("qstctl 1.3.0.0: verbose trace on standard error\n", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("qstctl 1.03: verbose trace on standard error\n", 0), 0u) << err;
     const std::string port = "\"Dravik:Dravik MIDI 1\"";
     const std::size_t request =
         err.find("MIDI out " + port + ": 8 bytes\n0000: F0 00 01 0C 11 02 00 F7 ");

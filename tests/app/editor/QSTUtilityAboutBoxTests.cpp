@@ -54,17 +54,16 @@ TEST_F(AboutBoxTest, LinesNameTheProgramTheControllerAndItsFirmware) {
     } cases[] = {
         {"no controller", kNoController, 0, "Connected Device: None",
          "Device Firmware Version: 0.00"},
-        {"Dravik 1.03", kIdentityDravik, kFirmware103, "Connected Device: QST Dravik",
+        {"Dravik 1.03", kIdentityDravik, kFirmware103, "Connected Device: QST Dravik MkII",
          "Device Firmware Version: 1.03"},
         {"Pellor 1.03a", kIdentityPellor, PackVersion(1, 0, 3, 0, 'a'),
-         "Connected Device: QST Pellor", "Device Firmware Version: 1.03a"},
+         "Connected Device: QST Pellor MkII", "Device Firmware Version: 1.03a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Show(c.identity, c.firmware);
         EXPECT_STREQ(box.GetTitleLine().GetText(), "Tavrin QST Control");
-        EXPECT_EQ(std::string(box.GetVersionLine().GetText()),
-                  "Version: " + std::string(FormatVersion(kProgramVersion, 2).CStr()));
+        EXPECT_STREQ(box.GetVersionLine().GetText(), "Version: 1.03") << "as the splash has it";
         EXPECT_STREQ(box.GetDeviceLine().GetText(), c.device);
         EXPECT_STREQ(box.GetFirmwareLine().GetText(), c.firmwareLine);
         EXPECT_NE(std::string(box.GetNoticeLine().GetText()).find("\u00A9"), std::string::npos);
