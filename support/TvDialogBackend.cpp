@@ -24,7 +24,7 @@ std::int32_t TvMessageBox(TvMessageBoxRequest& request) {
         return backend->ShowMessageBox(request);
     // Nobody can answer: say it where someone may read it and take the default button.
     std::fprintf(stderr, "%s: %s\n", request.caption.CStr(), request.text.CStr());
-    return TvMessageBoxDefaultResult(request.buttons);
+    return TvMessageBoxDefaultResult(request.buttons, request.defaultResult);
 }
 
 std::int32_t TvMessageBox(TvWindowHandle owner, const TvStringEx& caption, const TvStringEx& text,

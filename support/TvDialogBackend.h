@@ -37,8 +37,13 @@ struct TvMessageBoxRequest {
     TvWindowHandle owner = nullptr;
     TvStringEx caption;
     TvStringEx text;
+    // A second paragraph below the text (the question after the problem); empty: none.
+    TvStringEx detail;
     std::int32_t icon = kTvMsgIconInformation;
     std::int32_t buttons = kTvMsgButtonsOK;
+    // The answer of Return, one of the set's buttons; 0: the first button. A question whose
+    // Yes cannot be undone makes No the default.
+    std::int32_t defaultResult = 0;
     bool withCheckBox = false;
     TvStringEx checkBoxText;
     // The check box's state when it opens, and when it closed.
@@ -89,7 +94,8 @@ public:
     static ITvDialogBackend* Get();
 };
 
-// The answer kTvMsgResult... of the button pressed (or of Escape, see TvMessageBoxEscapeResult).
+// The answer kTvMsgResult... of the button pressed, or of Escape and the close box (see
+// TvMessageBoxEscapeResult), which is also the answer of a box that went with its owner.
 std::int32_t TvMessageBox(TvMessageBoxRequest& request);
 std::int32_t TvMessageBox(TvWindowHandle owner, const TvStringEx& caption, const TvStringEx& text,
                           std::int32_t icon, std::int32_t buttons);

@@ -127,7 +127,7 @@ std::unique_ptr<TvDlgImpl> TvDialogBackendTest::CreateDialog(TvDialog& owner, Tv
 }
 
 std::int32_t TvDialogBackendTest::ShowMessageBox(TvMessageBoxRequest& request) {
-    std::int32_t result = TvMessageBoxDefaultResult(request.buttons);
+    std::int32_t result = TvMessageBoxDefaultResult(request.buttons, request.defaultResult);
     if (!m_messageAnswers.empty()) {
         const MessageAnswer answer = m_messageAnswers.front();
         m_messageAnswers.pop_front();

@@ -71,13 +71,23 @@ std::int32_t TvMessageBoxDefaultResult(std::int32_t buttonSet) {
     return TvMessageBoxButtons(buttonSet).front().result;
 }
 
-std::int32_t TvMessageBoxEscapeResult(std::int32_t buttonSet) {
+std::int32_t TvMessageBoxDefaultResult(std::int32_t buttonSet, std::int32_t requested) {
     for (const TvMessageBoxButton& button : TvMessageBoxButtons(buttonSet)) {
-        if (button.result == kTvMsgResultCancel)
-            return kTvMsgResultCancel;
+        if (button.result == requested)
+            return requested;
     }
+    return TvMessageBoxDefaultResult(buttonSet);
+}
+
+std::int32_t TvMessageBoxEscapeResult(std::int32_t buttonSet) {
     const auto buttons = TvMessageBoxButtons(buttonSet);
-    return buttons.size() == 1 ? buttons.front().result : 0;
+    for (std::int32_t answer : {kTvMsgResultCancel, kTvMsgResultNo}) {
+        for (const TvMessageBoxButton& button : buttons) {
+            if (button.result == answer)
+                return answer;
+        }
+    }
+    return buttons.front().result;
 }
 
 std::vector<TvFileFilterEntry> TvParseFileFilter(const TvStringEx& filter) {

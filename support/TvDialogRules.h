@@ -19,8 +19,10 @@ struct TvMessageBoxButton {
 // An unknown set shows OK.
 std::vector<TvMessageBoxButton> TvMessageBoxButtons(std::int32_t buttonSet);
 std::int32_t TvMessageBoxDefaultResult(std::int32_t buttonSet);
-// What Escape and the close box answer: Cancel when the set has it, OK for the OK box, and 0
-// for Yes/No, which asks a question only its buttons can answer.
+// requested when it is one of the set's buttons, else the set's default.
+std::int32_t TvMessageBoxDefaultResult(std::int32_t buttonSet, std::int32_t requested);
+// What Escape, the close box and a box that went with its owner answer: the answer that
+// changes nothing. Cancel when the set has it, No for Yes/No, OK for the OK box.
 std::int32_t TvMessageBoxEscapeResult(std::int32_t buttonSet);
 
 struct TvFileFilterEntry {

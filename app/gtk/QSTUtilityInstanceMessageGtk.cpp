@@ -1,8 +1,8 @@
 #include "app/gtk/QSTUtilityInstanceMessageGtk.h"
 
+#include "app/QSTUtilityMessageBox.h"
 #include "app/QSTUtilityStrings.h"
 #include "app/TvPrefStorage.h"
-#include "app/gtk/QSTUtilityMainWindowGtk.h"
 
 void QSTUtilityTellInstance(QSTUtilityInstance instance) {
     if (instance == QSTUtilityInstance::kFirst || instance == QSTUtilityInstance::kHandedOver)
@@ -13,7 +13,7 @@ void QSTUtilityTellInstance(QSTUtilityInstance instance) {
         path.Empty();
     TvPrefStorage settings(path);
     const auto strings = QSTUtilityLoadStrings(settings, QSTUtilityResourceFolder());
-    QSTUtilityRunMessageBox(nullptr, QSTUtilitySingleInstanceMessage(instance),
-                            IQSTUtilityMainWindow::Icon::kError,
-                            IQSTUtilityMainWindow::Buttons::kOk);
+    const QSTUtilityMessage message(QSTUtilitySingleInstanceMessage(instance),
+                                    IQSTUtilityMainWindow::Icon::kError);
+    QSTUtilityShowMessage(nullptr, message);
 }

@@ -5,6 +5,7 @@
 #include "app/IQSTUtilityEditorView.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityDocumentMessageText.h"
+#include "app/QSTUtilityMessageBox.h"
 #include "app/QSTUtilityPatchDocument.h"
 #include "app/QSTUtilityPortWakeUp.h"
 #include "app/QSTUtilityTexts.h"
@@ -18,42 +19,6 @@ namespace {
 using Icon = IQSTUtilityMainWindow::Icon;
 using Buttons = IQSTUtilityMainWindow::Buttons;
 using Answer = IQSTUtilityMainWindow::Answer;
-
-GtkMessageType GtkMessageTypeOf(Icon icon) {
-    switch (icon) {
-    case Icon::kInformation:
-        return GTK_MESSAGE_INFO;
-    case Icon::kQuestion:
-        return GTK_MESSAGE_QUESTION;
-    case Icon::kWarning:
-        return GTK_MESSAGE_WARNING;
-    case Icon::kError:
-        break;
-    }
-    return GTK_MESSAGE_ERROR;
-}
-
-void AddButton(GtkWidget* dialog, const QSTUtilityText& text, int response) {
-    gtk_dialog_add_button(GTK_DIALOG(dialog), QSTUtilityMnemonicGtk(QSTGetText(text)).c_str(),
-                          response);
-}
-
-Answer AnswerOf(int response, Buttons buttons) {
-    switch (response) {
-    case GTK_RESPONSE_YES:
-        return Answer::kYes;
-    case GTK_RESPONSE_NO:
-        return Answer::kNo;
-    case GTK_RESPONSE_OK:
-        return Answer::kOk;
-    default:
-        break;
-    }
-    // Escape or the close box: the answer that changes nothing.
-    if (buttons == Buttons::kYesNoCancel)
-        return Answer::kCancel;
-    return buttons == Buttons::kYesNo ? Answer::kNo : Answer::kOk;
-}
 
 // Amber on the editor's dark grey, so the line reads as part of the editor, not of the theme.
 void StyleProblemLine(GtkWidget* label) {
@@ -120,9 +85,8 @@ void QSTUtilityMainWindowGtk::Present() {
 }
 
 void QSTUtilityMainWindowGtk::Destroy() {
-    // Each ends its own loop once this returns to it; the window is gone by then.
-    for (GtkDialog* message : m_openMessages)
-        gtk_dialog_response(message, GTK_RESPONSE_DELETE_EVENT);
+    // Its open message boxes go with it, each answered as its Escape key would; each ends its
+    // own loop once this returns to it.
     if (m_window != nullptr)
         gtk_widget_destroy(GTK_WIDGET(m_window));
 }
@@ -171,52 +135,12 @@ IQSTUtilityMainWindow::Answer QSTUtilityMainWindowGtk::ShowMessage(std::uint32_t
     return ShowMessageText(TvGetString(group, entry, defaultText), icon, buttons);
 }
 
-namespace {
-
-GtkWidget* NewMessageBox(GtkWindow* parent, const TvStringEx& text,
-                         IQSTUtilityMainWindow::Icon icon, IQSTUtilityMainWindow::Buttons buttons) {
-    using Buttons = IQSTUtilityMainWindow::Buttons;
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GtkMessageTypeOf(icon),
-                                               GTK_BUTTONS_NONE, "%s", text.CStr());
-    if (parent == nullptr) // a copy without a main window of its own
-        gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    gtk_window_set_title(GTK_WINDOW(dialog), QSTGetText(QSTText("APP_", "TITL")).CStr());
-    if (buttons == Buttons::kOk) {
-        AddButton(dialog, QSTText("BASE", "OK__"), GTK_RESPONSE_OK);
-        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    } else {
-        AddButton(dialog, QSTText("BASE", "YES_"), GTK_RESPONSE_YES);
-        AddButton(dialog, QSTText("BASE", "NO__"), GTK_RESPONSE_NO);
-        if (buttons == Buttons::kYesNoCancel)
-            AddButton(dialog, QSTText("BASE", "CNCL"), GTK_RESPONSE_CANCEL);
-        // As on the system this program comes from: Return answers the first button.
-        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
-    }
-    return dialog;
-}
-
-} // namespace
-
 IQSTUtilityMainWindow::Answer QSTUtilityMainWindowGtk::ShowMessageText(const TvStringEx& text,
                                                                        Icon icon, Buttons buttons) {
     // After a stop nothing more is asked: the program is on its way out.
     if (m_window == nullptr)
-        return AnswerOf(GTK_RESPONSE_DELETE_EVENT, buttons);
-    GtkWidget* dialog = NewMessageBox(m_window, text, icon, buttons);
-    m_openMessages.push_back(GTK_DIALOG(dialog));
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    m_openMessages.pop_back();
-    gtk_widget_destroy(dialog);
-    return AnswerOf(response, buttons);
-}
-
-IQSTUtilityMainWindow::Answer QSTUtilityRunMessageBox(GtkWindow* parent, const TvStringEx& text,
-                                                      IQSTUtilityMainWindow::Icon icon,
-                                                      IQSTUtilityMainWindow::Buttons buttons) {
-    GtkWidget* dialog = NewMessageBox(parent, text, icon, buttons);
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    return AnswerOf(response, buttons);
+        return QSTUtilityEscapeAnswer(buttons);
+    return QSTUtilityShowMessage(m_window, QSTUtilityMessage(text, icon, buttons));
 }
 
 void QSTUtilityMainWindowGtk::RequestClose() {
@@ -232,22 +156,13 @@ bool QSTUtilityMainWindowGtk::AskToGoOn(const QSTUtilityDocumentMessage& problem
                                         std::uint32_t questionEntry, const char* questionText) {
     if (m_window == nullptr)
         return false; // stopped: nothing more is asked
-    GtkWidget* dialog =
-        gtk_message_dialog_new(m_window, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
-                               "%s", QSTUtilityDocumentMessageText(problem).CStr());
-    gtk_message_dialog_format_secondary_text(
-        GTK_MESSAGE_DIALOG(dialog), "%s",
-        TvGetString(QSTUtilityPatchDocument::kGroupDialogs, questionEntry, questionText).CStr());
-    gtk_window_set_title(GTK_WINDOW(dialog), QSTGetText(QSTText("APP_", "TITL")).CStr());
-    AddButton(dialog, QSTText("BASE", "YES_"), GTK_RESPONSE_YES);
-    AddButton(dialog, QSTText("BASE", "NO__"), GTK_RESPONSE_NO);
+    QSTUtilityMessage question(QSTUtilityDocumentMessageText(problem), Icon::kWarning,
+                               Buttons::kYesNo);
+    question.detail =
+        TvGetString(QSTUtilityPatchDocument::kGroupDialogs, questionEntry, questionText);
     // Going on loses the controller's settings for good: only a deliberate Yes does it.
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
-    m_openMessages.push_back(GTK_DIALOG(dialog));
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    m_openMessages.pop_back();
-    gtk_widget_destroy(dialog);
-    return response == GTK_RESPONSE_YES;
+    question.noIsDefault = true;
+    return QSTUtilityShowMessage(m_window, question) == Answer::kYes;
 }
 
 void QSTUtilityMainWindowGtk::RefreshRow(const ControlRecord& record) {

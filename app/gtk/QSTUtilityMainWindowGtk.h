@@ -2,11 +2,11 @@
 // The program's main window on GTK: a GtkWindow that is not resizable, sized to the editor view
 // drawn in it by the toolkit, titled by the document, with a line below the editor for a
 // problem the user can act on. Its close box asks the shell (unsaved changes) and its end ends
-// the main loop. Message boxes are GtkMessageDialogs over it. User-interface thread only.
+// the main loop. Its message boxes are the dialog layer's (app/QSTUtilityMessageBox.h), owned by
+// it. User-interface thread only.
 #include <gtk/gtk.h>
 
 #include <memory>
-#include <vector>
 
 #include "app/IQSTUtilityProgramWindow.h"
 #include "app/editor/QSTUtilityEditorFrame.h"
@@ -69,11 +69,4 @@ private:
     GtkWidget* m_problemLine = nullptr;
     std::unique_ptr<QSTUtilityMenuBarGtk> m_menuBar;
     std::unique_ptr<QSTUtilityPortWakeUp> m_wakeUp;
-    std::vector<GtkDialog*> m_openMessages; // innermost last: one may open inside another
 };
-
-// A modal message box titled "Tavrin QST Control" over parent (null: the screen's middle), with
-// the text as it stands; the answer the user gave.
-IQSTUtilityMainWindow::Answer QSTUtilityRunMessageBox(GtkWindow* parent, const TvStringEx& text,
-                                                      IQSTUtilityMainWindow::Icon icon,
-                                                      IQSTUtilityMainWindow::Buttons buttons);

@@ -53,14 +53,13 @@ struct BoxKeys {
 };
 
 // Return answers the default button unless a push button has the focus (it answers itself);
-// Escape answers what the button set allows, or nothing for a Yes/No question.
+// Escape answers what changes nothing.
 gboolean OnBoxKey(GtkWidget* dialog, GdkEventKey* event, gpointer data) {
     const auto* keys = static_cast<const BoxKeys*>(data);
     if ((event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0)
         return FALSE;
     if (event->keyval == GDK_KEY_Escape) {
-        if (keys->escapeResult != 0)
-            gtk_dialog_response(GTK_DIALOG(dialog), keys->escapeResult);
+        gtk_dialog_response(GTK_DIALOG(dialog), keys->escapeResult);
         return TRUE;
     }
     if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter &&
@@ -74,9 +73,7 @@ gboolean OnBoxKey(GtkWidget* dialog, GdkEventKey* event, gpointer data) {
 }
 
 gboolean OnBoxDelete(GtkWidget* dialog, GdkEvent*, gpointer data) {
-    const auto* keys = static_cast<const BoxKeys*>(data);
-    if (keys->escapeResult != 0)
-        gtk_dialog_response(GTK_DIALOG(dialog), keys->escapeResult);
+    gtk_dialog_response(GTK_DIALOG(dialog), static_cast<const BoxKeys*>(data)->escapeResult);
     return TRUE;
 }
 
@@ -90,28 +87,37 @@ GtkWidget* AddCheckBox(GtkWidget* dialog, const TvMessageBoxRequest& request) {
     return GTK_WIDGET(g_object_ref(check));
 }
 
-} // namespace
-
-std::int32_t TvDialogBackendGtk::ShowMessageBox(TvMessageBoxRequest& request) {
-    GtkWindow* owner = AsWindow(request.owner);
+// The box with its icon, texts and buttons, Return on the default button.
+GtkWidget* NewMessageBox(GtkWindow* owner, const TvMessageBoxRequest& request,
+                         std::int32_t defaultResult) {
     // A box goes with its owner (the program ending on a signal, say) as if cancelled.
     const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL |
                                                    (owner ? GTK_DIALOG_DESTROY_WITH_PARENT : 0));
     GtkWidget* dialog = gtk_message_dialog_new(owner, flags, MessageType(request.icon),
                                                GTK_BUTTONS_NONE, "%s", request.text.CStr());
     g_object_ref_sink(dialog);
+    if (!request.detail.IsEmpty())
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                                 request.detail.CStr());
     gtk_window_set_title(GTK_WINDOW(dialog), request.caption.CStr());
     AddIcon(dialog, request.icon);
-    const auto buttons = TvMessageBoxButtons(request.buttons);
-    for (const TvMessageBoxButton& button : buttons) {
+    for (const TvMessageBoxButton& button : TvMessageBoxButtons(request.buttons)) {
         const TvStringEx label = TvGetString(TvFourCC("BASE"), button.entry, button.defaultText);
         gtk_dialog_add_button(GTK_DIALOG(dialog), TvAccessKeyToUnderline(label).CStr(),
                               button.result);
     }
-    BoxKeys keys{buttons.front().result, TvMessageBoxEscapeResult(request.buttons)};
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), keys.defaultResult);
-    gtk_widget_grab_focus(
-        gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), keys.defaultResult));
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), defaultResult);
+    gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), defaultResult));
+    return dialog;
+}
+
+} // namespace
+
+std::int32_t TvDialogBackendGtk::ShowMessageBox(TvMessageBoxRequest& request) {
+    GtkWindow* owner = AsWindow(request.owner);
+    BoxKeys keys{TvMessageBoxDefaultResult(request.buttons, request.defaultResult),
+                 TvMessageBoxEscapeResult(request.buttons)};
+    GtkWidget* dialog = NewMessageBox(owner, request, keys.defaultResult);
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnBoxKey), &keys);
     g_signal_connect(dialog, "delete-event", G_CALLBACK(OnBoxDelete), &keys);
     GtkWidget* check = request.withCheckBox ? AddCheckBox(dialog, request) : nullptr;
@@ -126,9 +132,6 @@ std::int32_t TvDialogBackendGtk::ShowMessageBox(TvMessageBoxRequest& request) {
     g_signal_handlers_disconnect_by_data(dialog, &keys);
     gtk_widget_destroy(dialog);
     g_object_unref(dialog);
-    // The box went without an answer (its owner went): as Escape would, or the default for a
-    // question that Escape cannot answer.
-    if (response <= 0)
-        return keys.escapeResult != 0 ? keys.escapeResult : keys.defaultResult;
-    return response;
+    // The box went without an answer (its owner went): as Escape would.
+    return response > 0 ? response : keys.escapeResult;
 }

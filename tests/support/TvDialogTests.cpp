@@ -25,7 +25,7 @@ TEST(TvDialogRules, MessageBoxButtonsAndAnswers) {
     const Case kCases[] = {
         {kTvMsgButtonsOK, {kTvMsgResultOK}, kTvMsgResultOK},
         {kTvMsgButtonsOKCancel, {kTvMsgResultOK, kTvMsgResultCancel}, kTvMsgResultCancel},
-        {kTvMsgButtonsYesNo, {kTvMsgResultYes, kTvMsgResultNo}, 0},
+        {kTvMsgButtonsYesNo, {kTvMsgResultYes, kTvMsgResultNo}, kTvMsgResultNo},
         {kTvMsgButtonsYesNoCancel,
          {kTvMsgResultYes, kTvMsgResultNo, kTvMsgResultCancel},
          kTvMsgResultCancel},
@@ -43,6 +43,9 @@ TEST(TvDialogRules, MessageBoxButtonsAndAnswers) {
         EXPECT_EQ(results, c.results);
         EXPECT_EQ(TvMessageBoxDefaultResult(c.set), c.results.front());
         EXPECT_EQ(TvMessageBoxEscapeResult(c.set), c.escape);
+        // A default that is one of the buttons is kept; any other is the first button.
+        EXPECT_EQ(TvMessageBoxDefaultResult(c.set, c.results.back()), c.results.back());
+        EXPECT_EQ(TvMessageBoxDefaultResult(c.set, 99), c.results.front());
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,7 +18,11 @@
 #include "app/QSTUtilityAppShell.h"
 #include "app/gtk/QSTUtilityMainWindowGtk.h"
 #include "app/gtk/QSTUtilityMenuBarGtk.h"
+#include "common/GtkDialogDriver.h"
 #include "common/PrivateXServer.h"
+#include "support/TvDialogBackend.h"
+#include "support/TvFourCC.h"
+#include "support/gtk/TvDialogBackendGtk.h"
 #include "xg/XGPanelWidget.h"
 #include "xg/XGRootWidget.h"
 #include "xg/XGToolkit.h"
@@ -91,8 +96,10 @@ protected:
         setenv("GSETTINGS_BACKEND", "memory", 1);
         s_display = s_x.Start() && gtk_init_check(nullptr, nullptr);
         XGWindowPortGtk::Install();
+        TvDialogBackendGtk::Install(); // as the program does: its message boxes are the layer's
         XGInitialize(nullptr, 0);
     }
+    static void TearDownTestSuite() { TvDialogBackend::Install(nullptr); }
     void SetUp() override {
         if (!s_display)
             GTEST_SKIP() << "no X server (Xvfb not installed?)";
@@ -202,10 +209,10 @@ TEST_F(MainWindowGtkTest, MessageBoxesAnswerByTheirButtonsAndEscapeChangesNothin
         Answer answer;
     };
     const Case cases[] = {
-        {"OK", Buttons::kOk, GTK_RESPONSE_OK, Answer::kOk},
-        {"Yes", Buttons::kYesNo, GTK_RESPONSE_YES, Answer::kYes},
-        {"No", Buttons::kYesNoCancel, GTK_RESPONSE_NO, Answer::kNo},
-        {"Cancel", Buttons::kYesNoCancel, GTK_RESPONSE_CANCEL, Answer::kCancel},
+        {"OK", Buttons::kOk, kTvMsgResultOK, Answer::kOk},
+        {"Yes", Buttons::kYesNo, kTvMsgResultYes, Answer::kYes},
+        {"No", Buttons::kYesNoCancel, kTvMsgResultNo, Answer::kNo},
+        {"Cancel", Buttons::kYesNoCancel, kTvMsgResultCancel, Answer::kCancel},
         {"Escape on a question", Buttons::kYesNoCancel, GTK_RESPONSE_DELETE_EVENT, Answer::kCancel},
         {"Escape on yes or no", Buttons::kYesNo, GTK_RESPONSE_DELETE_EVENT, Answer::kNo},
     };
@@ -220,6 +227,96 @@ TEST_F(MainWindowGtkTest, MessageBoxesAnswerByTheirButtonsAndEscapeChangesNothin
                                     }),
                   c.answer);
     }
+}
+
+// The icon beside a message box's text, and its buttons' labels in order.
+std::string IconOf(GtkWindow* box) {
+    std::string name;
+    std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
+        if (GTK_IS_IMAGE(widget) && gtk_widget_get_visible(widget)) {
+            const gchar* icon = nullptr;
+            gtk_image_get_icon_name(GTK_IMAGE(widget), &icon, nullptr);
+            if (icon != nullptr)
+                name = icon;
+        }
+        if (GTK_IS_CONTAINER(widget))
+            gtk_container_forall(
+                GTK_CONTAINER(widget),
+                [](GtkWidget* child, gpointer v) {
+                    (*static_cast<std::function<void(GtkWidget*)>*>(v))(child);
+                },
+                &visit);
+    };
+    visit(GTK_WIDGET(box));
+    return name;
+}
+
+std::vector<std::string> ButtonsOf(GtkWindow* box) {
+    std::vector<std::string> labels;
+    const gint response = gtk_dialog_get_response_for_widget(
+        GTK_DIALOG(box), gtk_window_get_default_widget(GTK_WINDOW(box)));
+    GtkWidget* area =
+        gtk_widget_get_parent(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), response));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList* c = children; c != nullptr; c = c->next)
+        labels.emplace_back(gtk_button_get_label(GTK_BUTTON(c->data)));
+    g_list_free(children);
+    return labels;
+}
+
+// Every kind of box the window shows: its icon, its buttons over the window, and the one
+// answer of Escape (and of Return) for each button set, through real key presses.
+TEST_F(MainWindowGtkTest, EveryBoxKindShowsItsIconAndEscapeAnswersOneWay) {
+    const struct {
+        Icon icon;
+        const char* name;
+    } kIcons[] = {{Icon::kInformation, "dialog-information"},
+                  {Icon::kQuestion, "dialog-question"},
+                  {Icon::kWarning, "dialog-warning"},
+                  {Icon::kError, "dialog-error"}};
+    const struct {
+        Buttons buttons;
+        std::vector<std::string> labels;
+        Answer escape;
+        Answer enter;
+    } kSets[] = {{Buttons::kOk, {"OK"}, Answer::kOk, Answer::kOk},
+                 {Buttons::kYesNo, {"_Yes", "_No"}, Answer::kNo, Answer::kYes},
+                 {Buttons::kYesNoCancel, {"_Yes", "_No", "Cancel"}, Answer::kCancel, Answer::kYes}};
+    for (const auto& kind : kIcons) {
+        for (const auto& set : kSets) {
+            for (const guint key : {guint{GDK_KEY_Escape}, guint{GDK_KEY_Return}}) {
+                SCOPED_TRACE(std::string(kind.name) + " " + set.labels.back() +
+                             (key == GDK_KEY_Escape ? " Escape" : " Return"));
+                GtkDialogDriver user;
+                user.Then([] { return FindMessageDialog() != nullptr; },
+                          [&] {
+                              GtkWindow* box = GTK_WINDOW(FindMessageDialog());
+                              EXPECT_EQ(IconOf(box), kind.name);
+                              EXPECT_EQ(ButtonsOf(box), set.labels);
+                              EXPECT_STREQ(gtk_window_get_title(box), "Tavrin QST Control");
+                              EXPECT_EQ(gtk_window_get_transient_for(box), m_window->GetWindow());
+                              GtkDialogDriver::Key(box, key);
+                          });
+                EXPECT_EQ(m_window->ShowMessage(0, 0, "A message", kind.icon, set.buttons),
+                          key == GDK_KEY_Escape ? set.escape : set.enter);
+                EXPECT_TRUE(user.Finished());
+            }
+        }
+    }
+    // The question before a load without a backup: a warning, and Return answers No.
+    GtkDialogDriver user;
+    user.Then([] { return FindMessageDialog() != nullptr; },
+              [] {
+                  GtkWindow* box = GTK_WINDOW(FindMessageDialog());
+                  EXPECT_EQ(IconOf(box), "dialog-warning");
+                  GtkDialogDriver::Key(box, GDK_KEY_Return);
+              });
+    QSTUtilityDocumentMessage problem;
+    problem.group = TvFourCC("DIAL");
+    problem.entry = TvFourCC("BKUe");
+    problem.defaultText = "The settings could not be kept.";
+    EXPECT_FALSE(m_window->AskToGoOn(problem, TvFourCC("BKUq"), "Load anyway?"));
+    EXPECT_TRUE(user.Finished());
 }
 
 TEST_F(MainWindowGtkTest, ReturnAnswersTheFirstButton) {

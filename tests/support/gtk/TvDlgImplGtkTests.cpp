@@ -409,11 +409,9 @@ TEST_F(GtkDialogTest, MessageBoxAnswersAndItsCheckBox) {
          [](GtkWindow* w) { gtk_button_clicked(GTK_BUTTON(ButtonLabelled(w, "_No"))); },
          kTvMsgResultNo},
         {"Return on Yes/No is Yes", kTvMsgButtonsYesNo,
-         [](GtkWindow* w) {
-             GtkDialogDriver::Key(w, GDK_KEY_Escape); // a question Escape cannot answer
-             GtkDialogDriver::Key(w, GDK_KEY_Return);
-         },
-         kTvMsgResultYes},
+         [](GtkWindow* w) { GtkDialogDriver::Key(w, GDK_KEY_Return); }, kTvMsgResultYes},
+        {"Escape on Yes/No is No", kTvMsgButtonsYesNo,
+         [](GtkWindow* w) { GtkDialogDriver::Key(w, GDK_KEY_Escape); }, kTvMsgResultNo},
         {"Escape cancels", kTvMsgButtonsYesNoCancel,
          [](GtkWindow* w) { GtkDialogDriver::Key(w, GDK_KEY_Escape); }, kTvMsgResultCancel},
         {"Escape on OK", kTvMsgButtonsOK,
@@ -457,6 +455,25 @@ TEST_F(GtkDialogTest, MessageBoxAnswersAndItsCheckBox) {
     });
     EXPECT_EQ(TvMessageBox(request), kTvMsgResultOK);
     EXPECT_TRUE(request.checked);
+
+    // A question whose Yes cannot be undone: No is the default, the question its second line.
+    TvMessageBoxRequest risky;
+    risky.caption = "Load";
+    risky.text = "The settings could not be kept.";
+    risky.detail = "Load anyway?";
+    risky.icon = kTvMsgIconWarning;
+    risky.buttons = kTvMsgButtonsYesNo;
+    risky.defaultResult = kTvMsgResultNo;
+    GtkDialogDriver asking;
+    asking.OnWindow("Load", [](GtkWindow* w) {
+        gchar* secondary = nullptr;
+        g_object_get(w, "secondary-text", &secondary, nullptr);
+        EXPECT_STREQ(secondary, "Load anyway?");
+        g_free(secondary);
+        GtkDialogDriver::Key(w, GDK_KEY_Return);
+    });
+    EXPECT_EQ(TvMessageBox(risky), kTvMsgResultNo);
+    EXPECT_TRUE(asking.Finished());
 
     // The owner goes while the box is up (the program stops on a signal): the box goes too.
     GtkDialogDriver closing;
