@@ -317,19 +317,15 @@ TEST_F(PatchDocumentTest, RefusedLoadsShowTheirMessageAndChangeNothing) {
     };
     const char* kBad = "The file you are attempting to open does not appear to be a valid patch.";
     const char* kOpenFailed = "There was an error opening the patch file.";
+    // clang-format off
     const Case cases[] = {
         {"missing",
-         "none.qst",
-         TvFourCC("NOFL"),
-         "The path file you are attempting to open does not exist.",
+         "none.qst", TvFourCC("NOFL"), "The path file you are attempting to open does not exist.",
          {}},
         // A folder and a loop of links used to be "does not exist".
         {"folder", "folder.qst", TvFourCC("OPNe"), kOpenFailed, {}, "It is a folder, not a file."},
         {"loop of links",
-         "loop-a.qst",
-         TvFourCC("OPNe"),
-         kOpenFailed,
-         {},
+         "loop-a.qst", TvFourCC("OPNe"), kOpenFailed, {},
          "Its symbolic links lead round in a circle."},
         {"fifo", "pipe.qst", TvFourCC("OPNe"), kOpenFailed, {}, "It is not a regular file."},
         {"empty", "empty.qst", TvFourCC("BADP"), kBad, {}},
@@ -339,11 +335,9 @@ TEST_F(PatchDocumentTest, RefusedLoadsShowTheirMessageAndChangeNothing) {
         {"ends inside a record", "cut.qst", TvFourCC("BADP"), kBad, {}},
         {"one byte short", "short1.qst", TvFourCC("BADP"), kBad, {}},
         {"bytes of 0x80 and more",
-         "hostile.qst",
-         TvFourCC("BADV"),
-         Document::kPatchNotSendableText,
-         {1, 9, 16}},
+         "hostile.qst", TvFourCC("BADV"), Document::kPatchNotSendableText, {1, 9, 16}},
     };
+    // clang-format on
     const ControllerSettings start = VariedSettings();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

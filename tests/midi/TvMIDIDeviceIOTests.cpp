@@ -92,40 +92,27 @@ struct ReassemblyCase {
     std::vector<Bytes> expected;
 };
 
+// clang-format off
 const ReassemblyCase kReassemblyCases[] = {
     {"split over two buffers is dispatched once, at its F7",
-     {{0xF0, 0x00, 0x01, 0x0C, 0x11}, {0x02, 0x00, 0xF7}},
-     {0, 1},
-     {kRequest}},
+     {{0xF0, 0x00, 0x01, 0x0C, 0x11}, {0x02, 0x00, 0xF7}}, {0, 1}, {kRequest}},
     {"two messages in one buffer, in order",
-     {Concat({kRequest, kStatus})},
-     {2},
-     {kRequest, kStatus}},
+     {Concat({kRequest, kStatus})}, {2}, {kRequest, kStatus}},
     {"F0 inside an unfinished message starts a new one",
-     {{0xF0, 0x00, 0x01, 0x0C, 0x11, 0x02, 0x05}, Concat({kStatus})},
-     {0, 1},
-     {kStatus}},
+     {{0xF0, 0x00, 0x01, 0x0C, 0x11, 0x02, 0x05}, Concat({kStatus})}, {0, 1}, {kStatus}},
     {"F0 in the same buffer as the unfinished part",
-     {Concat({{0xF0, 0x00, 0x01, 0x0C}, kRequest})},
-     {1},
-     {kRequest}},
+     {Concat({{0xF0, 0x00, 0x01, 0x0C}, kRequest})}, {1}, {kRequest}},
     {"a real-time status byte ends the message; its tail is not a message",
-     {{0xF0, 0x00, 0x01, 0x0C, 0xF8, 0x11, 0x02, 0x00, 0xF7}, kStatus},
-     {0, 1},
-     {kStatus}},
+     {{0xF0, 0x00, 0x01, 0x0C, 0xF8, 0x11, 0x02, 0x00, 0xF7}, kStatus}, {0, 1}, {kStatus}},
     {"a status message whose F0 was lost is not dispatched",
-     {{0x05, 0x00, 0x01, 0x0C, 0x11, 0x02, 0x07, 0x01, 0xF7}, kRequest},
-     {0, 1},
-     {kRequest}},
+     {{0x05, 0x00, 0x01, 0x0C, 0x11, 0x02, 0x07, 0x01, 0xF7}, kRequest}, {0, 1}, {kRequest}},
     {"messages shorter than six bytes are dropped",
-     {{0xF0, 0x00, 0x01, 0x0C, 0xF7}, kRequest},
-     {0, 1},
-     {kRequest}},
+     {{0xF0, 0x00, 0x01, 0x0C, 0xF7}, kRequest}, {0, 1}, {kRequest}},
     {"one byte per buffer",
-     {{0xF0}, {0x00}, {0x01}, {0x0C}, {0x11}, {0x02}, {0x00}, {0xF7}},
-     {0, 0, 0, 0, 0, 0, 0, 1},
+     {{0xF0}, {0x00}, {0x01}, {0x0C}, {0x11}, {0x02}, {0x00}, {0xF7}}, {0, 0, 0, 0, 0, 0, 0, 1},
      {kRequest}},
 };
+// clang-format on
 
 class Reassembly : public RingFixture {};
 
@@ -273,43 +260,31 @@ const Registration kRegistrations[] = {
     {0x0011007F, kTvMIDIAny}, {kTvMIDIAny, 0x01},       {0x0003007F, kTvMIDIAny},
 };
 
+// clang-format off
 const RouteCase kRouteCases[] = {
     {"Pellor dump",
-     {0xF0, 0x00, 0x01, 0x0C, 0x11, 0x01, 0x01, 0x00, 0xF7},
-     0x00110001,
-     0x01,
+     {0xF0, 0x00, 0x01, 0x0C, 0x11, 0x01, 0x01, 0x00, 0xF7}, 0x00110001, 0x01,
      {true, true, false, true, true, false}},
     {"Dravik status",
-     {0xF0, 0x00, 0x01, 0x0C, 0x11, 0x02, 0x07, 0x00, 0xF7},
-     0x00110002,
-     0x07,
+     {0xF0, 0x00, 0x01, 0x0C, 0x11, 0x02, 0x07, 0x00, 0xF7}, 0x00110002, 0x07,
      {true, false, true, true, false, false}},
     {"family 1 uses key 0x100 and byte 5",
-     {0xF0, 0x00, 0x01, 0x0C, 0x01, 0x01, 0x09, 0xF7},
-     0x100,
-     0x01,
+     {0xF0, 0x00, 0x01, 0x0C, 0x01, 0x01, 0x09, 0xF7}, 0x100, 0x01,
      {true, false, false, false, true, false}},
     {"family 3 keys on byte 6",
-     {0xF0, 0x00, 0x01, 0x0C, 0x03, 0x0F, 0x02, 0xF7},
-     0x30002,
-     0x0F,
+     {0xF0, 0x00, 0x01, 0x0C, 0x03, 0x0F, 0x02, 0xF7}, 0x30002, 0x0F,
      {true, false, false, false, false, true}},
     {"family 3 function 34 goes to 0x3007F",
-     {0xF0, 0x00, 0x01, 0x0C, 0x03, 0x34, 0x02, 0xF7},
-     0x3007F,
-     0x34,
+     {0xF0, 0x00, 0x01, 0x0C, 0x03, 0x34, 0x02, 0xF7}, 0x3007F, 0x34,
      {true, false, false, false, false, true}},
     {"another family's member 7F is not ours",
-     {0xF0, 0x00, 0x01, 0x0C, 0x12, 0x7F, 0x01, 0xF7},
-     0x0012007F,
-     0x01,
+     {0xF0, 0x00, 0x01, 0x0C, 0x12, 0x7F, 0x01, 0xF7}, 0x0012007F, 0x01,
      {true, false, false, false, true, false}},
     {"an MMC command is universal real-time, sub-ID 6",
-     {0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7},
-     kTvMIDIUniversalRealTime,
-     0x06,
+     {0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7}, kTvMIDIUniversalRealTime, 0x06,
      {true, false, false, false, false, false}},
 };
+// clang-format on
 
 class Routing : public RingFixture {};
 
@@ -606,34 +581,30 @@ struct SecondStageCase {
     std::vector<Bytes> sent;
 };
 
+// clang-format off
 const SecondStageCase kSecondStageCases[] = {
     {"family 3 with new firmware asks for family 7 through forwarding",
      {{IdentityReplyMessage(3, 0x00, 2, 0, 4)}, {IdentityReplyMessage(7, 0x03, 1, 0, 0)}},
      {0x30000, 0x70003},
-     {kIdentityRequest, Forwarding(0x0F, 1), Forwarding(0x10, 1), kIdentityRequest,
-      Forwarding(0x10, 0), Forwarding(0x0F, 0)}},
+     {kIdentityRequest, Forwarding(0x0F, 1), Forwarding(0x10, 1),
+      kIdentityRequest, Forwarding(0x10, 0), Forwarding(0x0F, 0)}},
     {"family 3 with old firmware asks nothing more",
-     {{IdentityReplyMessage(3, 0x08, 2, 0, 3)}},
-     {0x30008},
-     {kIdentityRequest}},
+     {{IdentityReplyMessage(3, 0x08, 2, 0, 3)}}, {0x30008}, {kIdentityRequest}},
     {"family 3 member 0 without version becomes member 3",
-     {{IdentityReplyMessage(3, 0x00, 0, 0, 0)}},
-     {0x30003},
-     {kIdentityRequest}},
+     {{IdentityReplyMessage(3, 0x00, 0, 0, 0)}}, {0x30003}, {kIdentityRequest}},
     {"family 7 asks for family 3 with forwarding off, then turns it on",
      {{IdentityReplyMessage(7, 0x01, 1, 0, 0)}, {IdentityReplyMessage(3, 0x09, 2, 1, 0)}},
      {0x70001, 0x30009},
-     {kIdentityRequest, Forwarding(0x10, 0), Forwarding(0x0F, 0), kIdentityRequest,
-      Forwarding(0x0F, 1), Forwarding(0x10, 1)}},
+     {kIdentityRequest, Forwarding(0x10, 0), Forwarding(0x0F, 0),
+      kIdentityRequest, Forwarding(0x0F, 1), Forwarding(0x10, 1)}},
     {"family 7 alone leaves forwarding off",
-     {{IdentityReplyMessage(7, 0x01, 1, 0, 0)}},
-     {0x70001},
+     {{IdentityReplyMessage(7, 0x01, 1, 0, 0)}}, {0x70001},
      {kIdentityRequest, Forwarding(0x10, 0), Forwarding(0x0F, 0), kIdentityRequest}},
     {"both families found: nothing more",
      {{IdentityReplyMessage(3, 0x00, 2, 0, 4), IdentityReplyMessage(7, 0x01, 1, 0, 0)}},
-     {0x30000, 0x70001},
-     {kIdentityRequest}},
+     {0x30000, 0x70001}, {kIdentityRequest}},
 };
+// clang-format on
 
 TEST_F(ScriptedPorts, DiscoverSecondStageForFamilies3And7) {
     for (const auto& c : kSecondStageCases) {

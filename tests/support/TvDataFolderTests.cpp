@@ -46,31 +46,27 @@ struct LayoutCase {
 };
 
 TEST_F(DataFolderTest, FollowsTheLayoutAroundTheProgram) {
+    // clang-format off
     const LayoutCase cases[] = {
         {"installed prefix",
-         {"opt/x/bin/", "opt/x/share/Tavrin/QST/res/"},
-         "opt/x/bin",
-         "opt/x/share"},
+         {"opt/x/bin/", "opt/x/share/Tavrin/QST/res/"}, "opt/x/bin", "opt/x/share"},
         {"build tree, program two levels down",
          {"build/CMakeCache.txt", "build/app/main/", "build/share/Tavrin/QST/res/"},
-         "build/app/main",
-         "build/share"},
+         "build/app/main", "build/share"},
         {"build tree, program one level down",
-         {"build/CMakeCache.txt", "build/tools/", "build/share/Tavrin/QST/res/"},
-         "build/tools",
+         {"build/CMakeCache.txt", "build/tools/", "build/share/Tavrin/QST/res/"}, "build/tools",
          "build/share"},
         // A DESTDIR or prefix inside the build folder: the installed copy reads its own data.
         {"installed below a build tree",
          {"build/CMakeCache.txt", "build/share/Tavrin/QST/", "build/stage/usr/bin/",
           "build/stage/usr/share/Tavrin/QST/"},
-         "build/stage/usr/bin",
-         "build/stage/usr/share"},
+         "build/stage/usr/bin", "build/stage/usr/share"},
         {"a share folder without our data is not an installation",
-         {"build/CMakeCache.txt", "build/app/share/", "build/app/main/"},
-         "build/app/main",
+         {"build/CMakeCache.txt", "build/app/share/", "build/app/main/"}, "build/app/main",
          "build/share"},
         {"nothing found: the prefix's share", {"opt/y/bin/"}, "opt/y/bin", "opt/y/share"},
     };
+    // clang-format on
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
         Lay(c.entries);

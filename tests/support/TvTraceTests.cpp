@@ -86,45 +86,28 @@ TEST_F(TraceTest, HexDumpLines) {
         std::size_t length;
         std::vector<std::string> writes; // after the address line
     };
+    // clang-format off
     const Case kCases[] = {
         {"16 bytes: one line, no padding",
-         "sixteen",
-         &sixteen,
-         16,
-         {"sixteen\n", "0000: " + kSixteenGroups + " ABCDEFGHIJKLMNOP\n"}},
+         "sixteen", &sixteen, 16, {"sixteen\n", "0000: " + kSixteenGroups + " ABCDEFGHIJKLMNOP\n"}},
         {"17 bytes: a second line at 0010 with one group and 15 fillers",
-         "seventeen",
-         &seventeen,
-         17,
+         "seventeen", &seventeen, 17,
          {"seventeen\n", "0000: " + kSixteenGroups + " ABCDEFGHIJKLMNOP\n",
           "0010: 51 " + Fillers(15) + " Q\n"}},
         {"length 0: one line of 15 fillers",
-         "empty",
-         &sixteen,
-         0,
-         {"empty\n", "0000: " + Fillers(15) + " \n"}},
+         "empty", &sixteen, 0, {"empty\n", "0000: " + Fillers(15) + " \n"}},
         {"a 300-byte title",
-         longTitle.c_str(),
-         &example,
-         4,
+         longTitle.c_str(), &example, 4,
          {"Buffer dump:\n", "0000: 48 69 00 FF " + Fillers(12) + " Hi..\n"}},
         {"a 255-byte title",
-         title255.c_str(),
-         &example,
-         0,
-         {"Buffer dump:\n", "0000: " + Fillers(15) + " \n"}},
+         title255.c_str(), &example, 0, {"Buffer dump:\n", "0000: " + Fillers(15) + " \n"}},
         {"a 254-byte title is kept",
-         title254.c_str(),
-         &example,
-         0,
-         {title254 + "\n", "0000: " + Fillers(15) + " \n"}},
+         title254.c_str(), &example, 0, {title254 + "\n", "0000: " + Fillers(15) + " \n"}},
         {"no title",
-         nullptr,
-         &example,
-         4,
-         {"Buffer dump:\n", "0000: 48 69 00 FF " + Fillers(12) + " Hi..\n"}},
+         nullptr, &example, 4, {"Buffer dump:\n", "0000: 48 69 00 FF " + Fillers(12) + " Hi..\n"}},
         {"no data", "nothing", nullptr, 4, {"nothing\n", "<null>\n"}},
     };
+    // clang-format on
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         TvTraceRemoveSink(&m_sink);

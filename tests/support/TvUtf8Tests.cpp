@@ -83,22 +83,18 @@ struct CountCase {
 };
 
 TEST(TvUtf8, CountStopsAtTheFirstNonCharacter) {
+    // clang-format off
     const CountCase kCases[] = {
         {"empty", "", 0},
         {"ascii", "abc", 3},
         {"mixed", "h\xC3\xA9llo \xE2\x82\xAC", 7},
-        {"lone continuation",
-         "ab\x80"
-         "cd",
-         2},
+        {"lone continuation", "ab\x80" "cd", 2},
         {"truncated at the end", "ab\xE2\x82", 2},
         {"four-byte sequence", "\xF0\x9F\x98\x80x", 2},
         {"six-byte lead cut short", "a\xFC\x80\x80", 1},
-        {"FE",
-         "\xFE"
-         "abc",
-         0},
+        {"FE", "\xFE" "abc", 0},
     };
+    // clang-format on
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Utf8CountChars(c.text), c.count);

@@ -30,26 +30,25 @@ struct InlineCase {
 };
 
 TEST(ManualSource, InlineMarks) {
+    // clang-format off
     const InlineCase cases[] = {
         {"plain", "Save the patch.", "Save the patch.", {}},
         {"bold and italic",
-         "**Yes** or *No*",
-         "Yes or No",
+         "**Yes** or *No*", "Yes or No",
          {{ManualSpan::kBold, "Yes", ""}, {ManualSpan::kItalic, "No", ""}}},
         {"code inside bold",
-         "**run `qstctl`**",
-         "run qstctl",
+         "**run `qstctl`**", "run qstctl",
          {{ManualSpan::kCode, "qstctl", ""}, {ManualSpan::kBold, "run qstctl", ""}}},
         {"a lone star stays", "all *.qst files", "all *.qst files", {}},
         {"escaped star", "Untitled.qst\\*", "Untitled.qst*", {}},
         {"code keeps stars and bars", "`a*b|c`", "a*b|c", {{ManualSpan::kCode, "a*b|c", ""}}},
         {"link inside the manual",
-         "see [Troubleshooting](#troubleshooting).",
-         "see Troubleshooting.",
+         "see [Troubleshooting](#troubleshooting).", "see Troubleshooting.",
          {{ManualSpan::kLink, "Troubleshooting", "#troubleshooting"}}},
         {"unclosed link is text", "[not a link", "[not a link", {}},
         {"UTF-8 kept", "File → Open", "File → Open", {}},
     };
+    // clang-format on
     for (const InlineCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ManualText text = ParseManualInline(c.source);

@@ -120,27 +120,12 @@ TEST_F(XGScrollTest, TrackPressesPageWheelAndKeysStepByTheirSteps) {
         std::function<void()> act;
         std::int32_t value;
     };
+    // clang-format off
     const Step steps[] = {
-        {"press after the thumb",
-         [&] {
-             port.Click({18, 10 + 80});
-         },
-         25},
-        {"press before the thumb",
-         [&] {
-             port.Click({18, 10 + 5});
-         },
-         15},
-        {"wheel away from the user",
-         [&] {
-             port.Wheel({18, 20}, 2);
-         },
-         11},
-        {"wheel towards the user",
-         [&] {
-             port.Wheel({18, 20}, -1);
-         },
-         13},
+        {"press after the thumb", [&] { port.Click({18, 10 + 80}); }, 25},
+        {"press before the thumb", [&] { port.Click({18, 10 + 5}); }, 15},
+        {"wheel away from the user", [&] { port.Wheel({18, 20}, 2); }, 11},
+        {"wheel towards the user", [&] { port.Wheel({18, 20}, -1); }, 13},
         {"Down", [&] { port.KeyDown(kXGKeyDown); }, 15},
         {"Up", [&] { port.KeyDown(kXGKeyUp); }, 13},
         {"minus", [&] { port.KeyDown(kXGKeyMinus); }, 15},
@@ -148,6 +133,7 @@ TEST_F(XGScrollTest, TrackPressesPageWheelAndKeysStepByTheirSteps) {
         {"Page Down at the end", [&] { port.KeyDown(kXGKeyPageDown); }, 30},
         {"Page Up", [&] { port.KeyDown(kXGKeyPageUp); }, 20},
     };
+    // clang-format on
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         s.act();

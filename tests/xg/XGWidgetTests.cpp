@@ -364,31 +364,21 @@ TEST(XGWidgetFocus, DroppedByMoveShrinkDisableAndHide) {
     box->AddChild(w, false);
     w->SetFlags(kXGFlagFocusable, true);
 
+    // clang-format off
     const struct {
         const char* name;
         std::function<void()> act;
         bool keepsFocus;
     } cases[] = {
-        {"growing in place keeps it",
-         [&] {
-             w->SetFrame({10, 10, 40, 40}, false);
-         },
-         true},
-        {"moving drops it",
-         [&] {
-             w->MoveTo({11, 11}, false);
-         },
-         false},
-        {"shrinking drops it",
-         [&] {
-             w->SetFrame({11, 11, 20, 20}, false);
-         },
-         false},
+        {"growing in place keeps it", [&] { w->SetFrame({10, 10, 40, 40}, false); }, true},
+        {"moving drops it", [&] { w->MoveTo({11, 11}, false); }, false},
+        {"shrinking drops it", [&] { w->SetFrame({11, 11, 20, 20}, false); }, false},
         {"disabling drops it", [&] { w->SetEnabled(false, false); }, false},
         {"hiding drops it", [&] { w->SetVisible(false, false); }, false},
         {"disabling the parent drops it", [&] { box->SetEnabled(false, false); }, false},
         {"hiding the parent drops it", [&] { box->SetVisible(false, false); }, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         box->SetEnabled(true, false);
