@@ -1,7 +1,7 @@
 #include "app/gtk/QSTUtilityShowMainWindowGtk.h"
 
 #include "app/gtk/QSTUtilityMainWindowGtk.h"
-#include "app/gtk/QSTUtilitySplashWindow.h"
+#include "app/x11/QSTUtilitySplashWindow.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>

@@ -29,7 +29,7 @@
 #include "app/gtk/QSTUtilityMainWindowGtk.h"
 #include "app/gtk/QSTUtilityShowMainWindowGtk.h"
 #include "app/gtk/QSTUtilitySleepListenerGtk.h"
-#include "app/gtk/QSTUtilitySplashWindow.h"
+#include "app/x11/QSTUtilitySplashWindow.h"
 #include "app/udev/TvUSBDeviceMonitorUdev.h"
 #include "device/QSTPatch.h"
 #include "midi/alsa/TvMIDISys_ALSA.h"

@@ -1,4 +1,4 @@
-#include "app/gtk/QSTUtilitySplashWindow.h"
+#include "app/x11/QSTUtilitySplashWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

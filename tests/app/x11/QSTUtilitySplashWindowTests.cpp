@@ -1,9 +1,9 @@
 // qst:gui
 // The splash on an X server of the test's own, looked at from a connection of the test's: its
 // window (size, place, override-redirect, 32-bit), what it shows (a screenshot is written to
-// <build>/tests/app/gtk/splash.png), and its life: raised, closed, started twice, and nothing
+// <build>/tests/app/x11/splash.png), and its life: raised, closed, started twice, and nothing
 // at all without a picture or a display.
-#include "app/gtk/QSTUtilitySplashWindow.h"
+#include "app/x11/QSTUtilitySplashWindow.h"
 
 // GoogleTest before Xlib, whose macros (None, Status, ...) would clash with it.
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ protected:
                 reinterpret_cast<std::uint32_t*>(data + y * stride)[x] =
                     static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
         cairo_surface_mark_dirty(out);
-        const std::string folder = std::string(QST_BINARY_DIR) + "/tests/app/gtk";
+        const std::string folder = std::string(QST_BINARY_DIR) + "/tests/app/x11";
         std::filesystem::create_directories(folder);
         cairo_surface_write_to_png(out, (folder + "/" + name).c_str());
         cairo_surface_destroy(out);
