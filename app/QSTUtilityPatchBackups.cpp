@@ -91,8 +91,11 @@ TvStatus QSTUtilityPatchBackups::Keep(const QSTPatch::Image& image, TvStringEx& 
     status = QSTPatch::WriteAtomically(candidate, image.data(), image.size());
     if (TvFailed(status))
         return status;
+    RemoveOldest(candidate);
+    // Something else may have taken it meanwhile: a backup that is not there was not kept.
+    if (!Exists(fs::path(candidate.CStr())))
+        return kTvFileErrNotFound;
     path = candidate;
-    RemoveOldest();
     return kTvOK;
 }
 
@@ -112,26 +115,37 @@ TvStringEx QSTUtilityPatchBackups::NewBackupPath(const TvStringEx& folder) const
 }
 
 std::vector<TvStringEx> QSTUtilityPatchBackups::List() const {
-    std::vector<std::string> names;
+    struct Backup {
+        fs::file_time_type written;
+        std::string name;
+    };
+    std::vector<Backup> backups;
     std::error_code error;
     for (fs::directory_iterator it(GetFolder().CStr(), error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (IsBackupName(name) && it->is_regular_file(error))
-            names.push_back(name);
+        std::error_code ignored;
+        if (IsBackupName(name) && it->is_regular_file(ignored))
+            backups.push_back({it->last_write_time(ignored), name});
     }
-    // The stamp orders them: same prefix, fixed-width fields, "_NN" after the bare name.
-    std::sort(names.begin(), names.end());
+    // By the time each was written, not by its name: a wrong clock or a copied folder can give
+    // names of any date. Names decide between equal times.
+    std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
+        return a.written != b.written ? a.written < b.written : a.name < b.name;
+    });
     std::vector<TvStringEx> paths;
-    for (const std::string& name : names)
-        paths.emplace_back((fs::path(GetFolder().CStr()) / name).string().c_str());
+    for (const Backup& backup : backups)
+        paths.emplace_back((fs::path(GetFolder().CStr()) / backup.name).string().c_str());
     return paths;
 }
 
-void QSTUtilityPatchBackups::RemoveOldest() const {
-    const std::vector<TvStringEx> backups = List();
-    for (std::size_t i = 0; i + kKept < backups.size(); ++i) {
+// The backup just written is kept whatever the others' names and times say.
+void QSTUtilityPatchBackups::RemoveOldest(const TvStringEx& current) const {
+    std::vector<TvStringEx> others = List();
+    others.erase(std::remove(others.begin(), others.end(), current), others.end());
+    const std::size_t keptOthers = kKept - 1;
+    for (std::size_t i = 0; i + keptOthers < others.size(); ++i) {
         std::error_code error;
-        fs::remove(backups[i].CStr(), error); // one that stays is removed next time
+        fs::remove(others[i].CStr(), error); // one that stays is removed next time
     }
 }

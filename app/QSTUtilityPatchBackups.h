@@ -26,10 +26,10 @@ public:
     explicit QSTUtilityPatchBackups(TvStringEx folder = TvStringEx());
 
     // Writes image as a new backup (the folder is made when missing) and then removes the
-    // oldest backups beyond kKept. path is the new file. A file status when it could not be
-    // written (nothing else is touched then).
+    // oldest other backups beyond kKept; the new one is never among them. path is the new file.
+    // A file status when it could not be written or is gone (nothing else is touched then).
     [[nodiscard]] TvStatus Keep(const QSTPatch::Image& image, TvStringEx& path);
-    // The backups in the folder, oldest first.
+    // The backups in the folder, oldest first by the time they were written.
     std::vector<TvStringEx> List() const;
     TvStringEx GetFolder() const;
 
@@ -38,7 +38,7 @@ public:
 
 private:
     TvStringEx NewBackupPath(const TvStringEx& folder) const;
-    void RemoveOldest() const;
+    void RemoveOldest(const TvStringEx& current) const;
 
     TvStringEx m_folder;
     Clock m_clock;

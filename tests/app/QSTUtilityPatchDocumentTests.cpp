@@ -8,8 +8,11 @@
 #include "app/QSTUtilityDocumentMessageText.h"
 #include "app/QSTUtilityPatchBackups.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -735,6 +738,38 @@ TEST_F(SafeLoadTest, AReadBackThatDiffersNamesTheControlsAndTheRowsShowTheContro
     EXPECT_EQ(m_view.titles.back(), "Tavrin QST Control - varied.qst*");
     EXPECT_FALSE(rig.document.HasUnsavedEdits());
     EXPECT_EQ(m_backups->List().size(), 1u);
+}
+
+// A wrong clock or a copied folder leaves backups named (and perhaps written) in the future;
+// the newest-20 rule must not take the backup the load just made.
+TEST_F(SafeLoadTest, BackupsOfAFutureDateNeverTakeTheOneJustKept) {
+    for (const bool writtenInTheFuture : {false, true}) {
+        SCOPED_TRACE(writtenInTheFuture ? "named and written in 2099" : "named for 2099");
+        fs::remove_all(m_dir / "Backups");
+        fs::create_directories(m_dir / "Backups");
+        for (int i = 0; i < 20; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "QST Backup 2099-01-01 00.00.%02d.qst", i);
+            WriteFile(m_dir / "Backups" / name, PatchBytes(VariedRecords()));
+            if (writtenInTheFuture)
+                fs::last_write_time(m_dir / "Backups" / name, fs::file_time_type::clock::now() +
+                                                                  std::chrono::hours(24 * 365));
+        }
+        ControllerRig rig(kModelDravik);
+        const fs::path path = PrepareRig(rig);
+        const ControllerSettings held = rig.simulator.Records();
+        m_view = RecordingView();
+        ASSERT_EQ(rig.document.LoadPatch(Str(path)), kTvOK);
+        EXPECT_TRUE(m_view.questions.empty()) << "a backup was kept, so nothing to ask";
+        const TvStringEx kept = rig.document.GetLastBackup();
+        ASSERT_FALSE(kept.IsEmpty());
+        QSTPatch::Contents contents;
+        ASSERT_EQ(QSTPatch::Read(kept, contents), kTvOK) << kept.CStr();
+        EXPECT_TRUE(RecordsEqual(contents.records[0], held[0]));
+        const std::vector<TvStringEx> backups = m_backups->List();
+        EXPECT_EQ(backups.size(), QSTUtilityPatchBackups::kKept);
+        EXPECT_NE(std::find(backups.begin(), backups.end(), kept), backups.end());
+    }
 }
 
 TEST_F(SafeLoadTest, NoBackupAsksAndOnlyAYesLoads) {
