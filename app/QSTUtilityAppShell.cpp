@@ -1,5 +1,6 @@
 #include "app/QSTUtilityAppShell.h"
 
+#include <string>
 #include <utility>
 
 #include "app/IQSTUtilityCommands.h"
@@ -9,6 +10,7 @@
 #include "app/IQSTUtilityWakeUp.h"
 #include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityCommandTable.h"
+#include "app/QSTUtilityHandOver.h"
 #include "device/ControlMessages.h"
 #include "device/IQSTUtilityDeviceConnection.h"
 #include "device/QSTDeviceStatus.h"
@@ -148,7 +150,30 @@ void QSTUtilityAppShell::DrainEvents() {
     }
 }
 
+// A question or dialog runs a nested loop that drains events: an open-file event that comes
+// meanwhile (a hand-over, Open Recent) waits until the command that asks is over, then goes
+// back into the queue in the order it came. Run inside, it would stack a second question over
+// the first and load its patch before the one the user asked for first.
 void QSTUtilityAppShell::DispatchEvent(const TvAppEvent& event) {
+    if (event.GetType() == kQSTAppEventOpenFile && m_commandsRunning > 0) {
+        m_waitingOpens.push_back(event);
+        return;
+    }
+    ++m_commandsRunning;
+    Dispatch(event);
+    EndCommand();
+}
+
+void QSTUtilityAppShell::EndCommand() {
+    if (--m_commandsRunning > 0)
+        return;
+    std::deque<TvAppEvent> waiting;
+    waiting.swap(m_waitingOpens);
+    for (const TvAppEvent& event : waiting)
+        PostEvent(event);
+}
+
+void QSTUtilityAppShell::Dispatch(const TvAppEvent& event) {
     if (event.GetType() == kQSTAppEventControllerMessage) {
         ShowControllerMessage();
         return;
@@ -291,15 +316,26 @@ bool QSTUtilityAppShell::OnMenuCommand(std::uint32_t commandId) {
 
 std::intptr_t QSTUtilityAppShell::OnCopyData(std::uint32_t dataId, const void* bytes,
                                              std::size_t size) {
-    TvAppEvent event;
-    if (dataId == TvAppEventBlock::kCopyDataId &&
-        TvAppEventBlock::Parse(static_cast<const std::uint8_t*>(bytes), size, &event))
-        PostEvent(event);
-    return 0;
+    if (dataId != TvAppEventBlock::kCopyDataId)
+        return 0;
+    std::string path;
+    switch (QSTUtilityHandOver::Read(static_cast<const std::uint8_t*>(bytes), size, &path)) {
+    case QSTUtilityHandOver::Request::kOpenFile: {
+        const TvStringEx file{std::string_view(path)};
+        return PostEvent(TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &file)) ? 1 : 0;
+    }
+    case QSTUtilityHandOver::Request::kRaise:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 bool QSTUtilityAppShell::OnCloseRequest() {
-    return m_commands == nullptr || m_commands->ConfirmClose();
+    ++m_commandsRunning;
+    const bool close = m_commands == nullptr || m_commands->ConfirmClose();
+    EndCommand();
+    return close;
 }
 
 void QSTUtilityAppShell::OnPowerBroadcast(std::uint32_t code) {

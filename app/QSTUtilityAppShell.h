@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "app/QSTUtilityEventQueue.h"
 #include "app/QSTUtilityPatchDocument.h"
@@ -77,6 +78,8 @@ public:
     // Dispatches as many events as were waiting when it began; later ones wait for their own
     // wake-up, so a steady stream of posts cannot starve the message loop.
     void DrainEvents();
+    // One command at a time: an open-file event that comes while a command runs (in the nested
+    // loop of its question or dialog) waits for it to end, in the order such events came.
     void DispatchEvent(const TvAppEvent& event);
     std::uint32_t GetWaitingEventCount() { return m_queue.GetCount(); }
 
@@ -86,8 +89,10 @@ public:
     bool OnMenuCommand(std::uint32_t commandId);
     // What the commands' handlers act on and their menu items are enabled by.
     QSTUtilityCommandContext CommandContext();
-    // Copy-data from another process: identifier 0x10C carries an event block, which is
-    // posted when it reads well. Always answers 0.
+    // Copy-data from another process: identifier 0x10C carries an event block. Only the
+    // open-file event is posted (its path read as QSTUtilityHandOver reads it); the empty event
+    // posts nothing and only asks the window to come to the front. Answers 1 for those two, 0
+    // for anything else (refused: nothing is posted).
     std::intptr_t OnCopyData(std::uint32_t dataId, const void* bytes, std::size_t size);
     // The close box: true when the window may close (the user did not cancel the question).
     bool OnCloseRequest();
@@ -104,6 +109,9 @@ protected:
     bool IsSemaphoreHolderAnswering() override;
 
 private:
+    void Dispatch(const TvAppEvent& event);
+    // The outermost command is over: the open-file events that waited for it are queued.
+    void EndCommand();
     void RunMenuCommand(std::int32_t index);
     void KeepRefusedRecord(const ControlRecord& held, bool wasModified);
     void RefreshRowsFromModel();
@@ -126,6 +134,8 @@ private:
     SleepFunction m_sleep;
     bool m_attaching = false;   // an attach notice is being handled (its message may be open)
     bool m_attachAgain = false; // another notice came meanwhile
+    int m_commandsRunning = 0;  // events and close requests being handled, nested ones too
+    std::deque<TvAppEvent> m_waitingOpens;
 
     ControllerSettingsModel m_settings;
     QSTUtilityPatchDocument m_document{m_settings};

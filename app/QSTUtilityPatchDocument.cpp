@@ -46,7 +46,10 @@ TvStringEx QSTUtilityPatchDocument::FileNamePart(const TvStringEx& path) {
 TvStringEx QSTUtilityPatchDocument::Title(bool modifiedMark) const {
     TvStringEx title = QSTGetText(QSTText("APP_", "TITL"));
     title.Append(" - ");
-    title.Append(m_path.IsEmpty() ? QSTGetText(QSTText("APP_", "UNTI")) : FileNamePart(m_path));
+    // A name of another encoding is shown escaped: a title must be UTF-8.
+    title.Append(m_path.IsEmpty() ? QSTGetText(QSTText("APP_", "UNTI"))
+                                  : TvStringEx(std::string_view(
+                                        Utf8EscapeInvalid(FileNamePart(m_path).View()))));
     if (modifiedMark)
         title.Append("*");
     return title.GetLength() > kMaxTitleCharacters ? title.Left(kMaxTitleCharacters) : title;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/QSTUtilityAppEvents.h"
+#include "app/QSTUtilityHandOver.h"
 #include "app/QSTUtilityTexts.h"
 #include "support/TvApp.h"
 #include "support/TvExternalApp.h"
@@ -31,7 +31,7 @@ bool HandOver(const TvStringEx& path) {
         TvExternalAppRegistry::GetRegistry(true).FindProgram(kTvQSTUtilityProgramId);
     if (running == nullptr || !running->Activate())
         return false;
-    if (running->SendEvent(TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &path)))
+    if (running->SendEvent(QSTUtilityHandOver::OpenFileEvent(path.View())))
         return true;
     TraceFormat(kTvTraceError, "single instance: the running copy did not take %s\n", path.CStr());
     return false;

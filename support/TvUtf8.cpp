@@ -59,42 +59,71 @@ TvChar Utf8Decode(const char* p, std::uint32_t* size) {
     return static_cast<TvChar>(value);
 }
 
+namespace {
+
+// Bytes of the well-formed sequence at b[i], or 0 when none starts there.
+std::size_t WellFormedSize(const unsigned char* b, std::size_t size, std::size_t i) {
+    const unsigned char lead = b[i];
+    if (lead < 0x80)
+        return 1;
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // overlong below
+        else if (lead == 0xED)
+            high = 0x9F; // surrogates above
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F; // beyond U+10FFFF above
+    } else {
+        return 0;
+    }
+    if (size - i < n || b[i + 1] < low || b[i + 1] > high)
+        return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if ((b[i + k] & 0xC0) != 0x80)
+            return 0;
+    return n;
+}
+
+} // namespace
+
 bool Utf8IsValid(const char* text, std::size_t size) {
     const auto* b = reinterpret_cast<const unsigned char*>(text);
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = b[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n = 0;
-        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            n = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            n = 3;
-            if (lead == 0xE0)
-                low = 0xA0; // overlong below
-            else if (lead == 0xED)
-                high = 0x9F; // surrogates above
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            n = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F; // beyond U+10FFFF above
-        } else {
+    for (std::size_t i = 0; i < size;) {
+        const std::size_t n = WellFormedSize(b, size, i);
+        if (n == 0)
             return false;
-        }
-        if (size - i < n || b[i + 1] < low || b[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k < n; ++k)
-            if ((b[i + k] & 0xC0) != 0x80)
-                return false;
         i += n;
     }
     return true;
+}
+
+std::string Utf8EscapeInvalid(std::string_view bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = WellFormedSize(b, bytes.size(), i);
+        if (n != 0) {
+            out.append(bytes.substr(i, n));
+            i += n;
+            continue;
+        }
+        out += "\\x";
+        out += kDigits[b[i] >> 4];
+        out += kDigits[b[i] & 0xF];
+        ++i;
+    }
+    return out;
 }
 
 std::uint32_t Utf8EncodedSize(TvChar c) {

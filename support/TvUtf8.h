@@ -4,6 +4,8 @@
 // to 16 bits, and a UTF-16 surrogate is encoded on its own as a 3-byte sequence.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // One character of TvStringEx text, and one unit of UTF-16 text.
 using TvChar = char16_t;
@@ -38,6 +40,10 @@ const char* Utf8Previous(const char* start, const char* p);
 // surrogate, nothing above U+10FFFF, no sequence cut short. Text from outside the program is
 // checked with this before it is taken.
 bool Utf8IsValid(const char* text, std::size_t size);
+
+// The bytes as text to show: well-formed sequences as they are, every other byte as \xNN, so a
+// file name of another encoding stays readable where only UTF-8 may be shown.
+std::string Utf8EscapeInvalid(std::string_view bytes);
 
 // Bytes that UTF-16 text needs as UTF-8 (terminator not counted).
 std::uint32_t Utf8SizeOfWide(const char16_t* wide);

@@ -115,9 +115,8 @@ bool QSTUtilityHandOverServerGtk::Serve(Pending& pending) {
         pending.connection.Close();
         return true;
     }
-    const bool taken = TvSucceeded(status);
-    if (taken)
-        m_shell.OnCopyData(TvAppEventBlock::kCopyDataId, block.data(), block.size());
+    const bool taken = TvSucceeded(status) && m_shell.OnCopyData(TvAppEventBlock::kCopyDataId,
+                                                                 block.data(), block.size()) == 1;
     pending.connection.Answer(taken);
     if (taken)
         Present();

@@ -2,8 +2,9 @@
 // The running copy's end of the hand-over: listens on the user's socket of the main window's
 // class in GLib's main loop, takes the event blocks that other copies of the user's send, posts
 // them through the shell's copy-data path and brings the main window to the front. A peer of
-// another user, and a block that is short, oversized or malformed, is answered "refused" and
-// changes nothing; a connection that sends nothing within 2 s is dropped.
+// another user, a block that is short, oversized or malformed, and any event but the open-file
+// one (and the empty one that only raises the window) is answered "refused" and changes
+// nothing; a connection that sends nothing within 2 s is dropped.
 // User-interface thread only.
 #include <gtk/gtk.h>
 

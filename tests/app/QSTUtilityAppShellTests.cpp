@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/IQSTUtilityCommands.h"
@@ -11,6 +12,7 @@
 #include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityCommandTable.h"
+#include "app/QSTUtilityHandOver.h"
 #include "device/IQSTUtilityDeviceConnection.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvFourCC.h"
@@ -374,10 +376,81 @@ TEST_F(AppShellTest, CopyDataPostsOnlyWellFormedEventBlocks) {
     EXPECT_EQ(shell.OnCopyData(0x10C, block.data(), 100), 0);
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u) << "other payloads and short blocks do nothing";
 
-    EXPECT_EQ(shell.OnCopyData(0x10C, block.data(), block.size()), 0);
+    EXPECT_EQ(shell.OnCopyData(0x10C, block.data(), block.size()), 1);
     EXPECT_EQ(wakeUp.count, 1);
     EXPECT_CALL(commands, OpenFileEvent(TextIs("/home/u/handed over.qst"))).WillOnce(Return(true));
     shell.DrainEvents();
+}
+
+// Another process may only hand a patch over: a menu command, a controller notice or a resume
+// from outside would act on the editor without the user.
+TEST_F(AppShellTest, CopyDataTakesOnlyTheOpenFileEventAndTheEmptyOne) {
+    const TvStringEx path("/home/u/x.qst");
+    const TvStringEx relative("x.qst");
+    struct Case {
+        const char* name;
+        TvAppEvent event;
+        std::intptr_t answer;
+    };
+    const Case cases[] = {
+        {"Save As", TvAppEvent(kQSTAppEventMenuCommand, 2), 0},
+        {"controller removed", TvAppEvent(kQSTAppEventDeviceRemoved), 0},
+        {"resume", TvAppEvent(kQSTAppEventResume), 0},
+        {"program started", TvAppEvent(0x80010003u, 0x7D010016), 0},
+        {"open-file event without a path",
+         TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, nullptr), 0},
+        {"open-file event with a relative path",
+         TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &relative), 0},
+        {"the empty event raises the window only", TvAppEvent(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto block = TvAppEventBlock::Build(c.event);
+        EXPECT_EQ(shell.OnCopyData(0x10C, block.data(), block.size()), c.answer);
+        EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
+    }
+    EXPECT_EQ(wakeUp.count, 0);
+}
+
+// The nested loop of a question drains the queue: a hand-over that comes then must wait.
+TEST_F(AppShellTest, AnOpenFileEventThatComesDuringAQuestionWaitsForIt) {
+    const TvStringEx first("/p/first.qst");
+    const TvStringEx second("/p/second.qst");
+    const TvStringEx third("/p/third.qst");
+    std::vector<std::string> opened;
+    bool asking = false;
+    EXPECT_CALL(commands, OpenFileEvent(_)).WillRepeatedly([&](const TvStringEx& path) {
+        EXPECT_FALSE(asking) << "nested in the question of another";
+        opened.emplace_back(path.View());
+        if (path.View() == first.View()) {
+            asking = true;
+            for (const TvStringEx* next : {&second, &third}) {
+                const auto block =
+                    TvAppEventBlock::Build(QSTUtilityHandOver::OpenFileEvent(next->View()));
+                EXPECT_EQ(shell.OnCopyData(0x10C, block.data(), block.size()), 1);
+                shell.DrainEvents();
+            }
+            asking = false;
+        }
+        return true;
+    });
+    shell.PostEvent(TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &first));
+    shell.DrainEvents();
+    EXPECT_EQ(opened, std::vector<std::string>{"/p/first.qst"});
+    shell.DrainEvents();
+    EXPECT_EQ(opened, (std::vector<std::string>{"/p/first.qst", "/p/second.qst", "/p/third.qst"}));
+
+    // The close question holds them back as well.
+    opened.clear();
+    EXPECT_CALL(commands, ConfirmClose()).WillOnce([&] {
+        shell.PostEvent(TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &second));
+        shell.DrainEvents();
+        EXPECT_TRUE(opened.empty());
+        return false;
+    });
+    EXPECT_FALSE(shell.OnCloseRequest());
+    shell.DrainEvents();
+    EXPECT_EQ(opened, std::vector<std::string>{"/p/second.qst"});
 }
 
 TEST_F(AppShellTest, PowerNoticesBecomeEvents) {

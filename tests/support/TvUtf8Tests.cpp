@@ -256,4 +256,25 @@ TEST(TvUtf8, IsValidFollowsTheStandardStrictly) {
     }
 }
 
+// What a file name of another encoding looks like where only UTF-8 may be shown.
+TEST(TvUtf8, EscapeInvalidKeepsTextAndEscapesEveryOtherByte) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    } kCases[] = {
+        {"UTF-8 stays", "Caf\xC3\xA9 \xE2\x82\xAC.qst", "Caf\xC3\xA9 \xE2\x82\xAC.qst"},
+        {"Latin-1", "caf\xE9.qst", "caf\\xE9.qst"},
+        {"cut short at the end", "ab\xE2\x82", "ab\\xE2\\x82"},
+        {"overlong", "\xC0\xAF", "\\xC0\\xAF"},
+        {"a valid character after a bad byte", "\xFF\xC3\xA9", "\\xFF\xC3\xA9"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = Utf8EscapeInvalid(c.bytes);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(Utf8IsValid(shown.data(), shown.size()));
+    }
+}
+
 } // namespace

@@ -30,8 +30,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/QSTUtilityHandOver.h"
 #include "common/PrivateRuntimeFolder.h"
 #include "common/PrivateXServer.h"
+#include "support/TvAppEventBlock.h"
+#include "support/TvHandOverSocket.h"
 
 namespace {
 
@@ -147,6 +150,8 @@ protected:
         std::ofstream(m_folder + "/config/Tavrin/QST/QST Control.ini")
             << "[Device]\nPromptIfNoHW=0\n[Dialogs]\nStartMsg=0\n";
         setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+        // The backups a load keeps go here, not to the home folder of whoever runs the tests.
+        setenv("XDG_DATA_HOME", (m_folder + "/data").c_str(), 1);
         setenv("GSETTINGS_BACKEND", "memory", 1);
         // GTK's accessibility bridge can wait without end on a session bus that does not answer.
         setenv("NO_AT_BRIDGE", "1", 1);
@@ -226,6 +231,31 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
         return path;
     }
+    // The program's message boxes and questions: windows of pid with the bare title.
+    static int Questions(pid_t pid) {
+        int count = 0;
+        for (const TopLevel& t : TopLevels())
+            count += t.pid == pid && t.name == "Tavrin QST Control";
+        return count;
+    }
+    static std::optional<TopLevel> Question(pid_t pid) {
+        for (const TopLevel& t : TopLevels())
+            if (t.pid == pid && t.name == "Tavrin QST Control")
+                return t;
+        return std::nullopt;
+    }
+    // Answers the unsaved-changes question of pid with No, once it shows.
+    static void AnswerNo(pid_t pid) {
+        ASSERT_TRUE(WaitUntil([&] { return Questions(pid) > 0; })) << "no question";
+        Keys(*Question(pid), "alt+n");
+    }
+    // The hand-over as another copy of the user's would send it, answered or refused.
+    bool SendBlock(const std::vector<std::uint8_t>& block) {
+        bool taken = false;
+        EXPECT_EQ(TvHandOver::Send(m_runtime.Path() + "/QSTUTILITY.socket", block, 5000, &taken),
+                  kTvOK);
+        return taken;
+    }
     // The first copy, up with its editor (its title names the untitled document).
     std::unique_ptr<Program> StartFirst() {
         auto first = std::make_unique<Program>(std::vector<std::string>{"--simulate=dravik"},
@@ -269,6 +299,100 @@ TEST_F(ProgramFrameTest, ASecondStartWithAPatchHandsItToTheFirstWhichShowsIt) {
     Keys(*dialog(), "alt+n");
     EXPECT_TRUE(WaitForWindow(first->Pid(), "Tavrin QST Control - My Set.qst").has_value())
         << first->Log();
+    first->Signal(SIGTERM);
+    EXPECT_EQ(first->Wait(), 0);
+}
+
+// The cut path names a patch too: a hand-over that cuts would open it instead.
+TEST_F(ProgramFrameTest, ASecondStartWithAPathLongerThanTheTextFieldHandsItOverWhole) {
+    std::string folder = m_folder;
+    for (int i = 0; i < 4; ++i)
+        folder += "/" + std::string(240, static_cast<char>('a' + i));
+    fs::create_directories(folder);
+    const std::string name = std::string(40, 'p') + "-whole.qst";
+    const std::string path = Patch(folder.substr(m_folder.size() + 1) + "/" + name);
+    ASSERT_GT(path.size(), 1023u);
+    fs::copy_file(path, path.substr(0, 1023));
+    auto first = StartFirst();
+    Program second({path}, m_folder, "second.log");
+    EXPECT_EQ(second.Wait(), 0) << second.Log();
+    AnswerNo(first->Pid());
+    EXPECT_TRUE(WaitForWindow(first->Pid(), "Tavrin QST Control - " + name).has_value())
+        << first->Log();
+}
+
+// Linux names are bytes: this one is Latin-1, which no text field may hold as it is.
+TEST_F(ProgramFrameTest, ASecondStartWithANameThatIsNotUtf8HandsItOver) {
+    const std::string name = "caf\xE9 set.qst";
+    Patch(name);
+    auto first = StartFirst();
+    Program second({name}, m_folder, "second.log");
+    EXPECT_EQ(second.Wait(), 0) << second.Log();
+    EXPECT_FALSE(Find(second.Pid(), "").has_value()) << "no \"Another instance\" message";
+    AnswerNo(first->Pid());
+    // Shown escaped in the title, where text must be UTF-8.
+    EXPECT_TRUE(WaitForWindow(first->Pid(), "Tavrin QST Control - caf\\xE9 set.qst").has_value())
+        << first->Log();
+}
+
+// Two starts close together: the second patch waits for the first's question and load, and
+// is then opened without a second question stacked over the first.
+TEST_F(ProgramFrameTest, TwoHandOversCloseTogetherAreOpenedOneAfterTheOther) {
+    Patch("first.qst");
+    Patch("second.qst");
+    auto first = StartFirst();
+    for (const char* name : {"first.qst", "second.qst"}) {
+        Program handing({name}, m_folder, "handing.log");
+        EXPECT_EQ(handing.Wait(), 0) << handing.Log();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Questions(first->Pid()) > 0; }));
+    EXPECT_EQ(Questions(first->Pid()), 1) << "one question at a time";
+    AnswerNo(first->Pid());
+    EXPECT_TRUE(WaitForWindow(first->Pid(), "Tavrin QST Control - second.qst").has_value())
+        << "the one asked for last ends up open";
+    EXPECT_EQ(Questions(first->Pid()), 0) << "the loaded first patch had nothing unsaved";
+}
+
+// A copy of the user's may only hand over a patch: menu commands, controller notices and
+// resume events are refused and reach nothing. Had any been posted, it would have run before
+// the open-file event sent after them (a Save As dialog, a dropped controller, ...).
+TEST_F(ProgramFrameTest, TheHandOverSocketTakesOnlyTheOpenFileEvent) {
+    const std::string path = Patch("wanted.qst");
+    auto first = StartFirst();
+    struct Case {
+        const char* name;
+        TvAppEvent event;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"Save As", TvAppEvent(1, 2), false},
+        {"Open", TvAppEvent(1, 3), false},
+        {"settings received", TvAppEvent(3), false},
+        {"controller removed", TvAppEvent(5), false},
+        {"controller attached", TvAppEvent(6), false},
+        {"suspend", TvAppEvent(7), false},
+        {"resume", TvAppEvent(8), false},
+        {"a program started", TvAppEvent(0x80010003u, 0x7D010016), false},
+        {"the empty event only raises the window", TvAppEvent(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SendBlock(TvAppEventBlock::Build(c.event)), c.taken);
+    }
+    const TvStringEx empty;
+    EXPECT_FALSE(SendBlock(TvAppEventBlock::Build(TvAppEvent(4, 0, 0, 0, 0, 0, 0, 0, &empty))))
+        << "an open-file event without a file";
+    EXPECT_TRUE(SendBlock(TvAppEventBlock::Build(QSTUtilityHandOver::OpenFileEvent(path))));
+    ASSERT_TRUE(WaitUntil([&] { return Questions(first->Pid()) > 0; }));
+    for (const TopLevel& t : TopLevels()) {
+        if (t.pid == first->Pid()) {
+            EXPECT_TRUE(t.name == "Tavrin QST Control" ||
+                        t.name == "Tavrin QST Control - Untitled.qst*")
+                << t.name;
+        }
+    }
+    Keys(*Question(first->Pid()), "alt+n");
+    EXPECT_TRUE(WaitForWindow(first->Pid(), "Tavrin QST Control - wanted.qst").has_value());
     first->Signal(SIGTERM);
     EXPECT_EQ(first->Wait(), 0);
 }
