@@ -7,13 +7,18 @@
 // - the temporary file replaces the target only when it can take on everything that made the
 //   target what it was (owner, group and mode); a target with other names (hard links) or
 //   whose owner or group this process cannot give back is written in place instead, after
-//   its new size is reserved, so the write cannot run out of room half way.
+//   its new size is reserved, so the write cannot run out of room half way;
+// - a temporary file of this code's own naming (".NAME.tmpPID_N") that a save killed half way
+//   left behind is removed by the next save to its folder, once no process of that number runs.
 #include "support/TvFileSystem.h"
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +115,49 @@ TvStatus ResolveSaveTarget(const std::string& path, std::string& target) {
         current = next[0] == kSeparator ? next : ParentFolder(current) + kSeparator + next;
     }
     return TvFileStatusFromErrno(ELOOP);
+}
+
+// The process number of a name ".NAME.tmpPID_N" that TemporaryFile makes, or 0 for any other.
+pid_t TemporaryOwner(const char* name) {
+    const std::string text = name;
+    const std::size_t mark = text.rfind(".tmp");
+    const std::size_t underscore = text.rfind('_');
+    if (text.size() < 2 || text[0] != '.' || mark == std::string::npos || mark < 2 ||
+        underscore == std::string::npos || underscore < mark + 5 || underscore + 1 == text.size())
+        return 0;
+    const auto digits = [&](std::size_t from, std::size_t to) {
+        return text.find_first_not_of("0123456789", from) >= to && to - from <= 10;
+    };
+    // The numbers as std::to_string writes them: no sign, no leading zero.
+    const bool counterPadded = text[underscore + 1] == '0' && underscore + 2 != text.size();
+    if (!digits(mark + 4, underscore) || !digits(underscore + 1, text.size()) ||
+        text[mark + 4] == '0' || counterPadded)
+        return 0;
+    const unsigned long pid = std::strtoul(text.c_str() + mark + 4, nullptr, 10);
+    return pid <= static_cast<unsigned long>(INT_MAX) ? static_cast<pid_t>(pid) : 0;
+}
+
+bool ProcessIsGone(pid_t pid) {
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Only regular files of the user's own, of the exact naming and of a process that is gone: a
+// save of another user, of another thread here or of a running program is never touched.
+void RemoveStaleTemporaries(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const int fd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const pid_t pid = TemporaryOwner(entry->d_name);
+        if (pid <= 0 || pid == getpid() || !ProcessIsGone(pid))
+            continue;
+        struct stat info {};
+        if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == geteuid())
+            unlinkat(fd, entry->d_name, 0);
+    }
+    closedir(dir);
 }
 
 class FileDescriptor {
@@ -339,6 +387,7 @@ TvStatus TvFileSystem::WriteFileAtomically(const TvStringEx& path, const void* d
     status = OpenExisting(target, existing, exists);
     if (TvFailed(status))
         return status;
+    RemoveStaleTemporaries(ParentFolder(target));
     TemporaryFile temp;
     status = temp.Create(target, exists);
     if (TvSucceeded(status))

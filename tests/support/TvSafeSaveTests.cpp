@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/UnprivilegedChild.h"
 #include "support/TvFileStatus.h"
@@ -249,6 +250,64 @@ TEST_F(SafeSaveTest, AFileSizeLimitIsReportedAsTooLarge) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(ReadText(file), "old");
     EXPECT_EQ(HiddenEntries(), 0u);
+}
+
+// A save killed during its write (here by its file size limit) leaves its temporary file; the
+// next save to the folder removes it, and nothing that only looks like one.
+TEST_F(SafeSaveTest, TheNextSaveRemovesTheTemporaryFileOfASaveKilledHalfWay) {
+    const pid_t killed = fork();
+    if (killed == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        (void)Save(Path("a.qst"), std::string(4096, 'x'));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+    std::string left;
+    for (const auto& entry : fs::directory_iterator(m_root))
+        if (entry.path().filename().string().rfind(".a.qst.tmp" + std::to_string(killed) + "_",
+                                                   0) == 0)
+            left = entry.path().string();
+    ASSERT_FALSE(left.empty()) << "the killed save left its temporary file";
+
+    const std::string dead = std::to_string(killed);
+    const std::string alive = std::to_string(getppid());
+    const std::vector<std::string> decoys = {
+        ".a.qst.tmp" + alive + "_0", // its process runs
+        ".a.qst.tmp" + dead + "_",   // no counter
+        ".a.qst.tmp" + dead + "_01", // a counter we never write
+        ".a.qst.tmp" + dead + "_0~", // an editor's backup of one
+        ".a.qst.tmp0" + dead + "_0", // a number we never write
+        ".tmp" + dead + "_0",        // no name
+        "a.qst.tmp" + dead + "_0",   // not hidden
+        ".a.qst.tmp-" + dead + "_0", // a sign
+        ".a.qst.tmp99999999999_0",   // no process number
+    };
+    for (const std::string& name : decoys)
+        WriteText(Path(name), "keep");
+    fs::create_directory(Path(".d.tmp" + dead + "_0"));
+    WriteText(Path("target"), "keep");
+    fs::create_symlink(Path("target"), Path(".l.tmp" + dead + "_0"));
+    const std::string others = Path(".o.tmp" + dead + "_0");
+    WriteText(others, "keep");
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+    }
+
+    ASSERT_EQ(Save(Path("b.qst"), "new"), kTvOK);
+    EXPECT_FALSE(fs::exists(left));
+    for (const std::string& name : decoys)
+        EXPECT_EQ(ReadText(Path(name)), "keep") << name;
+    EXPECT_TRUE(fs::is_directory(Path(".d.tmp" + dead + "_0")));
+    EXPECT_TRUE(fs::is_symlink(Path(".l.tmp" + dead + "_0")));
+    EXPECT_EQ(ReadText(Path("target")), "keep");
+    if (root) {
+        EXPECT_TRUE(fs::exists(others)) << "another user's file";
+    }
 }
 
 } // namespace
