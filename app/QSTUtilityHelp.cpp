@@ -1,5 +1,10 @@
 #include "app/QSTUtilityHelp.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilitySettingKeys.h"
 #include "app/QSTUtilityTexts.h"
@@ -22,6 +27,13 @@ TvStringEx ProgramDataFolder() {
     const TvStringEx folder = files.JoinPath(files.JoinPath(data, "Tavrin"), "QST");
     (void)files.CreateFolderPath(folder);
     return folder;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
 }
 
 void Tell(IQSTUtilityMainWindow* window, const QSTUtilityText& text) {
@@ -61,8 +73,37 @@ TvStatus QSTUtilityOpenHelp(IQSTUtilityMainWindow* window) {
     return status;
 }
 
+bool QSTUtilityIsSupportAddressAllowed(const TvStringEx& address) {
+    const std::string_view text = address.View();
+    if (text.empty() || std::any_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) <= ' ' || c == 0x7F;
+        }))
+        return false;
+    for (const std::string_view scheme : {"http://", "https://"}) {
+        if (text.size() > scheme.size() && StartsWithNoCase(text, scheme))
+            return std::string_view("/?#").find(text[scheme.size()]) == std::string_view::npos;
+    }
+    const TvStringEx manual = QSTUtilityManualPath();
+    if (manual.IsEmpty())
+        return false;
+    const std::string uri(TvFileURI(manual).View());
+    if (text.substr(0, uri.size()) != uri)
+        return false;
+    const std::string_view fragment = text.substr(uri.size());
+    return fragment.empty() ||
+           (fragment[0] == '#' && std::all_of(fragment.begin() + 1, fragment.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
+                       c == '.';
+            }));
+}
+
 bool QSTUtilityOpenSupportPage(TvPrefStorage& settings, IQSTUtilityMainWindow* window) {
-    if (OpenWebPage(QSTUtilitySupportAddress(settings)))
+    const TvStringEx address = QSTUtilitySupportAddress(settings);
+    if (!QSTUtilityIsSupportAddressAllowed(address)) {
+        Tell(window, QSTText("DIAL", "WEBa"));
+        return false;
+    }
+    if (OpenWebPage(address))
         return true;
     Tell(window, QSTText("DIAL", "WEBe"));
     return false;

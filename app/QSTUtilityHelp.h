@@ -19,5 +19,9 @@ TvStringEx QSTUtilitySupportAddress(TvPrefStorage& settings);
 // Opens the manual; when it cannot, says "Could not open help file." in a message box of the
 // window (when there is one) and returns why.
 TvStatus QSTUtilityOpenHelp(IQSTUtilityMainWindow* window);
-// Opens the support page; when it cannot, says so in a message box of the window.
+// What the support page may be: an http or https address, or the manual's own file (with a
+// chapter). Anything else in the setting (javascript:, another file, a share) is not opened.
+bool QSTUtilityIsSupportAddressAllowed(const TvStringEx& address);
+// Opens the support page; when the setting holds an address it may not open, or it cannot open
+// it, says so in a message box of the window.
 bool QSTUtilityOpenSupportPage(TvPrefStorage& settings, IQSTUtilityMainWindow* window);

@@ -38,6 +38,9 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("DIAL"), TvFourCC("OPEN"), "Select an QST Patch to Load"},
     {TvFourCC("DIAL"), TvFourCC("HLPe"), "Could not open help file."},
     {TvFourCC("DIAL"), TvFourCC("WEBe"), "Could not open the support page."},
+    {TvFourCC("DIAL"), TvFourCC("WEBa"),
+     "The support page was not opened: the setting SupportPage in the section General of the "
+     "settings file is not an http or https address."},
     {TvFourCC("DIAL"), TvFourCC("SAVe"), "There was an error saving the patch file."},
     {TvFourCC("DIAL"), TvFourCC("NOFL"),
      "The path file you are attempting to open does not exist."},

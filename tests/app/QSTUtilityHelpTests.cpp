@@ -111,4 +111,50 @@ TEST_F(HelpTest, OnlineSupportOpensTheTroubleshootingChapterOrTheSetAddress) {
     EXPECT_EQ(m_window.entries, std::vector<std::uint32_t>{TvFourCC("WEBe")});
 }
 
+// The setting is outside input: only web pages and the manual's own file may be handed to the
+// desktop, which would run or open anything else its handlers take.
+TEST_F(HelpTest, TheSupportPageOpensOnlyWebPagesAndTheManual) {
+    TvPrefStorage settings((m_data + "/QST Control.ini").c_str());
+    InstallManual();
+    struct Case {
+        const char* name;
+        std::string address;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https", "https://support.example.invalid/qst?x=1#top", true},
+        {"http in capitals", "HTTP://SUPPORT.EXAMPLE.INVALID/", true},
+        {"the manual's chapter", ManualURI() + "#troubleshooting", true},
+        {"the manual", ManualURI(), true},
+        {"javascript", "javascript:alert(1)", false},
+        {"another file", "file:///etc/shadow", false},
+        {"a file beside the manual", ManualURI() + ".sh", false},
+        {"out of the manual's folder", ManualURI() + "/../../../../etc/shadow", false},
+        {"a chapter that is more", ManualURI() + "#x/../../y", false},
+        {"a share", "smb://server/share", false},
+        {"ftp", "ftp://example.invalid/", false},
+        {"data", "data:text/html,<script>alert(1)</script>", false},
+        {"a mail", "mailto:help@example.invalid", false},
+        {"a command-line option", "--help", false},
+        {"no host", "https:///etc/shadow", false},
+        {"only the scheme", "https://", false},
+        {"a blank in it", "https://example.invalid/a b", false},
+        {"a tab", "https://example.invalid/\tfile:///etc/shadow", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_opener.opened.clear();
+        m_window.entries.clear();
+        ASSERT_TRUE(
+            QSTWriteSetting(settings, kQSTSettingSupportPage, TvStringEx(c.address.c_str())));
+        EXPECT_EQ(QSTUtilityOpenSupportPage(settings, &m_window), c.opens);
+        EXPECT_EQ(m_opener.opened.size(), c.opens ? 1u : 0u);
+        if (!c.opens) {
+            ASSERT_EQ(m_window.entries, std::vector<std::uint32_t>{TvFourCC("WEBa")});
+            EXPECT_NE(m_window.texts.back().find("SupportPage"), std::string::npos)
+                << "the message names the setting";
+        }
+    }
+}
+
 } // namespace
