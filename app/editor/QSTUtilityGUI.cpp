@@ -9,7 +9,7 @@
 #include "device/ControlMessages.h"
 #include "device/IQSTUtilityDeviceConnection.h"
 #include "device/QSTPatch.h"
-#include "support/TvFile.h"
+#include "support/TvFileHead.h"
 #include "support/TvStringManager.h"
 #include "xg/XGDragData.h"
 #include "xg/XGImageDB.h"
@@ -287,18 +287,20 @@ namespace {
 
 constexpr std::uint8_t kOperationCopy = 2;
 
-// Only the magic decides: a patch keeps its contents however it is named.
+// Only the magic decides: a patch keeps its contents however it is named. The bytes are read
+// off the user-interface thread, so a file system that does not answer costs the drag no more
+// than the deadline, and such a file is not taken.
 bool StartsWithPatchMagic(const char* path) {
-    TvFile file{TvStringEx(path)};
-    if (file.Open(true, 0, false, false) < 0)
-        return false;
     std::uint8_t magic[4] = {};
-    const bool read = file.Read(magic, sizeof magic) == sizeof magic;
-    (void)file.Close();
+    std::size_t got = 0;
+    if (TvFailed(TvReadFileHead(TvStringEx(path), magic, sizeof magic,
+                                QSTUtilityGUI::kPatchCheckDeadlineMs, &got)) ||
+        got != sizeof magic)
+        return false;
     const std::uint32_t value = static_cast<std::uint32_t>(magic[0]) << 24 |
                                 static_cast<std::uint32_t>(magic[1]) << 16 |
                                 static_cast<std::uint32_t>(magic[2]) << 8 | magic[3];
-    return read && value == QSTPatch::kMagic;
+    return value == QSTPatch::kMagic;
 }
 
 } // namespace
@@ -308,15 +310,28 @@ const char* QSTUtilityGUI::DroppedPatch(XGDragData* dragData) {
     if (!XGDragData::EnsureData(first))
         return nullptr;
     const char* path = XGDragData::FilePath(first);
-    return path && StartsWithPatchMagic(path) ? path : nullptr;
+    if (path == nullptr)
+        return nullptr;
+    // Every move of the pointer asks again: the file is looked at once per drag.
+    if (!m_checkedPath || *m_checkedPath != path) {
+        m_checkedPath = path;
+        m_checkedIsPatch = StartsWithPatchMagic(path);
+    }
+    return m_checkedIsPatch ? path : nullptr;
 }
 
-std::uint8_t QSTUtilityGUI::OnDragOver(bool, const XGPoint&, std::uint8_t, XGDragData* dragData,
-                                       std::uint32_t, std::uint8_t) {
+std::uint8_t QSTUtilityGUI::OnDragOver(bool entered, const XGPoint&, std::uint8_t,
+                                       XGDragData* dragData, std::uint32_t, std::uint8_t) {
+    if (entered)
+        m_checkedPath.reset();
     if (DroppedPatch(dragData) == nullptr)
         return 0;
     dragData->SetAcceptedType(kXGDragTypeFile);
     return kOperationCopy;
+}
+
+void QSTUtilityGUI::OnDragLeave(XGDragData*, std::uint32_t) {
+    m_checkedPath.reset();
 }
 
 bool QSTUtilityGUI::OnDrop(const XGPoint&, std::uint8_t, XGDragData* dragData,

@@ -5,6 +5,8 @@
 // connected. Built once for the model of the connected controller (or the one the settings
 // chose); a controller attached later gets a new view.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "app/IQSTUtilityEditorView.h"
 #include "device/ControllerModel.h"
@@ -42,16 +44,19 @@ public:
     // Ends the pressed look of a button shown by the controller.
     void OnTick(std::uint32_t elapsedMs) override;
     // A patch file dragged over the view is taken as a copy: only the first file of the drag
-    // counts, and only when its first four bytes are the patch magic.
+    // counts, and only when its first four bytes are the patch magic, read within the deadline
+    // (a file that does not answer in time is not taken).
     std::uint8_t OnDragOver(bool entered, const XGPoint& point, std::uint8_t modifiers,
                             XGDragData* dragData, std::uint32_t operationState,
                             std::uint8_t allowedOperations) override;
+    void OnDragLeave(XGDragData* dragData, std::uint32_t operationState) override;
+    static constexpr std::uint32_t kPatchCheckDeadlineMs = 300;
     // Posts the open-file event for the dropped patch; the shell asks about unsaved changes
     // before it loads.
     bool OnDrop(const XGPoint& point, std::uint8_t modifiers, XGDragData* dragData,
                 std::uint32_t operationState) override;
     // The path of the drag's first file item when that file is a patch, else null.
-    static const char* DroppedPatch(XGDragData* dragData);
+    const char* DroppedPatch(XGDragData* dragData);
 
     ControllerModel GetModel() const { return m_model; }
     QSTUtilityControlTable* GetTable() const { return m_table; }
@@ -83,4 +88,7 @@ private:
     ControllerModel m_model;
     std::int32_t m_shownPressed = -1;    // the button shown pressed, if any
     std::uint32_t m_pressShownSince = 0; // tick time of the first tick after showing it
+    // The file of the drag under way, once looked at, and whether it is a patch.
+    std::optional<std::string> m_checkedPath;
+    bool m_checkedIsPatch = false;
 };

@@ -26,6 +26,7 @@
 
 #include "common/PrivateRuntimeFolder.h"
 #include "common/PrivateXServer.h"
+#include "common/StuckFileSystem.h"
 
 namespace {
 
@@ -91,6 +92,16 @@ public:
             close(fds[1]);
             m_out = fds[0];
         }
+    }
+    // Sends sig and waits for the end; false when it has not ended within the seconds.
+    bool EndsOn(int sig, int seconds) {
+        kill(m_pid, sig);
+        bool ended = false;
+        WaitFor([&] { return ended || (ended = waitpid(m_pid, nullptr, WNOHANG) == m_pid); },
+                seconds);
+        if (ended)
+            m_pid = -1;
+        return ended;
     }
     ~Child() {
         if (m_pid > 0) {
@@ -211,12 +222,12 @@ protected:
     static bool QuestionShown() { return HasWindow(kTitle); }
 
     // Drags the files from another client's window onto the editor and lets go; returns what
-    // the drag source saw.
+    // the drag source saw. A name is in the test's folder, or a path when it starts with '/'.
     std::vector<std::string> DragFiles(const std::vector<std::string>& names) {
         std::vector<std::string> argv = {kDragSource, std::to_string(kSourceX),
                                          std::to_string(kSourceY)};
         for (const std::string& name : names)
-            argv.push_back("file://" + Path(name));
+            argv.push_back("file://" + (name[0] == '/' ? name : Path(name)));
         Child source(argv, Path("source.log"), true);
         EXPECT_TRUE(source.ReadUntil("ready"));
         EXPECT_TRUE(WaitFor([] { return HasWindow("qst-test-drag-source"); }));
@@ -339,6 +350,24 @@ TEST_F(DropOnEditorTest, AnUnsavedEditMakesTheDropAskFirst) {
     Answer(1);
     EXPECT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - other.qst"; }))
         << EditorTitle();
+}
+
+// A dead network share: the patch check of the drag must not wait for it. The drag is refused
+// once the deadline passes, the editor takes the next drag, and SIGTERM still ends it.
+TEST_F(DropOnEditorTest, AFileThatNeverAnswersIsRefusedInTimeAndTheEditorStillEnds) {
+    StuckFileSystem stuck;
+    std::string why;
+    if (!stuck.Start(&why))
+        GTEST_SKIP() << "no FUSE mount here (" << why << ")";
+    const std::vector<std::string> seen = DragFiles({stuck.FilePath()});
+    EXPECT_FALSE(ShowedCopy(seen)) << "no answer in time: not taken";
+    EXPECT_EQ(seen.back(), "end 0");
+    EXPECT_GE(stuck.UnansweredRequests(), 1) << "the file was asked for and never answered";
+    EXPECT_TRUE(ShowedCopy(DragFiles({"base.qst"}))) << "the window still takes drops";
+    ASSERT_TRUE(WaitFor(QuestionShown));
+    Answer(1);
+    ASSERT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - base.qst"; }));
+    EXPECT_TRUE(editor->EndsOn(SIGTERM, 10)) << "a stop signal ends the editor";
 }
 
 } // namespace
