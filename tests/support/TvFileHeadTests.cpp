@@ -1,3 +1,4 @@
+// qst:tsan
 // The first bytes of a file within a deadline: regular files only, and a file system that never
 // answers (a FUSE mount of the test's own) costs the deadline and holds nothing of the caller's,
 // so a program whose read is stuck there still ends on SIGTERM.
