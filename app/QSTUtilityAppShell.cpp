@@ -11,13 +11,13 @@
 #include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityCommandTable.h"
 #include "app/QSTUtilityHandOver.h"
+#include "app/QSTUtilityTexts.h"
 #include "device/ControlMessages.h"
 #include "device/IQSTUtilityDeviceConnection.h"
 #include "device/QSTDeviceStatus.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvExternalApp.h"
 #include "support/TvExternalAppRegistry.h"
-#include "support/TvFourCC.h"
 #include "support/TvSleep.h"
 
 namespace {
@@ -33,13 +33,11 @@ constexpr std::uint32_t kAttachSettleMs = 100;
 // The MIDI services need a moment after the system wakes before they work again.
 constexpr std::uint32_t kResumeSettleMs = 2000;
 
-constexpr const char* kConnectedText =
-    "Device has been connected.  The internal settings of the QST will now be displayed.";
-constexpr const char* kConnectedUnsavedText =
-    "Device has been connected.  You have unsaved changes, would you like to save your patch?  "
-    "Selecting 'No' will discard your changes.";
-constexpr const char* kResumeFailText =
-    "The connection to the MIDI system could not be restored after the computer woke up.";
+// What the shell tells the user (texts in app/QSTUtilityTexts.h).
+constexpr QSTUtilityText kConnected = QSTText("DIAL", "RCNC");
+constexpr QSTUtilityText kConnectedUnsaved = QSTText("DIAL", "RCSV");
+// Only the string files had this text; the table gives it an English one.
+constexpr QSTUtilityText kResumeFailed = QSTText("\0ETC", "rFAL");
 
 } // namespace
 
@@ -264,10 +262,8 @@ void QSTUtilityAppShell::ConnectAttachedDevice() {
         m_window->RebuildEditorView();
     if (m_window != nullptr) {
         if (!m_document.IsModified()) {
-            m_window->ShowMessage(TvFourCC("DIAL"), TvFourCC("RCNC"), kConnectedText,
-                                  Icon::kInformation, Buttons::kOk);
-        } else if (m_window->ShowMessage(TvFourCC("DIAL"), TvFourCC("RCSV"), kConnectedUnsavedText,
-                                         Icon::kQuestion, Buttons::kYesNo) == Answer::kYes &&
+            ShowText(kConnected, Icon::kInformation, Buttons::kOk);
+        } else if (ShowText(kConnectedUnsaved, Icon::kQuestion, Buttons::kYesNo) == Answer::kYes &&
                    m_commands != nullptr) {
             m_commands->Save();
         }
@@ -292,11 +288,16 @@ void QSTUtilityAppShell::OnResume() {
         return;
     if (TvFailed(m_connection->Init(this))) {
         if (m_window != nullptr)
-            m_window->ShowMessage(kResumeFailGroup, kResumeFailEntry, kResumeFailText, Icon::kError,
-                                  Buttons::kOk);
+            ShowText(kResumeFailed, Icon::kError, Buttons::kOk);
         return;
     }
     PostSimple(kQSTAppEventDeviceAttached);
+}
+
+IQSTUtilityMainWindow::Answer QSTUtilityAppShell::ShowText(const QSTUtilityText& text,
+                                                           IQSTUtilityMainWindow::Icon icon,
+                                                           IQSTUtilityMainWindow::Buttons buttons) {
+    return m_window->ShowMessage(text.group, text.entry, text.text, icon, buttons);
 }
 
 void QSTUtilityAppShell::PostSimple(std::uint32_t type) {

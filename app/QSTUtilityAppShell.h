@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilityEventQueue.h"
 #include "app/QSTUtilityPatchDocument.h"
 #include "device/ControllerSettingsModel.h"
@@ -21,9 +22,9 @@
 
 class IQSTUtilityCommands;
 class IQSTUtilityDeviceConnection;
-class IQSTUtilityMainWindow;
 class IQSTUtilityWakeUp;
 struct QSTUtilityCommandContext;
+struct QSTUtilityText;
 
 // The application base holds the program's single-instance semaphore from start-up's
 // Init(argc, argv, kTvQSTUtilityProgramId, ...) until Shutdown.
@@ -36,9 +37,6 @@ public:
 
     // Window-port message code meaning "events are waiting".
     static constexpr std::uint32_t kMsgEventsWaiting = 1;
-    // The resume failure text exists only in the string tables; this is the fallback.
-    static constexpr std::uint32_t kResumeFailGroup = 0x00455443;
-    static constexpr std::uint32_t kResumeFailEntry = 0x7246414C;
 
     QSTUtilityAppShell();
     ~QSTUtilityAppShell() override = default;
@@ -57,12 +55,14 @@ public:
 
     // Any thread: queues a copy; when it was queued, wakes the user-interface thread.
     bool PostEvent(const TvAppEvent& event);
-    // The device connection's reports become events 3, 6 and 5.
+    // The device connection's reports become the events kQSTAppEventSettingsReceived,
+    // kQSTAppEventDeviceAttached and kQSTAppEventDeviceRemoved.
     void OnSettingsReceived() override;
     void OnControllerAttached() override;
     void OnControllerRemoved() override;
-    // A message from the controller's switches and pedals: the latest is kept and one event 9
-    // is posted for it, so a pedal sweep takes one slot of the queue, not hundreds.
+    // A message from the controller's switches and pedals: the latest is kept and one
+    // kQSTAppEventControllerMessage is posted for it, so a pedal sweep takes one slot of the queue,
+    // not hundreds.
     void OnControllerMessage(const std::uint8_t* bytes, std::size_t length) override;
     // The editor follows the controller (selects the control it just used) unless turned off.
     void SetFollowController(bool follow) { m_followController.store(follow); }
@@ -96,7 +96,8 @@ public:
     std::intptr_t OnCopyData(std::uint32_t dataId, const void* bytes, std::size_t size);
     // The close box: true when the window may close (the user did not cancel the question).
     bool OnCloseRequest();
-    // Power notices: suspend (4) and automatic resume (18) become events 7 and 8.
+    // Power notices: suspend (4) and automatic resume (18) become kQSTAppEventSuspend and
+    // kQSTAppEventResume.
     void OnPowerBroadcast(std::uint32_t code);
 
     // The controller settings model; the device connection stores dumps into it.
@@ -120,7 +121,12 @@ private:
     void OnSuspend();
     void OnResume();
     void PostSimple(std::uint32_t type);
-    // Event 9 as the view sees it: the latest message, after which a new one posts again.
+    // A message box of the main window (which must exist) with a text of the text table.
+    IQSTUtilityMainWindow::Answer ShowText(const QSTUtilityText& text,
+                                           IQSTUtilityMainWindow::Icon icon,
+                                           IQSTUtilityMainWindow::Buttons buttons);
+    // kQSTAppEventControllerMessage as the view sees it: the latest message, after which a new one
+    // posts again.
     TvAppEvent TakeControllerMessage();
     void ShowControllerMessage();
 

@@ -352,9 +352,7 @@ TEST_F(AppShellTest, SuspendWithoutADevicePostsNothingAndAFailedResumeSaysSo) {
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
 
     EXPECT_CALL(connection, Init(_)).WillOnce(Return(TvCode(0x80009000u)));
-    EXPECT_CALL(window,
-                ShowMessage(QSTUtilityAppShell::kResumeFailGroup,
-                            QSTUtilityAppShell::kResumeFailEntry, _, Icon::kError, Buttons::kOk));
+    EXPECT_CALL(window, ShowMessage(0x00455443, 0x7246414C, _, Icon::kError, Buttons::kOk));
     shell.DispatchEvent(TvAppEvent(kQSTAppEventResume));
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
 }
