@@ -10,15 +10,10 @@
 
 namespace {
 
-QSTUtilityDocumentMessage Message(std::uint32_t entry, const char* text, TvStatus status,
+QSTUtilityDocumentMessage Message(const QSTUtilityText& text, TvStatus status,
                                   std::vector<std::uint8_t> controls = {},
                                   TvStringEx cause = TvStringEx()) {
-    return {QSTUtilityPatchDocument::kGroupDialogs,
-            entry,
-            text,
-            status,
-            std::move(controls),
-            std::move(cause)};
+    return {text.group, text.entry, text.text, status, std::move(controls), std::move(cause)};
 }
 
 // The settings after a load of these records: each stored by the StoreRecord rule.
@@ -121,8 +116,7 @@ TvStatus QSTUtilityPatchDocument::SavePatch() {
         QSTPatch::Build(m_settings.Snapshot(), device.identity, device.version, m_programVersion);
     const TvStatus status = QSTPatch::Write(m_path, image, m_write);
     if (TvFailed(status)) {
-        Show(Message(kEntrySaveFailed, kSaveFailedText, status, {},
-                     QSTUtilityFileFailureCause(status, m_path)));
+        Show(Message(kSaveFailed, status, {}, QSTUtilityFileFailureCause(status, m_path)));
         return status;
     }
     FinishDocument(m_path);
@@ -140,7 +134,7 @@ TvStatus QSTUtilityPatchDocument::LoadPatch(const TvStringEx& path) {
     const std::vector<std::uint8_t> bad =
         UnsendableControls(Merged(m_settings.Snapshot(), contents));
     if (!bad.empty()) {
-        Show(Message(kEntryPatchNotSendable, kPatchNotSendableText, kQSTErrRecordNotSendable, bad));
+        Show(Message(kPatchNotSendable, kQSTErrRecordNotSendable, bad));
         return kQSTErrRecordNotSendable;
     }
     if (!KeepBackup())
@@ -183,10 +177,9 @@ bool QSTUtilityPatchDocument::KeepBackup() {
             return true;
         cause = QSTUtilityFileFailureCause(status, m_backups->GetFolder());
     }
-    const QSTUtilityDocumentMessage problem =
-        Message(kEntryBackupFailed, kBackupFailedText, status, {}, cause);
+    const QSTUtilityDocumentMessage problem = Message(kBackupFailed, status, {}, cause);
     return m_view != nullptr &&
-           m_view->AskToGoOn(problem, kEntryLoadWithoutBackup, kLoadWithoutBackupText);
+           m_view->AskToGoOn(problem, kLoadWithoutBackup.entry, kLoadWithoutBackup.text);
 }
 
 // The controller stores what it took in its own way; what it holds now is what the rows show.
@@ -194,7 +187,7 @@ TvStatus QSTUtilityPatchDocument::CheckReadBack(const ControllerSettings& sent) 
     if (m_backups == nullptr || !HasController())
         return kTvOK;
     if (TvFailed(m_device->ReadSettings())) {
-        Show(Message(kEntryReadBackMissing, kReadBackMissingText, kQSTErrReadBackMissing));
+        Show(Message(kReadBackMissing, kQSTErrReadBackMissing));
         return kQSTErrReadBackMissing;
     }
     const ControllerSettings held = m_settings.Snapshot();
@@ -207,7 +200,7 @@ TvStatus QSTUtilityPatchDocument::CheckReadBack(const ControllerSettings& sent) 
     RefreshAllRows();
     m_modified = true;
     ShowTitle(true);
-    Show(Message(kEntryReadBackDiffers, kReadBackDiffersText, kQSTErrReadBackDiffers, differing));
+    Show(Message(kReadBackDiffers, kQSTErrReadBackDiffers, differing));
     return kQSTErrReadBackDiffers;
 }
 
@@ -284,19 +277,18 @@ void QSTUtilityPatchDocument::RefreshAllRows() {
 QSTUtilityDocumentMessage QSTUtilityPatchDocument::LoadFailureMessage(TvStatus status,
                                                                       const TvStringEx& path) {
     if (status == kTvFileErrNotFound)
-        return Message(kEntryNoFile, kNoFileText, status);
+        return Message(kNoFile, status);
     if (status == kQSTErrNotAPatch || status == kQSTErrPatchTruncated)
-        return Message(kEntryBadPatch, kBadPatchText, status);
-    return Message(kEntryOpenFailed, kOpenFailedText, status, {},
-                   QSTUtilityFileFailureCause(status, path));
+        return Message(kBadPatch, status);
+    return Message(kOpenFailed, status, {}, QSTUtilityFileFailureCause(status, path));
 }
 
 std::optional<QSTUtilityDocumentMessage>
 QSTUtilityPatchDocument::WriteFailureMessage(TvStatus status, const ControllerSettings& sent) {
     if (status == kQSTErrWriteRefused)
-        return Message(kEntryWriteRefused, kWriteRefusedText, status);
+        return Message(kWriteRefused, status);
     if (status == kQSTErrRecordNotSendable)
-        return Message(kEntryNotSendable, kNotSendableText, status, UnsendableControls(sent));
+        return Message(kNotSendable, status, UnsendableControls(sent));
     return std::nullopt;
 }
 

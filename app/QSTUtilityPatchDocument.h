@@ -31,30 +31,19 @@ public:
     // ApplyEdit: the control already held the record; nothing was sent.
     static constexpr TvStatus kEditUnchanged = 1;
 
-    // The messages, group 'DIAL' (texts in app/QSTUtilityTexts.h).
+    // The messages, group 'DIAL' (their codes and English texts in app/QSTUtilityTexts.h).
     static constexpr std::uint32_t kGroupDialogs = TvFourCC("DIAL");
-    static constexpr std::uint32_t kEntrySaveFailed = TvFourCC("SAVe");
-    static constexpr std::uint32_t kEntryNoFile = TvFourCC("NOFL");
-    static constexpr std::uint32_t kEntryOpenFailed = TvFourCC("OPNe");
-    static constexpr std::uint32_t kEntryBadPatch = TvFourCC("BADP");
-    static constexpr std::uint32_t kEntryWriteRefused = TvFourCC("WRTe");
-    static constexpr std::uint32_t kEntryPatchNotSendable = TvFourCC("BADV");
-    static constexpr std::uint32_t kEntryNotSendable = TvFourCC("UNSV");
-    static constexpr std::uint32_t kEntryBackupFailed = TvFourCC("BKUe");
-    static constexpr std::uint32_t kEntryLoadWithoutBackup = TvFourCC("BKUq");
-    static constexpr std::uint32_t kEntryReadBackDiffers = TvFourCC("RBCK");
-    static constexpr std::uint32_t kEntryReadBackMissing = TvFourCC("RBNA");
-    static constexpr const char* kSaveFailedText = QSTText("DIAL", "SAVe").text;
-    static constexpr const char* kNoFileText = QSTText("DIAL", "NOFL").text;
-    static constexpr const char* kOpenFailedText = QSTText("DIAL", "OPNe").text;
-    static constexpr const char* kBadPatchText = QSTText("DIAL", "BADP").text;
-    static constexpr const char* kWriteRefusedText = QSTText("DIAL", "WRTe").text;
-    static constexpr const char* kPatchNotSendableText = QSTText("DIAL", "BADV").text;
-    static constexpr const char* kNotSendableText = QSTText("DIAL", "UNSV").text;
-    static constexpr const char* kBackupFailedText = QSTText("DIAL", "BKUe").text;
-    static constexpr const char* kLoadWithoutBackupText = QSTText("DIAL", "BKUq").text;
-    static constexpr const char* kReadBackDiffersText = QSTText("DIAL", "RBCK").text;
-    static constexpr const char* kReadBackMissingText = QSTText("DIAL", "RBNA").text;
+    static constexpr QSTUtilityText kSaveFailed = QSTText("DIAL", "SAVe");
+    static constexpr QSTUtilityText kNoFile = QSTText("DIAL", "NOFL");
+    static constexpr QSTUtilityText kOpenFailed = QSTText("DIAL", "OPNe");
+    static constexpr QSTUtilityText kBadPatch = QSTText("DIAL", "BADP");
+    static constexpr QSTUtilityText kWriteRefused = QSTText("DIAL", "WRTe");
+    static constexpr QSTUtilityText kPatchNotSendable = QSTText("DIAL", "BADV");
+    static constexpr QSTUtilityText kNotSendable = QSTText("DIAL", "UNSV");
+    static constexpr QSTUtilityText kBackupFailed = QSTText("DIAL", "BKUe");
+    static constexpr QSTUtilityText kLoadWithoutBackup = QSTText("DIAL", "BKUq");
+    static constexpr QSTUtilityText kReadBackDiffers = QSTText("DIAL", "RBCK");
+    static constexpr QSTUtilityText kReadBackMissing = QSTText("DIAL", "RBNA");
 
     // The model must outlive the document.
     explicit QSTUtilityPatchDocument(ControllerSettingsModel& settings);

@@ -338,7 +338,7 @@ TEST_F(PatchDocumentTest, RefusedLoadsShowTheirMessageAndChangeNothing) {
         {"ends inside a record", "cut.qst", TvFourCC("BADP"), kBad, {}},
         {"one byte short", "short1.qst", TvFourCC("BADP"), kBad, {}},
         {"bytes of 0x80 and more",
-         "hostile.qst", TvFourCC("BADV"), Document::kPatchNotSendableText, {1, 9, 16}},
+         "hostile.qst", TvFourCC("BADV"), Document::kPatchNotSendable.text, {1, 9, 16}},
     };
     // clang-format on
     const ControllerSettings start = VariedSettings();

@@ -130,8 +130,8 @@ class ConsoleDocumentView : public IQSTUtilityDocumentView {
 public:
     explicit ConsoleDocumentView(std::string path) : m_path(std::move(path)) {}
     void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override {
-        if (message.entry == QSTUtilityPatchDocument::kEntryWriteRefused ||
-            message.entry == QSTUtilityPatchDocument::kEntryNotSendable)
+        if (message.entry == QSTUtilityPatchDocument::kWriteRefused.entry ||
+            message.entry == QSTUtilityPatchDocument::kNotSendable.entry)
             return;
         std::string text = message.defaultText;
         if (!message.controls.empty())
@@ -276,8 +276,8 @@ int Load(QstctlSession& session, const Command& c) {
     ConsoleDocumentView view(path);
     if (const auto bad = UnsendableControls(SettingsOf(contents)); !bad.empty()) {
         view.ShowDocumentMessage({QSTUtilityPatchDocument::kGroupDialogs,
-                                  QSTUtilityPatchDocument::kEntryPatchNotSendable,
-                                  QSTUtilityPatchDocument::kPatchNotSendableText,
+                                  QSTUtilityPatchDocument::kPatchNotSendable.entry,
+                                  QSTUtilityPatchDocument::kPatchNotSendable.text,
                                   kQSTErrRecordNotSendable, bad, TvStringEx()});
         return kExitFailure;
     }

@@ -65,7 +65,7 @@ TEST_F(EditRefusal, IsShownOnceAfterEveryAttemptWasRefused) {
     row->GetTypeMenu()->SetValue(kMsgMMC, kXGNotifyCommitted, true);
     EXPECT_EQ(WritesReceived(), QSTUtilityMIDIController::kMaxWriteAttempts);
     EXPECT_EQ(documentView.messages,
-              std::vector<std::uint32_t>{QSTUtilityPatchDocument::kEntryWriteRefused});
+              std::vector<std::uint32_t>{QSTUtilityPatchDocument::kWriteRefused.entry});
     // The row shows what the controller still holds, not what it refused.
     const std::uint8_t control = row->GetControlNumber();
     EXPECT_TRUE(RecordsEqual(row->BuildRecord(), rig.Simulator().Records()[control]));
