@@ -78,8 +78,12 @@ Image Build(const ControllerSettings& settings, std::uint32_t identity, std::uin
     return image;
 }
 
+bool StartsWithMagic(const std::uint8_t* bytes, std::size_t size) {
+    return bytes != nullptr && size >= sizeof kMagic && GetBigEndian(bytes) == kMagic;
+}
+
 TvStatus Parse(const std::uint8_t* bytes, std::size_t size, Contents& contents) {
-    if (bytes == nullptr || size < 4 || GetBigEndian(bytes) != kMagic)
+    if (!StartsWithMagic(bytes, size))
         return kQSTErrNotAPatch;
     if (size < kSize)
         return kQSTErrPatchTruncated;

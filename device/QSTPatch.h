@@ -47,6 +47,10 @@ Image Build(const ControllerSettings& settings, std::uint32_t identity, std::uin
 // Bytes after the first 218 are never looked at.
 [[nodiscard]] TvStatus Parse(const std::uint8_t* bytes, std::size_t size, Contents& contents);
 
+// Whether the bytes begin with the magic: what makes a file a patch, whatever its name (a
+// short or damaged one is the loader's to refuse).
+bool StartsWithMagic(const std::uint8_t* bytes, std::size_t size);
+
 // Reads and parses the file at path: kTvFileErrNotFound when there is no regular file there, a
 // file status when it cannot be opened or read, or a status of Parse.
 [[nodiscard]] TvStatus Read(const TvStringEx& path, Contents& contents);

@@ -293,14 +293,9 @@ constexpr std::uint8_t kOperationCopy = 2;
 bool StartsWithPatchMagic(const char* path) {
     std::uint8_t magic[4] = {};
     std::size_t got = 0;
-    if (TvFailed(TvReadFileHead(TvStringEx(path), magic, sizeof magic,
-                                QSTUtilityGUI::kPatchCheckDeadlineMs, &got)) ||
-        got != sizeof magic)
-        return false;
-    const std::uint32_t value = static_cast<std::uint32_t>(magic[0]) << 24 |
-                                static_cast<std::uint32_t>(magic[1]) << 16 |
-                                static_cast<std::uint32_t>(magic[2]) << 8 | magic[3];
-    return value == QSTPatch::kMagic;
+    return TvSucceeded(TvReadFileHead(TvStringEx(path), magic, sizeof magic,
+                                      QSTUtilityGUI::kPatchCheckDeadlineMs, &got)) &&
+           QSTPatch::StartsWithMagic(magic, got);
 }
 
 } // namespace
