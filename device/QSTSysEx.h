@@ -92,7 +92,7 @@ struct DeviceMessageAction {
     enum Kind {
         kIgnore,
         kDumpBadChecksum, // send reply (status 01); store nothing, signal nothing
-        kDumpAccepted,    // send reply (status 00), store records, post event 3, signal
+        kDumpAccepted,    // send reply (status 00), store records, tell the listener, signal
         kControllerStatus // set the write-error flag to writeError
     };
     Kind kind = kIgnore;

@@ -27,7 +27,7 @@ public:
     void OnDoubleClick(const XGPoint& point, std::int32_t button, std::uint8_t modifiers) override;
 
     // The typed text read as a decimal number, truncated toward zero (not a number: 0), is the
-    // new value, with notification 3.
+    // new value, with kXGNotifyCommitted.
     void CommitText(const char* text) override;
     // The display text is rebuilt from the value.
     void OnEditEnded() override;
@@ -48,7 +48,7 @@ public:
 protected:
     // Shows the editing form of the value and opens the native edit control over the field.
     void BeginValueEdit();
-    // value + change, limited to 32 bits, committed with notification 3.
+    // value + change, limited to 32 bits, committed with kXGNotifyCommitted.
     void StepBy(std::int64_t change);
     void ShowValueText(bool forDisplay, bool redraw);
 

@@ -4,7 +4,8 @@
 // items), scrolls with a scroll bar and whole items when the list is taller than the window,
 // highlights the item under the pointer or the one chosen with the keys (a hover change repaints
 // only the two items involved), opens sub-menus, and ends the modal state when an item is chosen
-// or the menu is dismissed. Closing sends notification 6 after a choice, else 100.
+// or the menu is dismissed. Closing sends kXGNotifyStepped after a choice, else
+// kXGNotifyMenuClosedNoChoice.
 #include <cstdint>
 #include <memory>
 #include <vector>

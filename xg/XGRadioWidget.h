@@ -1,7 +1,7 @@
 #pragma once
 // XGRadioWidget: a group of radio buttons whose value is the index of the one that is on. The
 // buttons' own value notifications stay inside the group; the group reports a user's choice
-// with notification 3.
+// with kXGNotifyCommitted.
 #include <cstdint>
 #include <vector>
 

@@ -1,5 +1,5 @@
 #pragma once
-// XGScrollButton: an arrow button of a scroll bar. A press steps at once (notification 6);
+// XGScrollButton: an arrow button of a scroll bar. A press steps at once (kXGNotifyStepped);
 // held, it steps again after 500 ms and then every 100 ms, counted on the root's ticks, which
 // it asks for only while it is held.
 #include <cstdint>

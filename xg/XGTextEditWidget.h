@@ -20,9 +20,9 @@ public:
     void OnDoubleClick(const XGPoint& point, std::int32_t button, std::uint8_t modifiers) override;
 
     // ---- The edit operations, after the widget's own ------------------------------------------
-    // Shows text, keeps it as the edit text and sends notification 3.
+    // Shows text, keeps it as the edit text and sends kXGNotifyCommitted.
     void CommitText(const char* text) override;
-    // Keeps text as the edit text and sends notification 13.
+    // Keeps text as the edit text and sends kXGNotifyEditTextChanged.
     void OnEditTextChanged(const char* text) override;
     void OnEditEnded() override;
     // The most recent text of the native edit (null when there is none).

@@ -34,8 +34,8 @@ public:
     void OnMouseUp(bool inside, const XGPoint& point, std::int32_t button,
                    std::uint8_t modifiers) override;
     void OnKeyDown(std::uint32_t key, std::uint8_t modifiers, bool repeat) override;
-    // The pop-up's closing: 6 selects the chosen item (notification 3 when the value changes);
-    // 6 and 100 give the focus back.
+    // The pop-up's closing: kXGNotifyStepped selects the chosen item (kXGNotifyCommitted when
+    // the value changes); it and kXGNotifyMenuClosedNoChoice give the focus back.
     void OnNotify(std::uint32_t code, XGWidget* sender, std::int32_t argument,
                   std::uint32_t userValue) override;
 

@@ -175,7 +175,7 @@ public:
     std::int32_t GetValue() const { return m_value; }
     std::int32_t GetMinimum() const { return m_minimum; }
     std::int32_t GetMaximum() const { return m_maximum; }
-    // SetValue with notify code 3 when committed, else 4.
+    // SetValue with kXGNotifyCommitted when committed, else kXGNotifyValueChanged.
     void SetValueNotify(std::int32_t value, bool redraw, bool committed);
     // Re-applies the value so that one outside the new range is clamped and reported.
     void SetRange(std::int32_t minimum, std::int32_t maximum, bool redraw);

@@ -96,8 +96,8 @@ private:
     std::uint8_t ChosenType() const;
     void SetFields(const std::array<std::uint8_t, 4>& values);
     void EnableFields(bool first, bool second);
-    // Sets the value as the rules do (notification 4), and runs the menu's rule even when the
-    // value stays, so that the row's state follows from the value alone.
+    // Sets the value as the rules do (kXGNotifyValueChanged), and runs the menu's rule even when
+    // the value stays, so that the row's state follows from the value alone.
     void ChooseAndApply(XGTextMenuWidget* menu, std::int32_t value);
     void ApplyColours(XGColor background, XGColor text, XGColor highlightText, XGColor highlight);
     bool IsNumberField(const XGWidget* widget) const;

@@ -357,7 +357,7 @@ TEST(ControllerHotPlug, UnplugDisconnectsAndReplugReconnectsAndReadsTheSettings)
     EXPECT_EQ(controller.GetOutPortName(), rig.PortName());
     ASSERT_TRUE(rig.Settle());
     EXPECT_EQ(rig.Received(QSTProtocol::kFnSettingsRequest).size(), 1u);
-    EXPECT_EQ(shell.GetWaitingEventCount(), 1u); // the new dump's event 3
+    EXPECT_EQ(shell.GetWaitingEventCount(), 1u); // the new dump's kQSTAppEventSettingsReceived
     for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
         EXPECT_TRUE(RecordsEqual(shell.Settings().Record(i), changed[i])) << i;
 }

@@ -1,7 +1,7 @@
 // Menus through the test window port: where a pop-up opens (flips, whole items and a scroll bar
 // when it is taller than the window, never partly outside), hover with its two-item repaint,
-// choosing and dismissing with notifications 6 and 100, keys in the pop-up and on the closed text
-// menu, the wheel, sub-menus, and the pop-up's item bookkeeping.
+// choosing and dismissing with kXGNotifyStepped and kXGNotifyMenuClosedNoChoice, keys in the
+// pop-up and on the closed text menu, the wheel, sub-menus, and the pop-up's item bookkeeping.
 #include <gtest/gtest.h>
 
 #include <string>

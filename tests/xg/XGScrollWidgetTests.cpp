@@ -189,7 +189,8 @@ TEST_F(XGScrollTest, HoldingAButtonStepsAtOnceThenRepeatsOnTicksOnlyWhileHeld) {
         port.Tick(now += 10);
     EXPECT_EQ(bar->GetValue(), 6);
 
-    // The steps reach the bar's parent as notification 6, the value changes as 4.
+    // The steps reach the bar's parent as kXGNotifyStepped, the value changes as
+    // kXGNotifyValueChanged.
     EXPECT_EQ(notes.Count(kXGNotifyStepped), 2u * 6u) << "bar receiver and root";
 
     port.MouseDown({108, 5}); // the up button
