@@ -1,9 +1,10 @@
 #pragma once
 // Growable array whose live elements are the slots head to tail of one C-allocated block, so
-// removal and insertion at the front are cheap. Elements are moved by copying their bytes: an
-// element type must not point into itself (TvStringEx, plain records and pointers qualify).
-// A pointer array never deletes what it points to.
+// removal and insertion at the front are cheap. Elements are moved by copying their bytes, so an
+// element type must not point into itself (TvMovesByBytes: plain records, pointers and
+// TvStringEx qualify). A pointer array never deletes what it points to.
 #include "support/TvContainerError.h"
+#include "support/TvMovesByBytes.h"
 #include "support/TvSort.h"
 
 #include <concepts>
@@ -16,6 +17,10 @@
 #include <utility>
 
 template <class T> class TvArray {
+    static_assert(
+        TvMovesByBytes<T>::value,
+        "TvArray moves its elements by copying their bytes: T must not point into itself");
+
 public:
     static constexpr std::uint32_t kInitialCapacity = 8;
 

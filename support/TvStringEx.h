@@ -1,6 +1,7 @@
 #pragma once
 // The system's string: UTF-8 text in an owned heap buffer, indexed by characters.
 // It holds only plain fields and a pointer, so containers may move it by copying its bytes.
+#include "support/TvMovesByBytes.h"
 #include "support/TvUtf8.h"
 
 #include <cstddef>
@@ -105,6 +106,8 @@ private:
     std::uint32_t m_capacity = 0;
     char* m_buffer = nullptr;
 };
+
+template <> struct TvMovesByBytes<TvStringEx> : std::true_type {};
 
 TvStringEx operator+(const TvStringEx& a, const TvStringEx& b);
 TvStringEx operator+(const TvStringEx& a, const char* b);

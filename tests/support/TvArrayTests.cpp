@@ -10,6 +10,16 @@
 
 namespace {
 
+// What TvArray may hold (TvArray<SelfPointing> does not compile).
+struct SelfPointing {
+    SelfPointing() : self(this) {}
+    SelfPointing(const SelfPointing&) : self(this) {}
+    SelfPointing* self;
+};
+static_assert(TvMovesByBytes<TvStringEx>::value && TvMovesByBytes<int*>::value);
+static_assert(!TvMovesByBytes<SelfPointing>::value);
+static_assert(!TvMovesByBytes<std::vector<int>>::value);
+
 std::vector<int> Contents(const TvArray<int>& a) {
     return std::vector<int>(a.begin(), a.end());
 }
