@@ -1,9 +1,5 @@
 #include "app/TvPrefStorage.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -79,16 +75,8 @@ TvStatus TvPrefStorage::ReadFile(std::string& bytes) {
     return status;
 }
 
-// A file without any write permission says "do not change me", also to root, who could
-// write it anyway; otherwise the system decides (a read-only file system, another owner).
 bool TvPrefStorage::IsWriteProtected() const {
-    struct stat info {};
-    const std::string path(m_path.View());
-    if (stat(path.c_str(), &info) != 0)
-        return false;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return true;
-    return access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+    return TvFileSystem::Get().IsWriteProtected(m_path);
 }
 
 bool TvPrefStorage::ReadString(const TvStringEx& section, const TvStringEx& key,

@@ -53,6 +53,9 @@ public:
                         std::uint32_t maxExtension) const;
     bool IsFile(const TvStringEx& path) const;
     bool IsDirectory(const TvStringEx& path) const;
+    // An existing file that may not be written: it has no write permission at all (which root is
+    // held to as well), or the system refuses (a read-only file system, another owner).
+    bool IsWriteProtected(const TvStringEx& path) const;
     // 1 for an absolute path ("/"), 0 otherwise.
     std::uint32_t GetRootLength(const TvStringEx& path) const;
 

@@ -290,6 +290,18 @@ bool TvFileSystem::IsDirectory(const TvStringEx& path) const {
     return stat(ToStd(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A file without any write permission says "do not change me", also to root, who could write
+// it anyway; otherwise the system decides (a read-only file system, another owner).
+bool TvFileSystem::IsWriteProtected(const TvStringEx& path) const {
+    struct stat info {};
+    const std::string name = ToStd(path);
+    if (stat(name.c_str(), &info) != 0)
+        return false;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return access(name.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
 std::uint32_t TvFileSystem::GetRootLength(const TvStringEx& path) const {
     std::string_view text = path.View();
     return (!text.empty() && text[0] == kSeparator) ? 1 : 0;
