@@ -13,7 +13,6 @@
 #include <string>
 #include <utility>
 
-#include "app/editor/SpecialNumberTextWidget.h"
 #include "xg/XGDrawContext.h"
 #include "xg/XGImageDB.h"
 #include "xg/XGNumberTextEditWidget.h"
@@ -192,27 +191,24 @@ void BuildView(XGRootWidget* root, bool still) {
     AddMenuDemo(root, {480, 0});
 }
 
-// ---- Text widgets: a wrapping text block, a number field and the rows' special number field --
+// ---- Text widgets: a wrapping text block and a number field ------------------------------------
 
 constexpr std::uint32_t kTextBlockID = 20;
 constexpr std::uint32_t kNumberFieldID = 21;
-constexpr std::uint32_t kSpecialFieldID = 22;
 
 void FormatInteger(float value, bool, char* buffer) {
     std::snprintf(buffer, kXGFormatBufferSize, "%d", static_cast<int>(value));
 }
 
-// Logs the values the number fields show (4) and commit (3), with the tick-clock time, so that
-// scripts can check when a commit came.
+// Logs the values the number field shows (kXGNotifyValueChanged) and commits
+// (kXGNotifyCommitted), with the tick-clock time, so that scripts can check when a commit came.
 class FieldLogger : public XGWidget::INotifyReceiver {
 public:
-    void OnNotify(std::uint32_t code, XGWidget* sender, std::int32_t,
-                  std::uint32_t userValue) override {
+    void OnNotify(std::uint32_t code, XGWidget* sender, std::int32_t, std::uint32_t) override {
         if (code != kXGNotifyCommitted && code != kXGNotifyValueChanged)
             return;
-        const char* name = userValue == kSpecialFieldID ? "special-number-field" : "number-field";
         Log(std::string(code == kXGNotifyCommitted ? "commit" : "show") +
-            " widget=" + std::to_string(sender->GetID()) + " name=" + name + " value=" +
+            " widget=" + std::to_string(sender->GetID()) + " name=number-field value=" +
             std::to_string(sender->GetValue()) + " ms=" + std::to_string(XGGetMilliseconds()));
     }
 };
@@ -242,24 +238,18 @@ void BuildTextWidgets(XGWidget* root) {
     block->SetAlignment(kXGAlignWordWrap | kXGAlignMiddle, false);
     block->SetFlags(kXGFlagMouseTransparent, true);
     panel->AddChild(block, false);
-    panel->AddChild(new Label(23, {256, 6, 470, 26}, "Number   Typed digits", 12), false);
+    panel->AddChild(new Label(23, {256, 6, 470, 26}, "Number", 12), false);
     AddNumberField(panel,
                    new XGNumberTextEditWidget(kNumberFieldID, {264, 30, 336, 54}, "64", kFont, 14,
                                               XGColor{0, 0, 0, 255}, XGColor{250, 250, 240, 255},
                                               nullptr, false),
                    kNumberFieldID);
-    AddNumberField(panel,
-                   new SpecialNumberTextWidget(kSpecialFieldID, {352, 30, 424, 54},
-                                               XGColor{250, 250, 240, 255}, kFont,
-                                               XGColor{0, 0, 0, 255}),
-                   kSpecialFieldID);
 }
 
 void ReportTextWidgets(XGRootWidget* root, GtkWidget* area, GtkWidget* window) {
     const std::pair<std::uint32_t, const char*> widgets[] = {
         {kTextBlockID, "text-block"},
         {kNumberFieldID, "number-field"},
-        {kSpecialFieldID, "special-number-field"},
     };
     for (const auto& [id, name] : widgets)
         LogWidget(root->FindChildByID(id, true), name, area, window);

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs xg-demo on a private X server and drives it as a user would: a click on button A, a key
-# press, an edit of the text field, a number typed into the number field's edit box, and digits
-# typed into the special number field. Passes when the demo's log shows each event reached the
-# right widget. Exit 77 (skipped) without Xvfb or xdotool.
+# press, an edit of the text field and a number typed into the number field's edit box. Passes
+# when the demo's log shows each event reached the right widget. Exit 77 (skipped) without Xvfb
+# or xdotool.
 #   run-under-xvfb.sh <xg-demo> [screenshot.png]
 set -u
 demo=$1
@@ -92,18 +92,6 @@ sleep 0.3
 xdotool type '99.7'
 xdotool key Return
 wait_for '^commit widget=21 name=number-field value=99 '
-
-# Special number field: digits show at once and commit one second after the last one.
-set -- $(centre special-number-field)
-xdotool mousemove --window "$wid" "$1" "$2" click 1
-xdotool type '42'
-wait_for '^show widget=22 name=special-number-field value=42 '
-wait_for '^commit widget=22 name=special-number-field value=42 '
-shown=$(sed -n 's/^show widget=22 .* value=42 ms=\([0-9]*\)$/\1/p' "$work/log" | tail -1)
-committed=$(sed -n 's/^commit widget=22 .* value=42 ms=\([0-9]*\)$/\1/p' "$work/log" | tail -1)
-delay=$((committed - shown))
-[ "$delay" -ge 1000 ] || fail "the typed digits were committed after $delay ms, before a second"
-[ "$(grep -c '^commit widget=22 ' "$work/log")" -eq 1 ] || fail "the digits were committed twice"
 
 if [ -n "$shot" ] && command -v import >/dev/null 2>&1; then
     import -window root "$shot"
