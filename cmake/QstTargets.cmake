@@ -38,6 +38,38 @@ function(qst_layer_test_libs layer)
   set_property(GLOBAL APPEND PROPERTY QST_TEST_LIBS_${layer} ${ARGN})
 endfunction()
 
+# The platform back ends a test links because it includes their headers (itself or through a
+# header of the tests' own), so a test links ALSA, JACK, GTK or libudev only when it uses them.
+set(QST_BACKEND_LIBRARIES
+    midi/alsa=midi_alsa midi/jack=midi_jack app/udev=app_udev app/x11=app_x11
+    xg/cairo=xg_cairo xg/gtk=xg_gtk support/gtk=support_gtk support/expat=support_expat)
+
+function(qst_link_included_backends target src)
+  get_filename_component(dir ${src} DIRECTORY)
+  set(files ${src})
+  file(STRINGS ${src} local REGEX "^#include \"[^\"]+\.h\"")
+  foreach(line ${local})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+    foreach(candidate ${dir}/${header} ${CMAKE_SOURCE_DIR}/tests/${header})
+      if(EXISTS ${candidate})
+        list(APPEND files ${candidate})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(entry ${QST_BACKEND_LIBRARIES})
+    string(REPLACE "=" ";" pair ${entry})
+    list(GET pair 0 folder)
+    list(GET pair 1 lib)
+    foreach(file ${files})
+      file(STRINGS ${file} uses REGEX "^#include \"${folder}/" LIMIT_COUNT 1)
+      if(uses AND TARGET ${lib})
+        target_link_libraries(${target} PRIVATE ${lib})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # One test executable per file under tests/<layer>/, so one broken file cannot hide the rest.
 # The target is named after the folder: tests/app/editor/XTests.cpp builds app_editor_XTests.
 # With QST_TSAN only files whose first line is "// qst:tsan" are built.
@@ -59,6 +91,7 @@ function(qst_add_layer_tests layer)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${target} PRIVATE ${libs} qst_test_common GTest::gmock GTest::gtest_main
                                             Threads::Threads)
+    qst_link_included_backends(${target} ${src})
     target_compile_definitions(${target} PRIVATE QST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                  QST_BINARY_DIR="${CMAKE_BINARY_DIR}")
     # A JACK installation allows only a few servers at once: tests that start their own

@@ -11,11 +11,3 @@ endif()
 if(TARGET app_QSTUtilityControllerJackTests AND TARGET qst-sim)
   add_dependencies(app_QSTUtilityControllerJackTests qst-sim)
 endif()
-# The string-file test loads the files through the XML back end, and needs them staged.
-if(TARGET app_QSTUtilityStringFilesTests)
-  target_link_libraries(app_QSTUtilityStringFilesTests PRIVATE support_expat)
-endif()
-# The start-up dialogs' test loads the German string file.
-if(TARGET app_QSTUtilityStartupDialogsTests)
-  target_link_libraries(app_QSTUtilityStartupDialogsTests PRIVATE support_expat)
-endif()
