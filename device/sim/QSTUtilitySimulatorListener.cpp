@@ -15,11 +15,25 @@ bool IsSettingsRequest(const QSTUtilitySysExAssembler::Message& message) {
            message[QSTProtocol::kOffsetFunction] == QSTProtocol::kFnSettingsRequest;
 }
 
+bool IsIdentityReply(const QSTUtilitySysExAssembler::Message& m) {
+    return m.size() > 4 && m[0] == 0xF0 && m[1] == 0x7E && m[3] == 0x06 && m[4] == 0x02;
+}
+
 } // namespace
 
 QSTUtilitySimulatorListener::QSTUtilitySimulatorListener(QSTUtilityDeviceSimulator& simulator,
                                                          ITvMIDIOutPort& out)
     : m_simulator(simulator), m_out(out) {}
+
+QSTUtilitySimulatorListener::~QSTUtilitySimulatorListener() {
+    {
+        std::lock_guard lock(m_delayedMutex);
+        m_stopping = true;
+    }
+    m_delayedChanged.notify_all();
+    if (m_delayedSender.joinable())
+        m_delayedSender.join();
+}
 
 TvStatus QSTUtilitySimulatorListener::OnSysExData(ITvMIDIInPort*, const std::uint8_t* bytes,
                                                   std::uint32_t length) {
@@ -33,8 +47,12 @@ TvStatus QSTUtilitySimulatorListener::OnSysExData(ITvMIDIInPort*, const std::uin
                 held = m_onHeld;
                 return;
             }
-            for (const auto& reply : replies)
-                Send(reply);
+            for (const auto& reply : replies) {
+                if (m_identityDelay.count() > 0 && IsIdentityReply(reply))
+                    Delay(reply);
+                else
+                    Send(reply);
+            }
         });
     }
     if (held)
@@ -90,4 +108,32 @@ bool QSTUtilitySimulatorListener::ReleaseHeldReplies() {
         Send(reply);
     m_held.clear();
     return true;
+}
+
+void QSTUtilitySimulatorListener::Delay(const QSTUtilitySysExAssembler::Message& reply) {
+    std::lock_guard lock(m_delayedMutex);
+    m_delayed.push_back({Clock::now() + m_identityDelay, reply});
+    if (!m_delayedSender.joinable())
+        m_delayedSender = std::thread([this] { RunDelayedReplies(); });
+    m_delayedChanged.notify_all();
+}
+
+void QSTUtilitySimulatorListener::RunDelayedReplies() {
+    std::unique_lock delayed(m_delayedMutex);
+    for (;;) {
+        m_delayedChanged.wait(delayed, [this] { return m_stopping || !m_delayed.empty(); });
+        if (m_stopping)
+            return;
+        const Clock::time_point due = m_delayed.front().due;
+        if (m_delayedChanged.wait_until(delayed, due, [this] { return m_stopping; }))
+            return;
+        QSTUtilitySysExAssembler::Message message = std::move(m_delayed.front().message);
+        m_delayed.pop_front();
+        delayed.unlock();
+        {
+            std::lock_guard lock(m_mutex);
+            Send(message);
+        }
+        delayed.lock();
+    }
 }

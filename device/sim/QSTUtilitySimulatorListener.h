@@ -1,10 +1,15 @@
 #pragma once
 // The controller's end of a real port pair: listens on an input port, hands each whole System
 // Exclusive message to the simulator and sends its replies on the output port, waiting while
-// the output is busy as the controller would. Runs on the input port's MIDI input thread.
+// the output is busy as the controller would. Runs on the input port's MIDI input thread; an
+// identity reply held back by SetIdentityDelay goes out from a thread of the listener's own.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "device/sim/QSTUtilitySysExAssembler.h"
@@ -18,8 +23,12 @@ public:
     // How long one reply may wait for a busy output before it is dropped.
     static constexpr std::uint32_t kBusyTimeoutMs = 5000;
 
-    // Both must outlive the listener's input port being open.
+    // Both must outlive the listener.
     QSTUtilitySimulatorListener(QSTUtilityDeviceSimulator& simulator, ITvMIDIOutPort& out);
+    // Identity replies still held back are dropped.
+    ~QSTUtilitySimulatorListener() override;
+    QSTUtilitySimulatorListener(const QSTUtilitySimulatorListener&) = delete;
+    QSTUtilitySimulatorListener& operator=(const QSTUtilitySimulatorListener&) = delete;
 
     TvStatus OnSysExData(ITvMIDIInPort* port, const std::uint8_t* bytes,
                          std::uint32_t length) override;
@@ -39,14 +48,33 @@ public:
     // Sends the replies kept so far (false when there were none).
     bool ReleaseHeldReplies();
 
+    // Answers each identity request this long after it arrived, as a controller that is slow
+    // to wake would; other messages are answered at once. Set it before input can arrive.
+    void SetIdentityDelay(std::chrono::milliseconds delay) { m_identityDelay = delay; }
+
 private:
+    using Clock = std::chrono::steady_clock;
+    struct DelayedReply {
+        Clock::time_point due;
+        QSTUtilitySysExAssembler::Message message;
+    };
+
     void Send(const QSTUtilitySysExAssembler::Message& reply);
+    void Delay(const QSTUtilitySysExAssembler::Message& reply);
+    void RunDelayedReplies();
 
     QSTUtilityDeviceSimulator& m_simulator;
     ITvMIDIOutPort& m_out;
+    // Taken by every send, so delayed replies and direct ones never overlap on the output.
     mutable std::mutex m_mutex;
     QSTUtilitySysExAssembler m_assembler;
     std::uint32_t m_dropped = 0;
     std::function<void()> m_onHeld;
     std::vector<QSTUtilitySysExAssembler::Message> m_held;
+    std::chrono::milliseconds m_identityDelay{0};
+    std::mutex m_delayedMutex;
+    std::condition_variable m_delayedChanged;
+    std::deque<DelayedReply> m_delayed; // in due order: every one waits the same delay
+    bool m_stopping = false;
+    std::thread m_delayedSender; // started with the first delayed reply
 };

@@ -3,7 +3,8 @@
 //
 //   qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=MAJOR.TENS.UNITS[.LETTER]]
 //           [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]
-//           [--drop-writes=N[,N...]] [--log=FILE] [--hold-dump] dravik|pellor
+//           [--drop-writes=N[,N...]] [--log=FILE] [--hold-dump] [--identity-delay=MS]
+//           [--name=NAME] dravik|pellor
 //
 // Prints one line when its ports exist, then runs until SIGINT or SIGTERM, or until its MIDI
 // server goes away (exit status 1). With --log, every message it received is written to FILE
@@ -51,18 +52,28 @@ struct Options {
     bool silent = false;
     bool holdDump = false;
     std::vector<std::uint8_t> droppedControls;
+    unsigned identityDelayMs = 0;
+    std::string name; // of the client and its ports; empty: the model's name
     std::optional<ControllerModel> model;
 };
+
+// Ten minutes is far more than any program waits for an answer.
+constexpr unsigned kMaxIdentityDelayMs = 600000;
 
 constexpr const char* kUsage =
     "usage: qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=1.2.0.0]\n"
     "               [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]\n"
-    "               [--drop-writes=N[,N...]] [--log=FILE] [--hold-dump] dravik|pellor\n"
+    "               [--drop-writes=N[,N...]] [--log=FILE] [--hold-dump]\n"
+    "               [--identity-delay=MS] [--name=NAME] dravik|pellor\n"
     "  --drop-writes  accept writes to these controls (0 to 16) but keep their old settings,\n"
     "             so the settings read back after a write differ\n"
     "  --log      at the end, every message received, in hexadecimal, one per line\n"
     "  --hold-dump  print \"qst-sim: settings requested\" when a settings request comes and\n"
     "             answer it only after a line \"release\" on standard input (for tests)\n"
+    "  --identity-delay  answer each identity request MS milliseconds late, as a controller\n"
+    "             slow to wake up would; everything else is answered at once\n"
+    "  --name     the name of the MIDI client and its ports (\"NAME MIDI 1 out\" and\n"
+    "             \"NAME MIDI 1 in\"); \"QST Dravik MkII\" names them as the real controller's\n"
     "On standard input, a line \"press N\" presses control N (0 to 16): the simulator\n"
     "sends what that control's record says (a CC, program or bank change, MMC command or\n"
     "Mackie note) and prints \"qst-sim: pressed N\"; a line \"release\" sends the held\n"
@@ -165,6 +176,17 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
             o.silent = true;
         } else if (arg == "--hold-dump") {
             o.holdDump = true;
+        } else if (value("--identity-delay=", v)) {
+            if (!ParseNumber(v, kMaxIdentityDelayMs, o.identityDelayMs)) {
+                error = "bad --identity-delay (expected milliseconds)";
+                return false;
+            }
+        } else if (value("--name=", v)) {
+            if (v.empty() || v.find(':') != std::string_view::npos) {
+                error = "bad --name (expected a name without \":\")";
+                return false;
+            }
+            o.name = v;
         } else if ((arg == "dravik" || arg == "pellor") && !o.model) {
             o.model = arg == "dravik" ? kModelDravik : kModelPellor;
         } else {
@@ -255,33 +277,25 @@ bool WaitForStop(const sigset_t& stop, ITvMIDISys& system) {
     }
 }
 
-// Runs the simulator on ports of its own client of a JACK or ALSA system until a stop signal.
+// Serves the simulator on the open ports until a stop signal (0) or the server's end (1).
 template <class System>
-int RunOnPorts(System& system, const std::string& name, QSTUtilityDeviceSimulator& simulator,
-               bool holdDump, const sigset_t& stop) {
-    // Named from the controller's side: the editor reads "out" and writes to "in".
-    const std::string outName = name + " MIDI 1 out", inName = name + " MIDI 1 in";
-    ITvMIDIOutPort* out = system.CreateOwnOutputPort(outName);
-    ITvMIDIInPort* in = system.CreateOwnInputPort(inName);
-    int result = 1;
-    if (!out || !in) {
-        std::fprintf(stderr, "qst-sim: cannot make the MIDI ports\n");
-        system.ReleaseInputPort(&in);
-        system.ReleaseOutputPort(&out);
-        return result;
-    }
-    QSTUtilitySimulatorListener listener(simulator, *out);
-    if (holdDump)
+int Serve(System& system, const std::string& name, ITvMIDIOutPort& out, ITvMIDIInPort& in,
+          QSTUtilityDeviceSimulator& simulator, const Options& o, const sigset_t& stop) {
+    QSTUtilitySimulatorListener listener(simulator, out);
+    listener.SetIdentityDelay(std::chrono::milliseconds(o.identityDelayMs));
+    if (o.holdDump)
         listener.HoldSettingsReplies([] {
             std::printf("qst-sim: settings requested\n");
             std::fflush(stdout);
         });
-    if (TvFailed(out->Open()) || TvFailed(in->Open(&listener)) || TvFailed(in->Start())) {
+    int result = 1;
+    if (TvFailed(out.Open()) || TvFailed(in.Open(&listener)) || TvFailed(in.Start())) {
         std::fprintf(stderr, "qst-sim: cannot register the MIDI ports\n");
     } else {
         const std::string client = system.ClientName();
-        std::printf("qst-sim: %s ready: editor input \"%s:%s\", editor output \"%s:%s\"\n",
-                    name.c_str(), client.c_str(), outName.c_str(), client.c_str(), inName.c_str());
+        std::printf("qst-sim: %s ready: editor input \"%s:%s MIDI 1 out\", editor output "
+                    "\"%s:%s MIDI 1 in\"\n",
+                    name.c_str(), client.c_str(), name.c_str(), client.c_str(), name.c_str());
         std::fflush(stdout);
         Presses().Attach(&listener);
         if (WaitForStop(stop, system)) {
@@ -294,15 +308,33 @@ int RunOnPorts(System& system, const std::string& name, QSTUtilityDeviceSimulato
             std::fprintf(stderr, "qst-sim: %u replies could not be sent\n",
                          listener.DroppedReplies());
     }
-    (void)in->Stop();
-    (void)in->Close();
+    // The listener goes before the ports it sends on.
+    (void)in.Stop();
+    (void)in.Close();
+    return result;
+}
+
+// Runs the simulator on ports of its own client of a JACK or ALSA system until a stop signal.
+template <class System>
+int RunOnPorts(System& system, const std::string& name, QSTUtilityDeviceSimulator& simulator,
+               const Options& o, const sigset_t& stop) {
+    // Named from the controller's side: the editor reads "out" and writes to "in".
+    ITvMIDIOutPort* out = system.CreateOwnOutputPort(name + " MIDI 1 out");
+    ITvMIDIInPort* in = system.CreateOwnInputPort(name + " MIDI 1 in");
+    int result = 1;
+    if (!out || !in)
+        std::fprintf(stderr, "qst-sim: cannot make the MIDI ports\n");
+    else
+        result = Serve(system, name, *out, *in, simulator, o, stop);
     system.ReleaseInputPort(&in);
     system.ReleaseOutputPort(&out);
     return result;
 }
 
 int Run(const Options& o, QSTUtilityDeviceSimulator& simulator, const sigset_t& stop) {
-    const std::string name = *o.model == kModelDravik ? "Dravik" : "Pellor";
+    const std::string name = !o.name.empty()            ? o.name
+                             : *o.model == kModelDravik ? "Dravik"
+                                                        : "Pellor";
     if (o.midi == "alsa") {
         TvMIDISys_ALSA* alsa = nullptr;
         if (TvFailed(TvMIDISys_ALSA::Create(name, &alsa))) {
@@ -310,7 +342,7 @@ int Run(const Options& o, QSTUtilityDeviceSimulator& simulator, const sigset_t& 
             return 1;
         }
         const std::unique_ptr<TvMIDISys_ALSA> system(alsa);
-        return RunOnPorts(*system, name, simulator, o.holdDump, stop);
+        return RunOnPorts(*system, name, simulator, o, stop);
     }
     TvMIDISys_JACK* jack = nullptr;
     if (TvFailed(TvMIDISys_JACK::Create(o.jackServer, name, &jack))) {
@@ -320,7 +352,7 @@ int Run(const Options& o, QSTUtilityDeviceSimulator& simulator, const sigset_t& 
         return 1;
     }
     const std::unique_ptr<TvMIDISys_JACK> system(jack);
-    return RunOnPorts(*system, name, simulator, o.holdDump, stop);
+    return RunOnPorts(*system, name, simulator, o, stop);
 }
 
 bool WriteLog(const std::string& path, const QSTUtilityDeviceSimulator& simulator) {
