@@ -386,23 +386,35 @@ void QSTUtilityButtonRow::ShowRecord(const ControlRecord& record) {
         if (menu->IsOpen() && root && root->IsModalActive())
             root->EndModal();
     }
+    // A dump that comes while the user types (another program reading the controller) must
+    // not throw the typing away: the digits are shown again and commit as typed.
+    SpecialNumberTextWidget* typing = m_fieldWithDigits;
+    const std::int32_t typed = typing ? typing->GetValue() : 0;
     m_fieldWithDigits = nullptr;
-    ChooseAndApply(m_typeMenu, display->type);
-    m_selectorMenu->SetValue(display->selector, 0, true);
-    m_channel->SetValue(display->channel, 0, true);
-    if (display->type == kMsgUnassigned || !display->valid) {
-        if (display->numberFields)
-            SetFields(*display->numberFields);
+    ShowDisplay(*display);
+    if (typing && typing->HasPendingDigits() && typing->IsEnabled()) {
+        typing->SetValue(typed, 0, true);
+        m_fieldWithDigits = typing;
+    }
+}
+
+void QSTUtilityButtonRow::ShowDisplay(const RowDisplay& display) {
+    ChooseAndApply(m_typeMenu, display.type);
+    m_selectorMenu->SetValue(display.selector, 0, true);
+    m_channel->SetValue(display.channel, 0, true);
+    if (display.type == kMsgUnassigned || !display.valid) {
+        if (display.numberFields)
+            SetFields(*display.numberFields);
         return;
     }
-    if (display->command)
-        ChooseAndApply(m_commandMenu, static_cast<std::int32_t>(*display->command));
-    if (display->mode && !IsPedalRow()) {
-        ChooseAndApply(m_modeMenu, *display->mode);
-        m_modeMenu->SetEnabled(display->modeEnabled, true);
+    if (display.command)
+        ChooseAndApply(m_commandMenu, static_cast<std::int32_t>(*display.command));
+    if (display.mode && !IsPedalRow()) {
+        ChooseAndApply(m_modeMenu, *display.mode);
+        m_modeMenu->SetEnabled(display.modeEnabled, true);
     }
-    if (display->numberFields)
-        SetFields(*display->numberFields);
+    if (display.numberFields)
+        SetFields(*display.numberFields);
 }
 
 // ---- Selection ---------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "xg/XGPanelWidget.h"
 
 class SpecialNumberTextWidget;
+struct RowDisplay;
 class TvStringManager;
 class XGTextMenuWidget;
 class XGTextWidget;
@@ -60,7 +61,8 @@ public:
     bool IsPedalRow() const { return IsPedalControl(m_control); }
     ControlRecord BuildRecord() const override;
     // Shows the record when it is for this row's control, else does nothing. The widgets end up
-    // the same whatever they showed before; nothing is reported as an edit.
+    // the same whatever they showed before; nothing is reported as an edit. Digits being typed
+    // into a field that stays enabled are kept, and commit into the record shown.
     void ShowRecord(const ControlRecord& record);
     // The highlight of the selected row, and the keyboard focus on its type menu.
     void SetSelected(bool selected);
@@ -95,6 +97,7 @@ private:
     const CommandEntry* ChosenEntry() const;
     std::uint8_t ChosenType() const;
     void SetFields(const std::array<std::uint8_t, 4>& values);
+    void ShowDisplay(const RowDisplay& display);
     void EnableFields(bool first, bool second);
     // Sets the value as the rules do (kXGNotifyValueChanged), and runs the menu's rule even when
     // the value stays, so that the row's state follows from the value alone.

@@ -442,3 +442,23 @@ TEST_F(ButtonRowTest, DroppedDigitsAskForTheStoredRecord) {
     row->GetTypeMenu()->SetFocus(true, true);
     EXPECT_EQ(log.Count(Row::kNotifyShowStoredRecord), 0u);
 }
+
+// A dump shown while digits are typed (another program read the controller) keeps them: they
+// commit into the record shown, as typed.
+TEST_F(ButtonRowTest, DigitsBeingTypedOutliveARecordShownMeanwhile) {
+    Row* row = AddRow(3);
+    row->ShowRecord({3, 2, 3, 1, 0, 4, {12, 0, 0, 0}});
+    SpecialNumberTextWidget* channel = row->GetChannelField();
+    channel->SetFocus(true, true);
+    port.KeyDown(kXGKey0 + 9);
+    const ControlRecord dumped{3, 2, 3, 1, 2, 4, {14, 0, 0, 0}};
+    row->ShowRecord(dumped);
+    EXPECT_EQ(channel->GetValue(), 9) << "still what was typed";
+    log.notes.clear();
+    for (std::uint32_t ms = 10; ms < 1200; ms += 10)
+        port.Tick(ms);
+    EXPECT_EQ(log.Count(kXGNotifyCommitted), 1u);
+    ControlRecord expected = dumped;
+    expected.channel = 8; // channel 9, counted from 0
+    EXPECT_TRUE(RecordsEqual(row->BuildRecord(), expected));
+}
