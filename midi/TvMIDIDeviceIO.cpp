@@ -97,6 +97,7 @@ TvStatus SendWhileBusy(ITvMIDIOutPort& out, const std::uint8_t* bytes, std::uint
 
 TvMIDIDeviceIO::TvMIDIDeviceIO(std::uint32_t ringSize) : m_ringSize(ringSize) {
     m_identified.Create(false, true);
+    m_replyArrived.Create(false, true);
 }
 
 TvMIDIDeviceIO::~TvMIDIDeviceIO() {
@@ -295,10 +296,12 @@ TvStatus TvMIDIDeviceIO::Discover(std::uint32_t timeoutMs, std::uint32_t, std::u
     DispatchAppEvent(kTvMIDIEventDiscoveryStarted, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, nullptr, nullptr,
                      nullptr, 0);
     m_identified.Reset();
+    m_replyArrived.Reset();
+    const Clock::time_point sentAt = Clock::now();
     const TvStatus status = SendIdentityRequest();
     if (TvFailed(status))
         return status;
-    m_identified.Wait(timeoutMs);
+    WaitForIdentityReplies(sentAt, timeoutMs);
     {
         TvCriticalSectionLock lock(m_replyLock);
         for (std::uint32_t i = 0; i < m_replies.GetCount(); ++i)
@@ -307,6 +310,33 @@ TvStatus TvMIDIDeviceIO::Discover(std::uint32_t timeoutMs, std::uint32_t, std::u
     if (!OutPortIsMakersOwn())
         ApplySecondStage();
     return m_devices.GetCount() == 0 ? kTvMIDIErrTimeout : status;
+}
+
+// Until the timeout, a reply on the maker's own port, or the quiet period after the last reply:
+// a controller answers in milliseconds, and waiting out the whole timeout after that made every
+// connect, scan and command a second slower. Replies count from before the request was sent, so
+// one that came while it was being sent counts too.
+void TvMIDIDeviceIO::WaitForIdentityReplies(Clock::time_point sentAt, std::uint32_t timeoutMs) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        // Set by any reply on the maker's own ports: those need no quiet period.
+        if (m_identified.Wait(0))
+            return;
+        Clock::time_point until = deadline;
+        {
+            TvCriticalSectionLock lock(m_replyLock);
+            if (m_replies.GetCount() > 0) {
+                const Clock::duration quiet = std::max<Clock::duration>(
+                    m_discoveryQuiet, m_firstReplyAt - std::min(sentAt, m_firstReplyAt));
+                until = std::min(deadline, m_lastReplyAt + quiet);
+            }
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= until)
+            return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+        (void)m_replyArrived.Wait(static_cast<std::uint32_t>(left.count()));
+    }
 }
 
 // Devices of families 3 and 7 hide each other until the family-3 device forwards identities.
@@ -603,11 +633,15 @@ void TvMIDIDeviceIO::OnIdentityReply(const std::uint8_t* m) {
         TvCriticalSectionLock lock(m_replyLock);
         if (m_replies.GetCount() < kMaxReplies)
             m_replies.Add(device);
+        m_lastReplyAt = Clock::now();
+        if (m_replies.GetCount() == 1)
+            m_firstReplyAt = m_lastReplyAt;
         for (std::uint32_t i = 0; i < m_wanted.GetCount() && !wanted; ++i)
             wanted = m_wanted.GetAt(i) == device.identity;
     }
     if (OutPortIsMakersOwn() || wanted)
         m_identified.Set();
+    m_replyArrived.Set();
     DispatchAppEvent(kTvMIDIEventDeviceIdentified, static_cast<std::int32_t>(device.kind),
                      static_cast<std::int32_t>(device.identity),
                      static_cast<std::int32_t>(device.version), 0.0f, 0.0f, 0.0f, 0, nullptr,

@@ -2,6 +2,7 @@
 // One MIDI device reached through one output and one input port: reassembles System Exclusive
 // input in a ring, identifies the devices on the port pair with the universal identity request,
 // routes each received message to callbacks by device identity and sends with a timeout.
+#include <chrono>
 #include <cstdint>
 
 #include "midi/ITvMIDIInPort.h"
@@ -72,6 +73,13 @@ class TvMIDIDeviceIO : public ITvMIDIInputCallback {
 public:
     // Send timeout of the identity request and the forwarding messages.
     static constexpr std::uint32_t kDefaultSendTimeoutMs = 5000;
+    // Once a device has answered Discover's identity request, the discovery ends when no
+    // further reply has come for the quiet period: this long, or as long as the first reply
+    // took when that was longer (a slow MIDI server slows every device alike). Two simulated
+    // controllers answering one request on the same ports came at most 16 ms apart (200
+    // rounds: ALSA sequencer in a one-processor virtual machine, median 0.6 ms; JACK with a
+    // 256-frame period, same cycle; in-process loopback, 0.3 ms; bench_discovery).
+    static constexpr std::chrono::milliseconds kDiscoveryQuiet{50};
 
     explicit TvMIDIDeviceIO(std::uint32_t ringSize);
     TvMIDIDeviceIO(const TvMIDIDeviceIO&) = delete;
@@ -98,7 +106,8 @@ public:
     [[nodiscard]] virtual TvStatus Start();
     [[nodiscard]] virtual TvStatus Stop();
 
-    // hint and retry have no effect.
+    // Waits up to timeoutMs for identity replies, less when replies have come and then none
+    // for the quiet period. hint and retry have no effect.
     [[nodiscard]] virtual TvStatus Discover(std::uint32_t timeoutMs, std::uint32_t hint = 0,
                                             std::uint32_t retry = 0);
     [[nodiscard]] virtual TvStatus CheckPresence(std::uint32_t timeoutMs);
@@ -143,6 +152,8 @@ public:
     // Replaces the 5000 ms send timeout of the identity request and the forwarding messages
     // (tests use a short one).
     void SetSendTimeout(std::uint32_t timeoutMs) { m_sendTimeoutMs = timeoutMs; }
+    // Replaces kDiscoveryQuiet (tests use a long one, to be sure of what counts as late).
+    void SetDiscoveryQuiet(std::chrono::milliseconds quiet) { m_discoveryQuiet = quiet; }
     // Packed version of the last family-3 device seen by Discover, 0xFFFFFFFF when none.
     std::uint32_t GetFirmware() const { return m_firmware; }
 
@@ -159,6 +170,8 @@ private:
     void OnIdentityReply(const std::uint8_t* m);
     bool OutPortIsMakersOwn() const;
     [[nodiscard]] TvStatus SendIdentityRequest();
+    using Clock = std::chrono::steady_clock;
+    void WaitForIdentityReplies(Clock::time_point sentAt, std::uint32_t timeoutMs);
     void ApplySecondStage();
     void ApplyStartFamilyRules();
     void SendForwardingMessage(std::uint8_t function, std::uint8_t value);
@@ -178,7 +191,10 @@ private:
     mutable TvCriticalSection m_replyLock;
     TvArray<_TvMIDI_DEVICE> m_replies;
     TvArray<std::uint32_t> m_wanted;
+    std::chrono::steady_clock::time_point m_firstReplyAt{}; // of the replies now held
+    std::chrono::steady_clock::time_point m_lastReplyAt{};
     TvEvent m_identified;
+    TvEvent m_replyArrived; // auto-reset: each identity reply
     std::uint8_t* m_ring = nullptr;
     std::uint32_t m_ringSize;
     std::uint32_t m_head = 0;
@@ -188,4 +204,5 @@ private:
     TvArray<_MIDIEventCB> m_shortCallbacks;
     TvArray<_AppEventCB> m_appEventCallbacks;
     std::uint32_t m_sendTimeoutMs = kDefaultSendTimeoutMs;
+    std::chrono::milliseconds m_discoveryQuiet = kDiscoveryQuiet;
 };

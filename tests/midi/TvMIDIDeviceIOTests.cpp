@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "midi/DeviceIOTestPorts.h"
@@ -572,6 +573,61 @@ TEST_F(ScriptedPorts, DiscoverEndsEarlyOnThePortsOfTheMakersOtherDevices) {
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(m_io.Discover(20000), kTvOK);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+}
+
+TEST_F(ScriptedPorts, DiscoverEndsSoonAfterTheControllerAnswered) {
+    ASSERT_EQ(m_io.Start(), kTvOK);
+    AnswerIdentityRequests({{kDravikReply}});
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_io.Discover(20000), kTvOK);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10))
+        << "the quiet period, not the whole wait";
+    EXPECT_EQ(Identities(), std::vector<std::uint32_t>{0x00110002});
+}
+
+// A second device on the same ports answers from its own thread, after the first: within the
+// quiet period it is found, later it is not; the whole wait stays the bound for a device that
+// keeps answering late.
+TEST_F(ScriptedPorts, DiscoverWaitsTheQuietPeriodForASecondDevice) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds quiet, secondAfter;
+        std::uint32_t timeoutMs;
+        std::vector<std::uint32_t> identities;
+    };
+    const Bytes pellorReply = IdentityReplyMessage(0x11, 0x01, 1, 0, 0);
+    const Case cases[] = {
+        {"within the quiet period",
+         std::chrono::seconds(1),
+         std::chrono::milliseconds(20),
+         20000,
+         {0x00110002, 0x00110001}},
+        {"after it", std::chrono::milliseconds(20), std::chrono::seconds(1), 20000, {0x00110002}},
+        {"after the whole wait",
+         std::chrono::seconds(30),
+         std::chrono::seconds(1),
+         100,
+         {0x00110002}},
+    };
+    ASSERT_EQ(m_io.Start(), kTvOK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_io.SetDiscoveryQuiet(c.quiet);
+        std::thread second;
+        m_out.m_respond = [&](const Bytes& sent) {
+            if (sent != kIdentityRequest)
+                return;
+            m_in.Deliver(kDravikReply);
+            second = std::thread([&] {
+                std::this_thread::sleep_for(c.secondAfter);
+                m_in.Deliver(pellorReply);
+            });
+        };
+        EXPECT_EQ(m_io.Discover(c.timeoutMs), kTvOK);
+        EXPECT_EQ(Identities(), c.identities);
+        second.join();
+        m_out.m_respond = nullptr;
+    }
 }
 
 struct SecondStageCase {
