@@ -100,21 +100,35 @@ void QSTUtilityPortScan::SetProbeOut(ITvMIDIOutPort* port) {
     m_probeOut = port;
 }
 
+// A port that did not open sent nothing, but a late reply to an earlier probe may have paired
+// it meanwhile.
+void QSTUtilityPortScan::ForgetProbeOut(ITvMIDIOutPort* port) {
+    TvCriticalSectionLock lock(m_lock);
+    m_probeOut = nullptr;
+    for (std::uint32_t i = m_pairs.GetCount(); i-- > 0;) {
+        if (m_pairs[i].out == port)
+            m_pairs.RemoveAt(i);
+    }
+}
+
 void QSTUtilityPortScan::ProbeOutputs() {
     TvArray<TvStringEx> names;
     (void)m_system.EnumOutputNames(names);
     const auto request = BuildIdentityRequest();
     const auto length = static_cast<std::uint32_t>(request.size());
     for (const TvStringEx& name : names) {
-        SetProbeOut(nullptr);
         ITvMIDIOutPort* port = m_system.CreateOutputPort(name);
+        // Probed from before its Open: the wake-up burst of a controller's port goes to this
+        // port alone, so a reply to it pairs this port, also from a controller that answers
+        // too late for the request below.
+        SetProbeOut(port);
         if (port == nullptr)
             continue;
         if (TvFailed(port->Open())) {
+            ForgetProbeOut(port);
             m_system.ReleaseOutputPort(&port);
             continue;
         }
-        SetProbeOut(port);
         m_outs.Add(port);
         m_replyEvent.Reset();
         TvMIDITraceOut(port, request.data(), length);

@@ -61,6 +61,7 @@ private:
     void OpenInputs();
     void ProbeOutputs();
     void SetProbeOut(ITvMIDIOutPort* port);
+    void ForgetProbeOut(ITvMIDIOutPort* port);
     void CloseProbedPorts();
     void ProbePairs();
     void ReleaseAllBut(const PortPair& kept);

@@ -173,13 +173,15 @@ TvStatus TvMIDIDeviceIO::Start() {
     }
     m_head = 0;
     m_tail = 0;
-    const TvStatus outStatus = m_out ? m_out->Open() : kTvMIDIErrNoDevice;
+    // The input first: opening a controller's output wakes it with identity requests, and
+    // the wake-up pause ends once the answer is heard on the input.
     TvStatus inStatus = kTvMIDIErrNoDevice;
     if (m_in) {
         inStatus = m_in->Open(this);
         if (TvSucceeded(inStatus))
             inStatus = m_in->Start();
     }
+    const TvStatus outStatus = m_out ? m_out->Open() : kTvMIDIErrNoDevice;
     if (TvSucceeded(outStatus))
         ApplyStartFamilyRules();
     return TvFailed(outStatus) ? outStatus : inStatus;

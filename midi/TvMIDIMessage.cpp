@@ -4,7 +4,15 @@
 #include <thread>
 
 #include "midi/ITvMIDIOutPort.h"
+#include "midi/TvMIDIIdentityWatch.h"
 #include "support/TvTrace.h"
+
+namespace {
+
+constexpr int kWakeUpRequests = 100;
+constexpr std::chrono::milliseconds kWakeUpPause{567};
+
+} // namespace
 
 std::uint32_t TvMIDIShortMessageLength(std::uint8_t status) {
     if (status < 0x80)
@@ -43,13 +51,27 @@ std::uint32_t TvMIDIPortFlagsForName(const char* name) {
     return 0;
 }
 
-void TvMIDISendWakeUpBurst(ITvMIDIOutPort& port, const std::string& name) {
+void TvMIDISendWakeUpBurst(ITvMIDIOutPort& port, const std::string& name,
+                           const TvMIDIIdentityWatch* watch) {
     if (name.find("QST") == std::string::npos)
         return;
     TraceFormat(kTvTraceNormal, "MIDI out \"%s\": wake-up burst of 100 identity requests\n",
                 name.c_str());
+    const std::uint64_t before = watch ? watch->Count() : 0;
     static const std::uint8_t kIdentityRequest[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < kWakeUpRequests; ++i)
         (void)port.SendLong(kIdentityRequest, sizeof kIdentityRequest);
-    std::this_thread::sleep_for(std::chrono::milliseconds(567));
+    if (!watch) {
+        std::this_thread::sleep_for(kWakeUpPause);
+        return;
+    }
+    const auto pauseStart = std::chrono::steady_clock::now();
+    if (watch->WaitForMoreThan(before, kWakeUpPause)) {
+        const auto paused = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - pauseStart);
+        TraceFormat(kTvTraceNormal,
+                    "MIDI out \"%s\": awake, an identity reply came %lld ms "
+                    "into the pause\n",
+                    name.c_str(), static_cast<long long>(paused.count()));
+    }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 class ITvMIDIOutPort;
+class TvMIDIIdentityWatch;
 
 // The bytes that open and close a System Exclusive message.
 constexpr std::uint8_t kTvMIDISysExStart = 0xF0;
@@ -32,6 +33,9 @@ constexpr std::uint32_t kTvMIDIPortFlagOtherDevice = 0x2;
 std::uint32_t TvMIDIPortFlagsForName(const char* name);
 
 // After every successful Open of an output port whose name contains "QST": 100 universal
-// identity requests through SendLong (busy or failed sends are skipped), then a 567 ms pause,
-// to wake the device's driver. Other ports get nothing.
-void TvMIDISendWakeUpBurst(ITvMIDIOutPort& port, const std::string& name);
+// identity requests through SendLong (busy or failed sends are skipped), then a pause of up to
+// 567 ms, to wake the device's driver. The pause ends early once an identity reply has reached
+// an input port of the system (watch, may be null) since the burst began: the device is awake.
+// Other ports get nothing.
+void TvMIDISendWakeUpBurst(ITvMIDIOutPort& port, const std::string& name,
+                           const TvMIDIIdentityWatch* watch);

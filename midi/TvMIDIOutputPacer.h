@@ -13,6 +13,7 @@
 #include "midi/TvMIDIStatus.h"
 
 class ITvMIDIOutPort;
+class TvMIDIIdentityWatch;
 
 class TvMIDIOutputPacer {
 public:
@@ -40,10 +41,12 @@ public:
     }
 
     // After every successful Open of a port of the program's own systems (burst on): ports
-    // named "QST" get the wake-up burst of identity requests and its pause.
-    static void AfterOpen(ITvMIDIOutPort& port, const std::string& name, bool burst) {
+    // named "QST" get the wake-up burst of identity requests and its pause, which the system's
+    // identity watch ends early.
+    static void AfterOpen(ITvMIDIOutPort& port, const std::string& name, bool burst,
+                          const TvMIDIIdentityWatch& watch) {
         if (burst)
-            TvMIDISendWakeUpBurst(port, name);
+            TvMIDISendWakeUpBurst(port, name, &watch);
     }
 
 private:

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "midi/TvMIDIIdentityWatch.h"
 #include "support/TvStatus.h"
 
 class TvMIDIInPortALSA;
@@ -38,6 +39,8 @@ public:
     std::string Name() const { return m_name; }
     void SetWakeUpBurst(bool on) { m_wakeUpBurst = on; }
     bool WakeUpBurst() const { return m_wakeUpBurst; }
+    // Identity replies on any of our input ports: they end the wake-up pause.
+    TvMIDIIdentityWatch& IdentityWatch() { return m_identityWatch; }
 
     // Ports of other clients (not the System client's timer and announce ports) that we can
     // read from (peerReadable) or write to, in client and port order.
@@ -82,6 +85,7 @@ private:
     std::string m_name;
     int m_clientId = -1;
     std::atomic<bool> m_wakeUpBurst{false};
+    TvMIDIIdentityWatch m_identityWatch;
     std::mutex m_seqMutex; // every call on the sequencer handle
     std::recursive_mutex m_deliveryMutex;
     std::map<int, TvMIDIInPortALSA*> m_inputs; // by our port number; delivery lock

@@ -84,6 +84,8 @@ TvStatus TvMIDIInPortALSA::TranslateResult(int result) const {
 }
 
 void TvMIDIInPortALSA::DeliverSysEx(const std::uint8_t* bytes, std::uint32_t length) {
+    if (bytes && length)
+        m_client->IdentityWatch().Note(m_identityTracker, bytes, length);
     if (m_listener && !m_stopped && bytes && length)
         (void)m_listener->OnSysExData(this, bytes, length);
 }

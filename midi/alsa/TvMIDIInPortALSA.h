@@ -6,6 +6,7 @@
 #include <string>
 
 #include "midi/ITvMIDIInPort.h"
+#include "midi/TvMIDIIdentityWatch.h"
 
 class TvMIDIAlsaClient;
 
@@ -39,4 +40,5 @@ private:
     int m_port = -1; // our sequencer port while open
     ITvMIDIInputCallback* m_listener = nullptr;
     std::atomic<bool> m_stopped{true};
+    TvMIDIIdentityWatch::Tracker m_identityTracker; // input thread only
 };

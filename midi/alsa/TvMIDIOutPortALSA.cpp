@@ -49,7 +49,8 @@ TvStatus TvMIDIOutPortALSA::Open() {
         m_peerAddress = peer;
         m_pacer.Reset();
     }
-    TvMIDIOutputPacer::AfterOpen(*this, FullName(), m_client->WakeUpBurst());
+    TvMIDIOutputPacer::AfterOpen(*this, FullName(), m_client->WakeUpBurst(),
+                                 m_client->IdentityWatch());
     return kTvOK;
 }
 

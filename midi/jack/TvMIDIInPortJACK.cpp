@@ -88,6 +88,7 @@ void TvMIDIInPortJACK::Deliver(const std::uint8_t* bytes, std::uint32_t length) 
         return;
     const std::uint8_t status = bytes[0];
     if (status < 0x80 || status == 0xF0 || status == 0xF7) {
+        m_client->IdentityWatch().Note(m_identityTracker, bytes, length);
         if (!m_stopped)
             (void)m_listener->OnSysExData(this, bytes, length);
         return;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "midi/ITvMIDIInPort.h"
+#include "midi/TvMIDIIdentityWatch.h"
 
 class TvMIDIJackClient;
 struct TvMIDIJackPortRT;
@@ -38,4 +39,5 @@ private:
     std::unique_ptr<TvMIDIJackPortRT> m_rt; // set while open
     ITvMIDIInputCallback* m_listener = nullptr;
     std::atomic<bool> m_stopped{true};
+    TvMIDIIdentityWatch::Tracker m_identityTracker; // input thread only
 };

@@ -15,6 +15,7 @@
 #include <jack/jack.h>
 #include <semaphore.h>
 
+#include "midi/TvMIDIIdentityWatch.h"
 #include "midi/TvMIDIStatus.h"
 #include "midi/jack/TvMIDIByteRing.h"
 #include "midi/jack/TvMIDIJackRequests.h"
@@ -78,6 +79,8 @@ public:
     }
     void SetWakeUpBurst(bool on) { m_wakeUpBurst = on; }
     bool WakeUpBurst() const { return m_wakeUpBurst; }
+    // Identity replies on any of our input ports: they end the wake-up pause.
+    TvMIDIIdentityWatch& IdentityWatch() { return m_identityWatch; }
     std::string Name() const;
 
     // MIDI ports of other clients that we can read from (peerOutputs) or write to, in the
@@ -128,6 +131,7 @@ private:
     std::atomic<bool> m_serverGone{false};
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_wakeUpBurst{false};
+    TvMIDIIdentityWatch m_identityWatch;
     std::uint32_t m_portNumber = 0;
     std::recursive_mutex m_deliveryMutex;
     sem_t m_inputReady;

@@ -57,7 +57,8 @@ TvStatus TvMIDIOutPortJACK::Open() {
         m_sequence = 0;
         m_pacer.Reset();
     }
-    TvMIDIOutputPacer::AfterOpen(*this, FullName(), m_client->WakeUpBurst());
+    TvMIDIOutputPacer::AfterOpen(*this, FullName(), m_client->WakeUpBurst(),
+                                 m_client->IdentityWatch());
     return kTvOK;
 }
 

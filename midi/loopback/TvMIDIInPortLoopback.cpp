@@ -67,6 +67,8 @@ std::uint32_t TvMIDIInPortLoopback::GetFlags() const {
 }
 
 void TvMIDIInPortLoopback::DeliverSysEx(const std::uint8_t* bytes, std::uint32_t length) {
+    if (bytes && length)
+        m_core->IdentityWatch().Note(m_identityTracker, bytes, length);
     if (m_listener && !m_stopped)
         (void)m_listener->OnSysExData(this, bytes, length);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "midi/ITvMIDIInPort.h"
+#include "midi/TvMIDIIdentityWatch.h"
 
 class TvMIDILoopbackCore;
 struct TvMIDILoopbackPair;
@@ -32,4 +33,5 @@ private:
     std::shared_ptr<TvMIDILoopbackPair> m_pair; // set while open
     ITvMIDIInputCallback* m_listener = nullptr;
     std::atomic<bool> m_stopped{true};
+    TvMIDIIdentityWatch::Tracker m_identityTracker; // input thread only
 };

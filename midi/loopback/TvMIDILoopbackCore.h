@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "midi/TvMIDIIdentityWatch.h"
 #include "support/TvStatus.h"
 
 class TvMIDIInPortLoopback;
@@ -49,6 +50,8 @@ public:
     // Whether output ports send the wake-up burst at Open (TvMIDISendWakeUpBurst).
     void SetWakeUpBurst(bool on) { m_wakeUpBurst = on; }
     bool WakeUpBurst() const { return m_wakeUpBurst; }
+    // Identity replies on any of the system's input ports: they end the wake-up pause.
+    TvMIDIIdentityWatch& IdentityWatch() { return m_identityWatch; }
 
     TvStatus AddPair(const std::string& name);
     TvStatus RemovePair(const std::string& name);
@@ -100,5 +103,6 @@ private:
     bool m_delivering = false;
     bool m_quit = false;
     std::atomic<bool> m_wakeUpBurst{false};
+    TvMIDIIdentityWatch m_identityWatch;
     std::thread m_thread;
 };

@@ -29,7 +29,7 @@ TvStatus TvMIDIOutPortLoopback::Open() {
             return kTvMIDIErrNoDevice;
     }
     if (m_core->WakeUpBurst())
-        TvMIDISendWakeUpBurst(*this, m_name);
+        TvMIDISendWakeUpBurst(*this, m_name, &m_core->IdentityWatch());
     return kTvOK;
 }
 

@@ -62,4 +62,46 @@ TEST(ControllerOverJack, ScanFindsTheSimulatorAndEditsRoundTrip) {
     TvMIDISysSetPreferredKind(kTvMIDISysALSA);
 }
 
+// A controller slow to wake, on ports named as the real one's (so each open wakes it with the
+// burst): one that answers 300 ms late is still found, one that answers 1.5 s late is not.
+TEST(ControllerOverJack, AControllerThatAnswersLateIsFoundWithinTheWaits) {
+    const std::string binary = std::string(QST_BINARY_DIR) + "/tools/qst-sim";
+    struct stat info;
+    if (stat(binary.c_str(), &info) != 0)
+        GTEST_SKIP() << "qst-sim is not built: " << binary;
+    JackTestServer& server = JackTestServer::Shared();
+    if (!server.IsRunning())
+        GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
+    struct Case {
+        const char* delay;
+        TvStatus scan;
+    };
+    for (const Case& c : {Case{"300", kTvOK}, Case{"1500", kTvErrFailed}}) {
+        SCOPED_TRACE(c.delay);
+        QstSimProcess sim;
+        ASSERT_TRUE(sim.StartAndWaitReady({"--midi=jack", "--jack-server=" + server.Name(),
+                                           "--name=QST Dravik MkII",
+                                           std::string("--identity-delay=") + c.delay, "dravik"}));
+        TvMIDISysStartup();
+        TvMIDISysInstallJACK(server.Name());
+        TvMIDISysSetPreferredKind(kTvMIDISysJACK);
+        {
+            RecordingSink sink;
+            ControllerSettingsModel settings;
+            QSTUtilityMIDIController controller(settings);
+            ASSERT_EQ(controller.Init(&sink), kTvOK);
+            EXPECT_EQ(controller.ScanPorts(), c.scan);
+            EXPECT_EQ(controller.IsDevicePresent(), c.scan == kTvOK);
+            if (c.scan == kTvOK) {
+                EXPECT_EQ(controller.GetOutPortName(),
+                          TvStringEx("QST Dravik MkII:QST Dravik MkII MIDI 1 in"));
+                EXPECT_EQ(controller.RequestSettings(), kTvOK);
+            }
+            controller.Disconnect();
+        }
+        TvMIDISysShutdown();
+        TvMIDISysSetPreferredKind(kTvMIDISysALSA);
+    }
+}
+
 } // namespace

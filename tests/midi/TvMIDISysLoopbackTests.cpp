@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "TvMIDITestListener.h"
 #include "midi/ITvMIDIInPort.h"
@@ -261,6 +262,49 @@ TEST(TvMIDIWakeUpBurst, QSTPortsGetOneHundredIdentityRequestsAndAPauseAtEveryOpe
         if (c.burst)
             TvMIDISysRelease(made);
     }
+}
+
+// The controller answers the burst on the pair's input: the pause ends there, well within its
+// 567 ms. An identity reply that came before the burst does not count.
+TEST(TvMIDIWakeUpBurst, ThePauseEndsOnceTheDeviceAnswers) {
+    const std::string name = "QST Dravik MkII:QST Dravik MkII MIDI 1";
+    const std::vector<std::uint8_t> request = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+    const std::vector<std::uint8_t> reply = {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0x01, 0x0C, 0x11,
+                                             0x00, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0xF7};
+    ITvMIDISys* made = TvMIDISysAcquire(kTvMIDISysLoopback);
+    TvMIDISys_Loopback& system = *TvMIDISys_Loopback::FromSystem(made);
+    ASSERT_EQ(system.AddPair(name), kTvOK);
+    int requests = 0;
+    bool answer = false;
+    ASSERT_EQ(system.SetPeer(name,
+                             [&](const std::uint8_t* bytes, std::uint32_t length) {
+                                 if (std::vector<std::uint8_t>(bytes, bytes + length) != request)
+                                     return;
+                                 ++requests;
+                                 if (answer)
+                                     (void)system.Inject(name, reply.data(), 17);
+                             }),
+              kTvOK);
+    ITvMIDIInPort* in = system.CreateInputPort(TvStringEx(name.c_str()));
+    TvMIDITestListener listener;
+    ASSERT_EQ(in->Open(&listener), kTvOK);
+    ASSERT_EQ(in->Start(), kTvOK);
+    ASSERT_EQ(system.Inject(name, reply.data(), 17), kTvOK);
+    ASSERT_TRUE(system.WaitIdle(5000));
+    ITvMIDIOutPort* out = system.CreateOutputPort(TvStringEx(name.c_str()));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(out->Open(), kTvOK);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(567))
+        << "a silent device: the whole pause";
+    answer = true;
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(out->Open(), kTvOK);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(567));
+    EXPECT_EQ(requests, 200) << "the burst itself is the same";
+    system.ReleaseOutputPort(&out);
+    (void)in->Close();
+    system.ReleaseInputPort(&in);
+    TvMIDISysRelease(made);
 }
 
 TEST(TvMIDISysRegistry, SharesOneSystemPerKindUntilTheLastRelease) {
