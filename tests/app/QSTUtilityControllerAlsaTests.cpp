@@ -6,6 +6,7 @@
 // port; and a controller whose client goes away in the middle of a dump.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -47,11 +48,13 @@ protected:
     }
 
     // The controller's sequencer client with its two ports, named as qst-sim names them.
-    void PlugIn() {
-        ASSERT_EQ(TvMIDISys_ALSA::Create("Dravik", &m_device), kTvOK);
-        m_deviceOut = m_device->CreateOwnOutputPort("Dravik MIDI 1 out");
-        m_deviceIn = m_device->CreateOwnInputPort("Dravik MIDI 1 in");
+    void PlugIn(const std::string& name = "Dravik",
+                std::chrono::milliseconds identityDelay = std::chrono::milliseconds(0)) {
+        ASSERT_EQ(TvMIDISys_ALSA::Create(name, &m_device), kTvOK);
+        m_deviceOut = m_device->CreateOwnOutputPort(name + " MIDI 1 out");
+        m_deviceIn = m_device->CreateOwnInputPort(name + " MIDI 1 in");
         m_listener = std::make_unique<QSTUtilitySimulatorListener>(m_simulator, *m_deviceOut);
+        m_listener->SetIdentityDelay(identityDelay);
         ASSERT_EQ(m_deviceOut->Open(), kTvOK);
         ASSERT_EQ(m_deviceIn->Open(m_listener.get()), kTvOK);
         ASSERT_EQ(m_deviceIn->Start(), kTvOK);
@@ -60,6 +63,8 @@ protected:
     void Unplug() {
         if (!m_device)
             return;
+        (void)m_deviceIn->Close();
+        m_listener.reset();
         m_device->ReleaseInputPort(&m_deviceIn);
         m_device->ReleaseOutputPort(&m_deviceOut);
         delete m_device;
@@ -104,6 +109,20 @@ TEST_F(ControllerOverAlsa, ScanPassesOverTheKernelsClientsAndEditsRoundTrip) {
     EXPECT_TRUE(RecordsEqual(m_simulator.Records()[6], edit));
     ASSERT_EQ(m_controller->RequestSettings(), kTvOK);
     EXPECT_TRUE(RecordsEqual(m_settings.Record(6), edit));
+}
+
+// Ports named as the real controller's get the wake-up burst at every open; a controller that
+// answers it 300 ms late is still found, on its own two ports.
+TEST_F(ControllerOverAlsa, AControllerSlowToWakeIsFoundOnItsPorts) {
+    Unplug();
+    PlugIn("QST Dravik MkII", std::chrono::milliseconds(300));
+    m_controller->SetTiming(QSTUtilityMIDIController::Timing{});
+    ASSERT_EQ(m_controller->ScanPorts(), kTvOK);
+    TvStringEx in, out;
+    m_controller->GetPortNames(in, out);
+    EXPECT_EQ(in, "QST Dravik MkII:QST Dravik MkII MIDI 1 out");
+    EXPECT_EQ(out, "QST Dravik MkII:QST Dravik MkII MIDI 1 in");
+    EXPECT_EQ(m_controller->RequestSettings(), kTvOK);
 }
 
 TEST_F(ControllerOverAlsa, AControllerGoneInTheMiddleOfADumpDropsTheConnection) {

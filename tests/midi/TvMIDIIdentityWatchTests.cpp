@@ -1,3 +1,4 @@
+// qst:tsan
 #include "midi/TvMIDIIdentityWatch.h"
 
 #include <gtest/gtest.h>
