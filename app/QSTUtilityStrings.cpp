@@ -1,9 +1,12 @@
 #include "app/QSTUtilityStrings.h"
 
+#include <cstdio>
+
 #include "app/QSTUtilitySettingKeys.h"
 #include "app/TvPrefStorage.h"
 #include "support/TvFileSystem.h"
 #include "support/TvLanguage.h"
+#include "support/TvUtf8.h"
 
 TvStringEx QSTUtilityResourceFolder() {
     TvFileSystem& fs = TvFileSystem::Get();
@@ -24,6 +27,11 @@ std::unique_ptr<TvStringManager> QSTUtilityLoadStrings(TvPrefStorage& settings,
     if (!resourceFolder.IsEmpty())
         (void)manager->AddFolder(resourceFolder);
     (void)manager->Load();
+    const TvArray<TvStringEx> oversized = manager->GetOversizedFiles();
+    for (std::uint32_t i = 0; i < oversized.GetCount(); ++i)
+        std::fprintf(stderr, "qst-control: %s is larger than %llu MiB; its texts are not used\n",
+                     Utf8EscapeInvalid(oversized[i].View()).c_str(),
+                     static_cast<unsigned long long>(TvStringManager::kMaxFileSize >> 20));
     TvStringManager::SetCurrent(manager.get());
     return manager;
 }

@@ -15,6 +15,7 @@ TvStringEx QSTUtilityChooseLanguage(TvPrefStorage& settings);
 
 // A manager for the chosen language with every *.lang file below resourceFolder loaded, made
 // the process-wide manager (destroying it returns the process to the built-in texts). Needs
-// the XML back end installed.
+// the XML back end installed. A file too large to be a string file of ours is not read, and one
+// line on standard error says so.
 std::unique_ptr<TvStringManager> QSTUtilityLoadStrings(TvPrefStorage& settings,
                                                        const TvStringEx& resourceFolder);

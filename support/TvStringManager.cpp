@@ -95,12 +95,15 @@ void CutToLimit(TvStringEx& text) {
         text = text.Left(TvStringManager::kMaxTextChars);
 }
 
-std::unique_ptr<TvStringBox> ReadBox(const TvStringEx& path) {
+std::unique_ptr<TvStringBox> ReadBox(const TvStringEx& path, bool* oversized) {
     TvFile file(path);
     if (TvFailed(file.Open(true, 0, false, false)))
         return nullptr;
     std::uint64_t size = 0;
-    if (TvFailed(file.GetSize(size)) || size >= TvStringManager::kMaxFileSize)
+    if (TvFailed(file.GetSize(size)))
+        return nullptr;
+    *oversized = size >= TvStringManager::kMaxFileSize;
+    if (*oversized)
         return nullptr;
     TvStringFactory factory;
     TvXMLObject* root = nullptr;
@@ -230,8 +233,11 @@ TvStatus TvStringManager::Load() {
     TvCriticalSectionLock lock(m_lock);
     std::vector<std::unique_ptr<TvStringBox>> boxes;
     for (std::uint32_t i = 0; i < m_files.GetCount(); ++i) {
-        if (auto box = ReadBox(m_files.GetAt(i)))
+        bool oversized = false;
+        if (auto box = ReadBox(m_files.GetAt(i), &oversized))
             boxes.push_back(std::move(box));
+        if (oversized)
+            m_oversized.Add(m_files.GetAt(i));
     }
     m_loadedFiles += static_cast<std::uint32_t>(boxes.size());
     // Ascending versions, so a higher one is applied later and wins.
@@ -278,6 +284,11 @@ TvStatus TvStringManager::Load() {
 std::uint32_t TvStringManager::GetLoadedFileCount() const {
     TvCriticalSectionLock lock(m_lock);
     return m_loadedFiles;
+}
+
+TvArray<TvStringEx> TvStringManager::GetOversizedFiles() const {
+    TvCriticalSectionLock lock(m_lock);
+    return m_oversized;
 }
 
 TvStringEx TvStringManager::GetString(std::uint32_t group, std::uint32_t entry,

@@ -41,8 +41,9 @@ public:
     // Longer texts are cut to this many characters (whole characters), far beyond what any
     // dialog of the program shows.
     static constexpr std::uint32_t kMaxTextChars = 2048;
-    // String files of this size or more are skipped; ours are a few dozen kilobytes.
-    static constexpr std::uint64_t kMaxFileSize = std::uint64_t{16} << 20;
+    // String files of this size or more are skipped: ours are a few dozen kilobytes, and every
+    // megabyte of XML costs start-up a tenth of a second and the program tens of megabytes.
+    static constexpr std::uint64_t kMaxFileSize = std::uint64_t{4} << 20;
 
     // A language text that is not three bytes long selects "eng".
     explicit TvStringManager(const TvStringEx& language = TvStringEx("eng"));
@@ -66,6 +67,8 @@ public:
     TvStatus Load();
     // String files that Load read successfully.
     std::uint32_t GetLoadedFileCount() const;
+    // Files that Load skipped for their size (kMaxFileSize or more), in list order.
+    TvArray<TvStringEx> GetOversizedFiles() const;
 
     // The stored text, or defaultText (empty for null) when there is none or it is empty.
     TvStringEx GetString(std::uint32_t group, std::uint32_t entry,
@@ -96,6 +99,7 @@ private:
     TvArray<TvStringEx> m_files;
     TvMap<std::uint64_t, TvStringEx> m_texts;
     std::uint32_t m_loadedFiles = 0;
+    TvArray<TvStringEx> m_oversized;
 };
 
 // Lookups through the process-wide manager.

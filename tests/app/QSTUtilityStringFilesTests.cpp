@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +293,31 @@ TEST_F(StartUpStrings, ALanguageWithoutAFileFallsBackToEnglish) {
     EXPECT_EQ(manager->GetLanguage(), TvPackLanguage("fra"));
     EXPECT_EQ(std::string(QSTGetText(QSTText("MENU", "FILE")).View()), "&File");
     EXPECT_EQ(std::string(TvGetString(TvFourCC("BTNS"), TvFourCC("RVRB"), "x").View()), "Reverb");
+}
+
+// A string file far beyond any of ours is not read (it would cost start-up seconds and hundreds
+// of megabytes); one line on standard error names it, and the other files still load.
+TEST_F(StartUpStrings, AStringFileOfSeveralMegabytesIsRefusedWithOneLine) {
+    const fs::path huge = m_folder / "res" / "zz-huge.lang";
+    {
+        std::ofstream out(huge);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<TvStringBox Name=\"huge\" Version=\"9.90\"><TvStringGroup ID=\"MENU\">"
+               "<TvStringEntry ID=\"FILE\" eng=\"&amp;Huge\"/>\n";
+        // Texts of the cut length, as a file made to hurt would hold.
+        const std::string text(TvStringManager::kMaxTextChars, 'x');
+        constexpr std::size_t kFiveMiB = 5 << 20;
+        for (std::size_t id = 1; id <= kFiveMiB / text.size(); ++id)
+            out << "<TvStringEntry ID=\"" << id << "\" eng=\"" << text << "\"/>\n";
+        out << "</TvStringGroup></TvStringBox>\n";
+    }
+    testing::internal::CaptureStderr();
+    auto manager = Load();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(manager->GetLoadedFileCount(), 2u);
+    EXPECT_EQ(std::string(QSTGetText(QSTText("MENU", "FILE")).View()), "&File");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(huge.string()), std::string::npos) << said;
 }
 
 } // namespace
