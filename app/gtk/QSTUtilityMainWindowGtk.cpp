@@ -12,6 +12,7 @@
 #include "app/gtk/QSTUtilityMenuBarGtk.h"
 #include "support/TvFileSystem.h"
 #include "support/TvStringManager.h"
+#include "support/gtk/TvLabelWidthGtk.h"
 #include "xg/XGRootWidget.h"
 
 namespace {
@@ -19,6 +20,9 @@ namespace {
 using Icon = IQSTUtilityMainWindow::Icon;
 using Buttons = IQSTUtilityMainWindow::Buttons;
 using Answer = IQSTUtilityMainWindow::Answer;
+
+// The problem line says why and what to do in a sentence or two.
+constexpr int kProblemLineMaxLines = 3;
 
 // Amber on the editor's dark grey, so the line reads as part of the editor, not of the theme.
 void StyleProblemLine(GtkWidget* label) {
@@ -112,6 +116,10 @@ bool QSTUtilityMainWindowGtk::AttachEditor() {
     // window's width, and the line wraps within it.
     gtk_label_set_width_chars(GTK_LABEL(m_problemLine), 10);
     gtk_label_set_max_width_chars(GTK_LABEL(m_problemLine), 10);
+    TvBoundLabelWidthGtk(GTK_LABEL(m_problemLine));
+    // Nor may it make the window taller than the screen.
+    gtk_label_set_lines(GTK_LABEL(m_problemLine), kProblemLineMaxLines);
+    gtk_label_set_ellipsize(GTK_LABEL(m_problemLine), PANGO_ELLIPSIZE_END);
     StyleProblemLine(m_problemLine);
     gtk_box_pack_end(GTK_BOX(m_box), m_problemLine, FALSE, FALSE, 0);
     return true;

@@ -5,12 +5,15 @@
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityTexts.h"
 #include "app/gtk/QSTUtilityAcceleratorsGtk.h"
+#include "support/gtk/TvLabelWidthGtk.h"
 
 namespace {
 
 constexpr const char* kCommandKey = "qst-command";
 // A recent path longer than this is shortened in the middle on screen (its tooltip is whole).
 constexpr int kMaxRecentChars = 80;
+// The menu bar sets the window's width: three titles of this length still fit the editor.
+constexpr int kMaxTitleChars = 24;
 
 std::uint32_t CommandOf(GtkWidget* item) {
     return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), kCommandKey));
@@ -63,6 +66,7 @@ QSTUtilityMenuBarGtk::QSTUtilityMenuBarGtk(QSTUtilityAppShell& shell)
 
 GtkWidget* QSTUtilityMenuBarGtk::AddMenu(const TvStringEx& title) {
     GtkWidget* top = gtk_menu_item_new_with_mnemonic(QSTUtilityMnemonicGtk(title).c_str());
+    TvBoundChildLabelWidthGtk(top, kMaxTitleChars);
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
     gtk_menu_shell_append(GTK_MENU_SHELL(m_bar), top);
@@ -85,6 +89,7 @@ void QSTUtilityMenuBarGtk::AddCommand(GtkWidget* menu, const QSTUtilityCommand& 
 GtkWidget* QSTUtilityMenuBarGtk::AddItem(GtkWidget* menu, const TvStringEx& text,
                                          std::uint32_t commandId, QSTUtilityKey shownKey) {
     GtkWidget* item = gtk_menu_item_new_with_mnemonic(QSTUtilityMnemonicGtk(text).c_str());
+    TvBoundChildLabelWidthGtk(item);
     g_object_set_data(G_OBJECT(item), kCommandKey, GUINT_TO_POINTER(commandId));
     g_signal_connect(item, "activate", G_CALLBACK(OnActivate), this);
     ShowKey(item, shownKey);
@@ -95,6 +100,7 @@ GtkWidget* QSTUtilityMenuBarGtk::AddItem(GtkWidget* menu, const TvStringEx& text
 void QSTUtilityMenuBarGtk::AddRecentMenu(GtkWidget* menu, const QSTUtilityCommand& command) {
     GtkWidget* recent =
         gtk_menu_item_new_with_mnemonic(QSTUtilityMnemonicGtk(QSTGetText(command.text)).c_str());
+    TvBoundChildLabelWidthGtk(recent);
     m_recent = &command;
     m_recentMenu = gtk_menu_new();
     m_recentParent = menu;

@@ -1,6 +1,7 @@
 #include "support/gtk/TvCtrlAdapterGtk.h"
 
 #include "support/TvDialogRules.h"
+#include "support/gtk/TvLabelWidthGtk.h"
 
 TvCtrlAdapterGtk::TvCtrlAdapterGtk(TvDlgImplGtk& dialog, GtkWidget* widget, std::int32_t id)
     : m_dialog(dialog), m_widget(widget), m_id(id) {
@@ -18,14 +19,17 @@ TvStatus TvCtrlAdapterGtk::SetWidgetText(GtkWidget* widget, const TvStringEx& te
     if (GTK_IS_BUTTON(widget)) {
         gtk_button_set_use_underline(GTK_BUTTON(widget), TRUE);
         gtk_button_set_label(GTK_BUTTON(widget), TvAccessKeyToUnderline(text).CStr());
+        TvBoundChildLabelWidthGtk(widget);
     } else if (GTK_IS_LABEL(widget)) {
         gtk_label_set_text(GTK_LABEL(widget), text.CStr());
+        TvBoundLabelWidthGtk(GTK_LABEL(widget));
     } else if (GTK_IS_ENTRY(widget)) {
         gtk_entry_set_text(GTK_ENTRY(widget), text.CStr());
     } else if (GTK_IS_TEXT_VIEW(widget)) {
         gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget)), text.CStr(), -1);
     } else if (GTK_IS_FRAME(widget)) {
         gtk_frame_set_label(GTK_FRAME(widget), text.IsEmpty() ? nullptr : text.CStr());
+        TvBoundChildLabelWidthGtk(widget);
     } else if (GTK_IS_WINDOW(widget)) {
         gtk_window_set_title(GTK_WINDOW(widget), text.CStr());
     } else {

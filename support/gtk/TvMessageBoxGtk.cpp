@@ -5,6 +5,7 @@
 #include "support/TvFourCC.h"
 #include "support/TvStringManager.h"
 #include "support/gtk/TvDialogTraceGtk.h"
+#include "support/gtk/TvLabelWidthGtk.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ std::int32_t TvDialogBackendGtk::ShowMessageBox(TvMessageBoxRequest& request) {
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnBoxKey), &keys);
     g_signal_connect(dialog, "delete-event", G_CALLBACK(OnBoxDelete), &keys);
     GtkWidget* check = request.withCheckBox ? AddCheckBox(dialog, request) : nullptr;
+    TvBoundLabelWidthsGtk(dialog);
     CenterOn(GTK_WINDOW(dialog), owner);
     TvTraceDialogWhenShown(GTK_WINDOW(dialog));
 

@@ -5,6 +5,10 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,8 @@
 #include "app/gtk/QSTUtilityMenuBarGtk.h"
 #include "app/support/RecordingCommands.h"
 #include "common/PrivateXServer.h"
+#include "support/TvStringManager.h"
+#include "support/expat/TvXMLParserExpat.h"
 
 extern "C" const char* __asan_default_options() {
     return "detect_leaks=0"; // GTK keeps process-lifetime allocations
@@ -203,6 +209,35 @@ TEST_F(MenuBarGtkTest, UndoAndRedoAreGreyedWithNothingToTakeBackOrDoAgain) {
     m_bar->UpdateEnabledItems();
     EXPECT_FALSE(gtk_widget_get_sensitive(undo));
     EXPECT_TRUE(gtk_widget_get_sensitive(redo));
+}
+
+// String files may hold texts up to the cut length: the menu bar sets the window's width, so no
+// title may make it wider than the editor, nor an item its menu wider than a screen.
+TEST_F(MenuBarGtkTest, TextsOfTheCutLengthKeepTheBarAndItsMenusNarrow) {
+    std::ifstream in(QST_SOURCE_DIR "/resources/strings/qst-control.eng.lang");
+    const std::string english((std::istreambuf_iterator<char>(in)), {});
+    const std::string wide(TvStringManager::kMaxTextChars / 4 * 4, 'W');
+    const std::string path = testing::TempDir() + "qst-wide-menus.lang";
+    std::ofstream(path) << std::regex_replace(english, std::regex("eng=\"[^\"]*\""),
+                                              "eng=\"" + wide + "\"");
+    TvXMLParserExpat::Install();
+    TvStringManager strings;
+    ASSERT_EQ(strings.AddFile(TvStringEx(path.c_str())), kTvOK);
+    ASSERT_EQ(strings.Load(), kTvOK);
+    TvStringManager::SetCurrent(&strings);
+    QSTUtilityMenuBarGtk bar(m_shell);
+    TvStringManager::SetCurrent(nullptr);
+    std::remove(path.c_str());
+
+    GtkRequisition natural{};
+    gtk_widget_get_preferred_size(bar.GetWidget(), nullptr, &natural);
+    EXPECT_LT(natural.width, 740) << "narrower than the editor below it";
+    for (GtkWidget* top : ItemsOf(bar.GetWidget())) {
+        ASSERT_NE(LabelOf(top).find(wide.substr(0, 100)), std::string::npos);
+        GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
+        gtk_widget_get_preferred_size(menu, nullptr, &natural);
+        EXPECT_LT(natural.width, 1024) << "a menu inside the screen";
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/GtkDialogDriver.h"
 #include "common/PrivateXServer.h"
@@ -226,6 +227,51 @@ TEST_F(GtkDialogTest, TextsAndNumbers) {
     EXPECT_EQ(dialog.SetTitle("closed"), kTvDlgErrTitle);
     // The window is gone; so are its changes: entry edits reported while it was open.
     EXPECT_NE(dialog.log.find("changed60"), std::string::npos);
+}
+
+// Texts come from string files, which may hold anything up to the cut length: no text may make
+// its window wider than the screen (1024 pixels here). Short ones keep their size.
+TEST_F(GtkDialogTest, TextsOfAnyLengthKeepTheirWindowsInsideTheScreen) {
+    const std::string wide(2048, 'W');
+    const std::string words = [] {
+        std::string text;
+        for (int i = 0; i < 300; ++i)
+            text += "word ";
+        return text;
+    }();
+    Probe dialog;
+    GtkDialogDriver driver;
+    driver.OnWindow(kTitle, [&](GtkWindow* w) {
+        EXPECT_EQ(dialog.GetControl(99).SetText("Größe"), kTvOK);
+        EXPECT_EQ(gtk_label_get_ellipsize(GTK_LABEL(dialog.Widget(99))), PANGO_ELLIPSIZE_NONE);
+        EXPECT_EQ(dialog.GetControl(99).SetText(wide.c_str()), kTvOK);
+        EXPECT_EQ(dialog.GetControl(30).SetText(wide.c_str()), kTvOK);
+        EXPECT_EQ(dialog.SetItemText(51, words.c_str()), kTvOK);
+        EXPECT_STREQ(TvDlgGetText(dialog.GetControl(99)).CStr(), wide.c_str()) << "kept whole";
+        GtkRequisition natural{};
+        gtk_widget_get_preferred_size(GTK_WIDGET(w), nullptr, &natural);
+        EXPECT_LT(natural.width, 1024);
+        GtkDialogDriver::Key(w, GDK_KEY_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), kTvDlgResultCancel);
+
+    for (const std::string& text : {wide, words}) {
+        TvMessageBoxRequest request;
+        request.caption = "Wide";
+        request.text = text.c_str();
+        request.detail = text.c_str();
+        request.withCheckBox = true;
+        request.checkBoxText = text.c_str();
+        GtkDialogDriver box;
+        box.OnWindow("Wide", [](GtkWindow* w) {
+            GtkRequisition natural{};
+            gtk_widget_get_preferred_size(GTK_WIDGET(w), nullptr, &natural);
+            EXPECT_LT(natural.width, 1024);
+            GtkDialogDriver::Key(w, GDK_KEY_Return);
+        });
+        EXPECT_EQ(TvMessageBox(request), kTvMsgResultOK);
+        EXPECT_TRUE(box.Finished());
+    }
 }
 
 TEST_F(GtkDialogTest, ListsSlidersSpinsProgressAndPages) {
