@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "support/TvDataFolder.h"
 
 namespace {
@@ -14,12 +15,8 @@ namespace fs = std::filesystem;
 
 class DataFolderTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qst-datafolder-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_root); }
+    const TempFolder m_temp{"qst-datafolder"};
+    const fs::path m_root = m_temp.Path();
 
     // Folders (ending in '/') and files, relative to the root.
     void Lay(const std::vector<std::string>& entries) {
@@ -34,8 +31,6 @@ protected:
         }
     }
     std::string At(const std::string& relative) const { return (m_root / relative).string(); }
-
-    fs::path m_root;
 };
 
 struct LayoutCase {

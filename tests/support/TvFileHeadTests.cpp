@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "common/StuckFileSystem.h"
+#include "common/TempFolder.h"
 
 namespace {
 
@@ -44,9 +45,8 @@ long long MsSince(Clock::time_point start) {
 }
 
 TEST(TvFileHead, ReadsTheStartOfRegularFilesAndNothingElse) {
-    char pattern[] = "/tmp/qst-head-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const TempFolder temp("qst-head");
+    const std::string& folder = temp.Path();
     std::ofstream(folder + "/patch.qst", std::ios::binary) << "QSTP and the rest";
     std::ofstream(folder + "/short.qst", std::ios::binary) << "QS";
     std::ofstream(folder + "/empty.qst", std::ios::binary);
@@ -75,7 +75,6 @@ TEST(TvFileHead, ReadsTheStartOfRegularFilesAndNothingElse) {
                   c.status);
         EXPECT_EQ(std::string(bytes, got), c.bytes);
     }
-    fs::remove_all(folder);
 }
 
 class StuckReadTest : public testing::Test {

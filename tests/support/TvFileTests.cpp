@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "support/TvFile.h"
 #include "support/TvFileStatus.h"
 #include "support/TvFileSystem.h"
@@ -17,23 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tvfile-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -95,7 +79,7 @@ TEST(TvFileStatus, ErrnoMapping) {
 class TvFileTest : public ::testing::Test {
 protected:
     void SetUp() override { WriteText(m_hundred, Digits(100)); }
-    TempFolder m_folder;
+    TempFolder m_folder{"tvfile"};
     std::string m_hundred = m_folder / "hundred.bin";
 };
 
@@ -324,7 +308,7 @@ TEST(TvFileSystemPaths, JoinSplitAndRoots) {
 }
 
 TEST(TvFileSystemFolders, CreateFolderPath) {
-    TempFolder root;
+    TempFolder root{"tvfile"};
     TvFileSystem& fs = TvFileSystem::Get();
     fs::create_directory(root / "a");
     ASSERT_EQ(fs.CreateFolderPath((root / "a/b/c").c_str()), kTvOK);
@@ -352,7 +336,7 @@ bool Record(const TvStringEx& folder, const TvStringEx& name, bool isDirectory, 
 }
 
 TEST(TvFileSystemFolders, WalkFolderOrderHiddenAndCancel) {
-    TempFolder root;
+    TempFolder root{"tvfile"};
     fs::create_directories(root / "b/inner");
     fs::create_directories(root / ".hidden");
     WriteText(root / "c.lang", "");
@@ -391,7 +375,7 @@ TEST(TvFileSystemFolders, WalkFolderOrderHiddenAndCancel) {
 }
 
 TEST(TvFileSystemFiles, WriteFileAtomically) {
-    TempFolder root;
+    TempFolder root{"tvfile"};
     TvFileSystem& fs = TvFileSystem::Get();
     std::string target = root / "settings.ini";
     WriteText(target, "old");
@@ -445,7 +429,7 @@ private:
 };
 
 TEST(TvFileSystemFolders, SystemFolders) {
-    TempFolder home;
+    TempFolder home{"tvfile"};
     ScopedEnv homeEnv("HOME", home.Path().c_str());
     ScopedEnv config("XDG_CONFIG_HOME", nullptr);
     ScopedEnv data("XDG_DATA_HOME", nullptr);

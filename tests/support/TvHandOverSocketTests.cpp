@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/PrivateRuntimeFolder.h"
+#include "common/TempFolder.h"
 #include "common/UnprivilegedChild.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvHandOverSocket.h"
@@ -156,9 +157,8 @@ TEST_F(HandOverSocketTest, APeerOfAnotherUserIsRefusedAndItsBlockDroppedUnseen) 
         GTEST_SKIP() << "only root can run a client as another user";
     // The runtime folder is the user's alone; this socket lies where the other user can reach
     // it, so that only the peer check stands in the way.
-    char pattern[] = "/tmp/qst-handover-open-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const TempFolder temp("qst-handover-open");
+    const std::string& folder = temp.Path();
     chmod(folder.c_str(), 0755);
     const std::string path = folder + "/QSTUTILITY.socket";
     TvHandOverListener open;

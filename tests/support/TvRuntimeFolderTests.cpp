@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "common/TempFolder.h"
 #include "common/UnprivilegedChild.h"
 #include "support/TvRuntimeFolder.h"
 #include "support/TvSemaphore.h"
@@ -38,15 +39,9 @@ private:
 // A temporary folder like /tmp (sticky, open to all) set as $TMPDIR, and no $XDG_RUNTIME_DIR.
 class RuntimeFolderTest : public testing::Test {
 protected:
-    static std::string MakeTemporaryFolder() {
-        char pattern[] = "/tmp/qst-runtime-test-XXXXXX";
-        const std::string path = mkdtemp(pattern);
-        chmod(path.c_str(), 01777);
-        return path;
-    }
-    ~RuntimeFolderTest() override {
-        std::error_code ignored;
-        fs::remove_all(m_tmp, ignored);
+    static std::string OpenToAll(const TempFolder& folder) {
+        chmod(folder.Path().c_str(), 01777);
+        return folder.Path();
     }
 
     std::string Fallback(uid_t uid = geteuid()) const {
@@ -68,7 +63,8 @@ protected:
         return path;
     }
 
-    std::string m_tmp = MakeTemporaryFolder();
+    const TempFolder m_temp{"qst-runtime-test"};
+    const std::string m_tmp = OpenToAll(m_temp);
     ScopedEnv m_tmpEnv{"TMPDIR", m_tmp};
     ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", std::nullopt};
 };

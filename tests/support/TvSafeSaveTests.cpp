@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "common/UnprivilegedChild.h"
 #include "support/TvFileStatus.h"
 #include "support/TvFileSystem.h"
@@ -49,15 +50,8 @@ TvStatus Save(const std::string& path, const std::string& text) {
 // A folder that the unprivileged child may use too.
 class SafeSaveTest : public testing::Test {
 protected:
-    SafeSaveTest() {
-        char pattern[] = "/tmp/qst-save-test-XXXXXX";
-        m_root = mkdtemp(pattern);
-        chmod(m_root.c_str(), 0777);
-    }
-    ~SafeSaveTest() override {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
+    // Open to all, as /tmp is: the tests save files of other users in it.
+    SafeSaveTest() { chmod(m_root.c_str(), 0777); }
     std::string Path(const std::string& name) const { return m_root + "/" + name; }
     // No temporary file is ever left behind.
     std::size_t HiddenEntries() const {
@@ -67,7 +61,8 @@ protected:
         return count;
     }
 
-    std::string m_root;
+    const TempFolder m_temp{"qst-save-test"};
+    const std::string m_root = m_temp.Path();
 };
 
 TEST_F(SafeSaveTest, ReplacesTheContentsAndKeepsTheMode) {

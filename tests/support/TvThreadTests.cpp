@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/PrivateRuntimeFolder.h"
 #include "support/TvCriticalSection.h"
 #include "support/TvCriticalSectionLock.h"
 #include "support/TvEvent.h"
@@ -37,43 +38,17 @@ template <class Pred> bool Eventually(Pred pred) {
     return pred();
 }
 
-// A private lock folder for the test, set as $XDG_RUNTIME_DIR.
-class ScopedRuntimeFolder {
-public:
-    ScopedRuntimeFolder() {
-        char templ[] = "/tmp/qst-thr-XXXXXX";
-        m_path = mkdtemp(templ);
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        m_hadOld = old != nullptr;
-        if (m_hadOld)
-            m_old = old;
-        setenv("XDG_RUNTIME_DIR", m_path.c_str(), 1);
+// The names in a folder ("." and ".." left out).
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(dir);
     }
-    ~ScopedRuntimeFolder() {
-        if (m_hadOld)
-            setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        for (const std::string& name : Entries())
-            unlink((m_path + "/" + name).c_str());
-        rmdir(m_path.c_str());
-    }
-    const std::string& Path() const { return m_path; }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(m_path.c_str())) {
-            while (dirent* e = readdir(dir))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    names.push_back(e->d_name);
-            closedir(dir);
-        }
-        return names;
-    }
-
-private:
-    std::string m_path, m_old;
-    bool m_hadOld = false;
-};
+    return names;
+}
 
 // ---- Critical section ----
 
@@ -226,7 +201,7 @@ TEST(TvSemaphore, SystemNameAndLockFileNames) {
 }
 
 TEST(TvSemaphore, NamedIsSharedByObjectsAndStaysInItsFolder) {
-    ScopedRuntimeFolder folder;
+    PrivateRuntimeFolder folder;
     const std::string name = "../../qst-escape/" + std::to_string(getpid());
     TvSemaphore first, second;
     ASSERT_TRUE(first.Create(1, name.c_str()));
@@ -238,13 +213,13 @@ TEST(TvSemaphore, NamedIsSharedByObjectsAndStaysInItsFolder) {
     EXPECT_FALSE(first.Release()) << "holds no count";
     EXPECT_TRUE(second.Wait(100));
 
-    const auto entries = folder.Entries();
+    const auto entries = Entries(folder.Path());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0], TvSemaphore::LockFileName(TvSemaphore::SystemName(name), 0));
 }
 
 TEST(TvSemaphore, NamedCountAboveOne) {
-    ScopedRuntimeFolder folder;
+    PrivateRuntimeFolder folder;
     TvSemaphore a, b;
     ASSERT_TRUE(a.Create(2, "pair"));
     ASSERT_TRUE(b.Create(2, "pair"));
@@ -258,7 +233,7 @@ TEST(TvSemaphore, NamedCountAboveOne) {
 
 // The other process takes the semaphore, tells the parent, then dies holding it.
 TEST(TvSemaphore, NamedAcrossProcessesAndACrashedHolderDoesNotBlock) {
-    ScopedRuntimeFolder folder;
+    PrivateRuntimeFolder folder;
     int toParent[2], toChild[2];
     ASSERT_EQ(pipe(toParent), 0);
     ASSERT_EQ(pipe(toChild), 0);

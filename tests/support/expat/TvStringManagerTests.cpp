@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "support/TvFourCC.h"
 #include "support/TvUtf8.h"
 #include "support/expat/TvXMLParserExpat.h"
@@ -51,15 +52,7 @@ std::string Scramble(const std::string& plain, unsigned char key) {
 
 class StringFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TvXMLParserExpat::Install();
-        m_folder = fs::temp_directory_path() /
-                   ("qst-strings-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
+    void SetUp() override { TvXMLParserExpat::Install(); }
 
     TvStringEx Write(const std::string& name, const std::string& content) {
         const fs::path path = m_folder / name;
@@ -76,7 +69,8 @@ protected:
         return manager;
     }
 
-    fs::path m_folder;
+    const TempFolder m_temp{"qst-strings"};
+    const fs::path m_folder = m_temp.Path();
 };
 
 TEST(TvStringManager, ParseID) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "support/TvFourCC.h"
 #include "support/expat/TvXMLParserExpat.h"
 
@@ -21,8 +22,8 @@ namespace fs = std::filesystem;
 
 TEST(TvStringManagerThreads, LookupsDuringLoadSeeOneTextOrTheOther) {
     TvXMLParserExpat::Install();
-    const fs::path file =
-        fs::temp_directory_path() / ("qst-threads-" + std::to_string(getpid()) + ".lang");
+    const TempFolder temp("qst-threads");
+    const fs::path file = temp / "strings.lang";
     std::ofstream(file) << "<TvStringBox Version='1.00'><TvStringGroup ID='DIAL'>"
                            "<TvStringEntry ID='SAVe' eng='loaded'/></TvStringGroup></TvStringBox>";
     TvStringManager manager;
@@ -51,5 +52,4 @@ TEST(TvStringManagerThreads, LookupsDuringLoadSeeOneTextOrTheOther) {
     TvStringManager::SetCurrent(nullptr);
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(std::string(manager.GetString(TvFourCC("DIAL"), TvFourCC("SAVe")).View()), "loaded");
-    fs::remove(file);
 }

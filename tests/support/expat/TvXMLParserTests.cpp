@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "support/TvContainerError.h"
 #include "support/TvFile.h"
 #include "support/TvXMLFactory.h"
@@ -173,8 +174,8 @@ TEST_F(TvXMLParserTest, ParseFileReadsTheWholeFile) {
     EXPECT_EQ(TvXMLParser::ParseFile(nullptr, m_factory, root, false, true), kTvFileErrBadName);
     EXPECT_EQ(root, nullptr);
 
-    const auto path =
-        std::filesystem::temp_directory_path() / ("qst-xml-" + std::to_string(::getpid()) + ".xml");
+    const TempFolder temp("qst-xml");
+    const std::string path = temp / "file.xml";
     std::ofstream(path) << "<r a='file'><a/></r>";
     TvFile file(TvStringEx(path.c_str()));
     ASSERT_EQ(file.Open(true, 0, false, false), kTvOK);
@@ -190,7 +191,6 @@ TEST_F(TvXMLParserTest, ParseFileReadsTheWholeFile) {
     ASSERT_EQ(shifted.Seek(3, kTvSeekBegin), kTvOK);
     EXPECT_EQ(TvXMLParser::ParseFile(&shifted, m_factory, root, false, true), kTvFileErrReadFault);
     EXPECT_EQ(root, nullptr);
-    std::filesystem::remove(path);
 }
 
 TEST_F(TvXMLParserTest, WithoutABackEndEveryParseFails) {

@@ -14,6 +14,7 @@
 
 #include "common/GtkDialogDriver.h"
 #include "common/PrivateXServer.h"
+#include "common/TempFolder.h"
 #include "support/TvDialogBackend.h"
 #include "support/TvNullCtrl.h"
 #include "support/gtk/TvComboBoxAdapterGtk.h"
@@ -534,15 +535,6 @@ TEST_F(GtkDialogTest, MessageBoxAnswersAndItsCheckBox) {
 
 class GtkFileDialogTest : public GtkDialogTest {
 protected:
-    void SetUp() override {
-        GtkDialogTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "tv-filedlg-XXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
     TvFileDialogRequest SaveRequest() {
         TvFileDialogRequest request;
         request.mode = kTvFileDialogSave;
@@ -552,7 +544,8 @@ protected:
         request.defaultExtension = "qst";
         return request;
     }
-    std::string m_folder;
+    const TempFolder m_temp{"tv-filedlg"};
+    const std::string m_folder = m_temp.Path();
 };
 
 // Types the name and clicks Save once the dialog has taken the name (it enables the button).
