@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/TempFolder.h"
 #include "device/ControllerModel.h"
 #include "device/QSTDeviceStatus.h"
 #include "support/TvFileStatus.h"
@@ -100,15 +101,6 @@ TEST(QSTPatch, ParseRefusesForeignAndDamagedFiles) {
 
 class QSTPatchFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("qst-patchfile-" + std::to_string(getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     fs::path PathOf(const char* name) const { return m_dir / name; }
     static TvStringEx Str(const fs::path& p) { return TvStringEx(p.string().c_str()); }
     static Bytes ReadAll(const fs::path& path) {
@@ -121,7 +113,8 @@ protected:
                   static_cast<std::streamsize>(bytes.size()));
     }
 
-    fs::path m_dir;
+    const TempFolder m_temp{"qst-patchfile"};
+    const fs::path m_dir = m_temp.Path();
 };
 
 TEST_F(QSTPatchFiles, ReadTellsMissingUnopenableAndDamagedApart) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "xg/XGImage.h"
 #include "xg/XGImageBundle.h"
 #include "xg/XGImageBundleWriter.h"
@@ -135,19 +136,6 @@ Bytes RgbaPng() {
     return png;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/xgimagedb-XXXXXX";
-        m_path = mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    std::string File(const char* name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
 void WriteBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -168,14 +156,14 @@ XGDecodedImage DecodeOk(const Bytes& data) {
 } // namespace
 
 TEST(XGImageDB, BundleRoundTripsPixelsAndFrames) {
-    TempDir dir;
+    const TempFolder dir("xgimagedb");
     XGImageBundleWriter writer;
     writer.Add(0x10005, RgbaPng(), 2, 3);
     writer.Add(0x10006, WriteBmp(4, 2, 24, false), 0, 0);
-    ASSERT_EQ(writer.WriteFile(dir.File("App.imb")), kTvOK);
+    ASSERT_EQ(writer.WriteFile(dir / "App.imb"), kTvOK);
 
     XGImageDB db;
-    ASSERT_EQ(db.Load(dir.File("App.imb")), kTvOK);
+    ASSERT_EQ(db.Load(dir / "App.imb"), kTvOK);
     EXPECT_EQ(db.GetEntryCount(), 2u);
 
     XGImage* png = db.GetImage(0x10005);
@@ -200,28 +188,28 @@ TEST(XGImageDB, BundleRoundTripsPixelsAndFrames) {
 }
 
 TEST(XGImageDB, DecodesOnceAndKeepsTheImage) {
-    TempDir dir;
+    const TempFolder dir("xgimagedb");
     XGImageBundleWriter writer;
     writer.Add(7, RgbaPng(), 1, 1);
-    ASSERT_EQ(writer.WriteFile(dir.File("a.imb")), kTvOK);
+    ASSERT_EQ(writer.WriteFile(dir / "a.imb"), kTvOK);
     XGImageDB db;
-    ASSERT_EQ(db.Load(dir.File("a.imb")), kTvOK);
+    ASSERT_EQ(db.Load(dir / "a.imb"), kTvOK);
     XGImage* first = db.GetImage(7);
     ASSERT_NE(first, nullptr);
     // A second request must not read the file again.
-    std::filesystem::remove(dir.File("a.imb"));
+    std::filesystem::remove(dir / "a.imb");
     EXPECT_EQ(db.GetImage(7), first);
     EXPECT_EQ(first->GetRefCount(), 1u) << "the caller gets no reference of its own";
 }
 
 TEST(XGImageDB, ImagesOutliveTheDatabaseWhileReferenced) {
-    TempDir dir;
+    const TempFolder dir("xgimagedb");
     XGImageBundleWriter writer;
     writer.Add(7, RgbaPng(), 1, 1);
-    ASSERT_EQ(writer.WriteFile(dir.File("a.imb")), kTvOK);
+    ASSERT_EQ(writer.WriteFile(dir / "a.imb"), kTvOK);
     XGImageDB& db = XGImageDB::Get();
     EXPECT_EQ(&XGImageDB::Get(), &db);
-    ASSERT_EQ(db.Load(dir.File("a.imb")), kTvOK);
+    ASSERT_EQ(db.Load(dir / "a.imb"), kTvOK);
     XGImageRef held(db.GetImage(7));
     ASSERT_TRUE(held);
     EXPECT_EQ(held->GetRefCount(), 2u);
@@ -233,22 +221,22 @@ TEST(XGImageDB, ImagesOutliveTheDatabaseWhileReferenced) {
 }
 
 TEST(XGImageDB, LaterEntriesAndBundlesReplaceEarlierIds) {
-    TempDir dir;
+    const TempFolder dir("xgimagedb");
     XGImageBundleWriter first;
     first.Add(1, WriteBmp(1, 1, 24, false), 1, 1);
     first.Add(1, WriteBmp(5, 1, 24, false), 1, 1);
     first.Add(2, WriteBmp(2, 1, 24, false), 1, 1);
-    ASSERT_EQ(first.WriteFile(dir.File("one.imb")), kTvOK);
+    ASSERT_EQ(first.WriteFile(dir / "one.imb"), kTvOK);
     XGImageBundleWriter second;
     second.Add(2, WriteBmp(9, 1, 24, false), 1, 1);
-    ASSERT_EQ(second.WriteFile(dir.File("two.imb")), kTvOK);
+    ASSERT_EQ(second.WriteFile(dir / "two.imb"), kTvOK);
 
     XGImageDB db;
-    ASSERT_EQ(db.Load(dir.File("one.imb")), kTvOK);
+    ASSERT_EQ(db.Load(dir / "one.imb"), kTvOK);
     ASSERT_NE(db.GetImage(1), nullptr);
     EXPECT_EQ(db.GetImage(1)->GetWidth(), 5);
     ASSERT_NE(db.GetImage(2), nullptr); // decoded, then replaced by the second bundle
-    ASSERT_EQ(db.Load(dir.File("two.imb")), kTvOK);
+    ASSERT_EQ(db.Load(dir / "two.imb"), kTvOK);
     EXPECT_EQ(db.GetEntryCount(), 2u);
     ASSERT_NE(db.GetImage(2), nullptr);
     EXPECT_EQ(db.GetImage(2)->GetWidth(), 9);
@@ -279,21 +267,21 @@ TEST(XGImageDB, DamagedBundlesLoadNothing) {
     PutBigEndian32(cases[5].bytes, 8, 0xFFFFFFFFu);
     (void)indexOffset;
 
-    TempDir dir;
+    const TempFolder dir("xgimagedb");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteBytes(dir.File("bad.imb"), c.bytes);
+        WriteBytes(dir / "bad.imb", c.bytes);
         XGImageDB db;
-        EXPECT_TRUE(TvFailed(db.Load(dir.File("bad.imb"))));
+        EXPECT_TRUE(TvFailed(db.Load(dir / "bad.imb")));
         EXPECT_EQ(db.GetEntryCount(), 0u);
         EXPECT_EQ(db.GetImage(1), nullptr);
     }
     XGImageDB db;
-    EXPECT_EQ(db.Load(dir.File("missing.imb")), kTvErrNotFound);
+    EXPECT_EQ(db.Load(dir / "missing.imb"), kTvErrNotFound);
 }
 
 TEST(XGImageDB, UnreadableEntriesYieldNoImageAndAreRetried) {
-    TempDir dir;
+    const TempFolder dir("xgimagedb");
     const Bytes png = RgbaPng();
     XGImageBundleWriter writer;
     writer.Add(1, png, 1, 1);
@@ -310,16 +298,16 @@ TEST(XGImageDB, UnreadableEntriesYieldNoImageAndAreRetried) {
     // Entry 1's picture is damaged first.
     Bytes damaged = bundle;
     std::memset(damaged.data() + 16 + 20, 0, 16);
-    WriteBytes(dir.File("b.imb"), damaged);
+    WriteBytes(dir / "b.imb", damaged);
 
     XGImageDB db;
-    ASSERT_EQ(db.Load(dir.File("b.imb")), kTvOK);
+    ASSERT_EQ(db.Load(dir / "b.imb"), kTvOK);
     EXPECT_EQ(db.GetEntryCount(), 3u);
     EXPECT_EQ(db.GetImage(1), nullptr);
     EXPECT_EQ(db.GetImage(2), nullptr);
     EXPECT_EQ(db.GetImage(3), nullptr);
     // The failed decode is tried again: once the data is good, the image appears.
-    WriteBytes(dir.File("b.imb"), bundle);
+    WriteBytes(dir / "b.imb", bundle);
     EXPECT_NE(db.GetImage(1), nullptr);
 }
 
@@ -349,11 +337,11 @@ TEST(XGImageDB, HiDPIBundleNameSitsBesideTheBundle) {
 }
 
 TEST(XGImageDB, HiDPIBundleGivesSharpPicturesOfExactlyTwiceTheSize) {
-    TempDir dir;
-    WriteBundle(dir.File("App.imb"), {{1, 8, 4, 1, 2}, {2, 3, 3, 1, 1}, {3, 5, 5, 1, 1}});
-    WriteBundle(dir.File("App@2x.imb"), {{1, 16, 8, 1, 2}, {3, 9, 10, 1, 1}, {9, 2, 2, 1, 1}});
+    const TempFolder dir("xgimagedb");
+    WriteBundle(dir / "App.imb", {{1, 8, 4, 1, 2}, {2, 3, 3, 1, 1}, {3, 5, 5, 1, 1}});
+    WriteBundle(dir / "App@2x.imb", {{1, 16, 8, 1, 2}, {3, 9, 10, 1, 1}, {9, 2, 2, 1, 1}});
     XGImageDB db;
-    ASSERT_EQ(db.Load(dir.File("App.imb")), kTvOK);
+    ASSERT_EQ(db.Load(dir / "App.imb"), kTvOK);
     EXPECT_EQ(db.GetEntryCount(), 3u) << "the HiDPI bundle adds no ids of its own";
     EXPECT_FALSE(db.HasImage(9));
     EXPECT_TRUE(db.HasHiDPIImage(1));
@@ -374,34 +362,34 @@ TEST(XGImageDB, HiDPIBundleGivesSharpPicturesOfExactlyTwiceTheSize) {
 }
 
 TEST(XGImageDB, HiDPIPicturesBelongToTheBundleBesideThem) {
-    TempDir dir;
-    WriteBundle(dir.File("one.imb"), {{1, 2, 2, 1, 1}, {2, 2, 2, 1, 1}});
-    WriteBundle(dir.File("one@2x.imb"), {{1, 4, 4, 1, 1}, {2, 4, 4, 1, 1}});
-    WriteBundle(dir.File("two.imb"), {{2, 3, 3, 1, 1}});
-    WriteBundle(dir.File("lonely@2x.imb"), {{7, 4, 4, 1, 1}});
-    std::ofstream(dir.File("damaged@2x.imb")) << "XGIM but nothing else";
-    WriteBundle(dir.File("damaged.imb"), {{5, 2, 2, 1, 1}});
+    const TempFolder dir("xgimagedb");
+    WriteBundle(dir / "one.imb", {{1, 2, 2, 1, 1}, {2, 2, 2, 1, 1}});
+    WriteBundle(dir / "one@2x.imb", {{1, 4, 4, 1, 1}, {2, 4, 4, 1, 1}});
+    WriteBundle(dir / "two.imb", {{2, 3, 3, 1, 1}});
+    WriteBundle(dir / "lonely@2x.imb", {{7, 4, 4, 1, 1}});
+    std::ofstream(dir / "damaged@2x.imb") << "XGIM but nothing else";
+    WriteBundle(dir / "damaged.imb", {{5, 2, 2, 1, 1}});
 
     XGImageDB db;
-    ASSERT_EQ(db.Load(dir.File("one.imb")), kTvOK);
-    ASSERT_EQ(db.Load(dir.File("two.imb")), kTvOK);
+    ASSERT_EQ(db.Load(dir / "one.imb"), kTvOK);
+    ASSERT_EQ(db.Load(dir / "two.imb"), kTvOK);
     EXPECT_TRUE(db.HasHiDPIImage(1));
     EXPECT_FALSE(db.HasHiDPIImage(2)) << "a replaced picture loses the old sharp one";
-    EXPECT_EQ(db.Load(dir.File("lonely.imb")), kTvErrNotFound);
+    EXPECT_EQ(db.Load(dir / "lonely.imb"), kTvErrNotFound);
     EXPECT_FALSE(db.HasImage(7));
-    ASSERT_EQ(db.Load(dir.File("damaged.imb")), kTvOK);
+    ASSERT_EQ(db.Load(dir / "damaged.imb"), kTvOK);
     EXPECT_FALSE(db.HasHiDPIImage(5));
     ASSERT_NE(db.GetImage(5), nullptr);
 }
 
 TEST(XGImageDB, SharpPictureIsReadOnFirstUseEvenAfterTheDatabaseIsGone) {
-    TempDir dir;
-    WriteBundle(dir.File("App.imb"), {{1, 2, 2, 1, 1}});
-    WriteBundle(dir.File("App@2x.imb"), {{1, 4, 4, 1, 1}});
+    const TempFolder dir("xgimagedb");
+    WriteBundle(dir / "App.imb", {{1, 2, 2, 1, 1}});
+    WriteBundle(dir / "App@2x.imb", {{1, 4, 4, 1, 1}});
     XGImageRef held;
     {
         XGImageDB db;
-        ASSERT_EQ(db.Load(dir.File("App.imb")), kTvOK);
+        ASSERT_EQ(db.Load(dir / "App.imb"), kTvOK);
         held = XGImageRef(db.GetImage(1));
     }
     ASSERT_TRUE(held);
@@ -410,17 +398,17 @@ TEST(XGImageDB, SharpPictureIsReadOnFirstUseEvenAfterTheDatabaseIsGone) {
 }
 
 TEST(XGImageDB, PicturesDecodedAheadAreHandedOutAndTheRestReleased) {
-    TempDir dir;
-    WriteBundle(dir.File("App.imb"), {{1, 2, 2, 1, 1}, {2, 3, 3, 1, 1}, {3, 4, 4, 1, 1}});
-    WriteBundle(dir.File("App@2x.imb"), {{1, 4, 4, 1, 1}, {2, 6, 6, 1, 1}});
+    const TempFolder dir("xgimagedb");
+    WriteBundle(dir / "App.imb", {{1, 2, 2, 1, 1}, {2, 3, 3, 1, 1}, {3, 4, 4, 1, 1}});
+    WriteBundle(dir / "App@2x.imb", {{1, 4, 4, 1, 1}, {2, 6, 6, 1, 1}});
     XGImageDB db;
-    db.DecodeAhead(dir.File("App.imb"), false);
-    db.DecodeAhead(dir.File("App.imb"), true);
-    ASSERT_EQ(db.Load(dir.File("App.imb")), kTvOK);
+    db.DecodeAhead(dir / "App.imb", false);
+    db.DecodeAhead(dir / "App.imb", true);
+    ASSERT_EQ(db.Load(dir / "App.imb"), kTvOK);
     ASSERT_NE(db.GetImage(1), nullptr); // waits for the thread of each bundle
     // What was decoded ahead no longer needs the files.
-    std::filesystem::remove(dir.File("App.imb"));
-    std::filesystem::remove(dir.File("App@2x.imb"));
+    std::filesystem::remove(dir / "App.imb");
+    std::filesystem::remove(dir / "App@2x.imb");
     XGImage* second = db.GetImage(2);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetWidth(), 3);
@@ -431,22 +419,22 @@ TEST(XGImageDB, PicturesDecodedAheadAreHandedOutAndTheRestReleased) {
 }
 
 TEST(XGImageDB, DecodingAheadAnotherOrAMissingBundleChangesNothing) {
-    TempDir dir;
-    WriteBundle(dir.File("App.imb"), {{1, 2, 2, 1, 1}});
-    WriteBundle(dir.File("Other.imb"), {{1, 5, 5, 1, 1}});
+    const TempFolder dir("xgimagedb");
+    WriteBundle(dir / "App.imb", {{1, 2, 2, 1, 1}});
+    WriteBundle(dir / "Other.imb", {{1, 5, 5, 1, 1}});
     XGImageDB db;
-    db.DecodeAhead(dir.File("Other.imb"), false);
-    db.DecodeAhead(dir.File("Missing.imb"), false);
-    ASSERT_EQ(db.Load(dir.File("App.imb")), kTvOK);
+    db.DecodeAhead(dir / "Other.imb", false);
+    db.DecodeAhead(dir / "Missing.imb", false);
+    ASSERT_EQ(db.Load(dir / "App.imb"), kTvOK);
     ASSERT_NE(db.GetImage(1), nullptr);
     EXPECT_EQ(db.GetImage(1)->GetWidth(), 2);
 }
 
 TEST(XGImageDB, WithoutBundlesWidgetsDrawNothingAndNothingBreaks) {
-    TempDir dir;
-    WriteBundle(dir.File("App@2x.imb"), {{1, 4, 4, 1, 1}});
+    const TempFolder dir("xgimagedb");
+    WriteBundle(dir / "App@2x.imb", {{1, 4, 4, 1, 1}});
     XGImageDB db;
-    EXPECT_EQ(db.Load(dir.File("App.imb")), kTvErrNotFound);
+    EXPECT_EQ(db.Load(dir / "App.imb"), kTvErrNotFound);
     EXPECT_EQ(db.GetEntryCount(), 0u);
     EXPECT_EQ(db.GetImage(1), nullptr) << "a HiDPI bundle alone gives no pictures";
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "xg/XGImageBundleWriter.h"
 #include "xg/XGImageDB.h"
 #include "xg/XGImageWidget.h"
@@ -74,8 +75,8 @@ TEST(XGImageHiDPIGtk, ScaleTwoWindowDrawsTheHiDPIBundleAtThe1xPlace) {
         GTEST_SKIP() << "GTK could not open the display";
     }
 
-    char pattern[] = "/tmp/xghidpi-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    const TempFolder temp("xghidpi");
+    const std::string& dir = temp.Path();
     XGImageBundleWriter small, sharp;
     small.Add(1, CoordinatePng(4, 4, 0), 1, 1);
     small.Add(2, CoordinatePng(4, 4, 0), 1, 1);
@@ -118,5 +119,4 @@ TEST(XGImageHiDPIGtk, ScaleTwoWindowDrawsTheHiDPIBundleAtThe1xPlace) {
     gtk_widget_destroy(window);
     PumpFor(std::chrono::milliseconds(20));
     XGTerminate();
-    std::filesystem::remove_all(dir);
 }
