@@ -9,6 +9,8 @@
 
 namespace {
 
+// The burst goes to an output port whose name holds this.
+constexpr const char* kWakeUpPortMark = "QST";
 constexpr int kWakeUpRequests = 100;
 constexpr std::chrono::milliseconds kWakeUpPause{567};
 
@@ -53,10 +55,10 @@ std::uint32_t TvMIDIPortFlagsForName(const char* name) {
 
 void TvMIDISendWakeUpBurst(ITvMIDIOutPort& port, const std::string& name,
                            const TvMIDIIdentityWatch* watch) {
-    if (name.find("QST") == std::string::npos)
+    if (name.find(kWakeUpPortMark) == std::string::npos)
         return;
-    TraceFormat(kTvTraceNormal, "MIDI out \"%s\": wake-up burst of 100 identity requests\n",
-                name.c_str());
+    TraceFormat(kTvTraceNormal, "MIDI out \"%s\": wake-up burst of %d identity requests\n",
+                name.c_str(), kWakeUpRequests);
     const std::uint64_t before = watch ? watch->Count() : 0;
     static const std::uint8_t kIdentityRequest[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
     for (int i = 0; i < kWakeUpRequests; ++i)
