@@ -48,3 +48,8 @@ if(TARGET app_gtk_QSTUtilityProgramFrameTests)
   target_compile_definitions(app_gtk_QSTUtilityProgramFrameTests
     PRIVATE QST_HOLD_FIRST_PRESENT="$<TARGET_FILE:qst_test_hold_first_present>")
 endif()
+
+# The menu bar test reads a string file of its own (texts of the cut length).
+if(TARGET app_gtk_QSTUtilityMenuBarGtkTests)
+  target_link_libraries(app_gtk_QSTUtilityMenuBarGtkTests PRIVATE support_expat)
+endif()
