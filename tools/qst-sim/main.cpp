@@ -1,24 +1,26 @@
 // qst-sim: a Dravik or Pellor foot controller simulated in its own process, on MIDI ports named
-// like the real controller's, so the editor (or a test) can talk to it over JACK or ALSA.
+// like the real controller's, so the editor (or a test) can talk to it over JACK or ALSA; or on
+// a raw MIDI device, where a USB MIDI device's firmware sits (the device side of a USB gadget).
 //
-//   qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=MAJOR.TENS.UNITS[.LETTER]]
-//           [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]
-//           [--drop-writes=N[,N...]] [--log=FILE] [--hold-dump] [--identity-delay=MS]
-//           [--name=NAME] dravik|pellor
+//   qst-sim [--midi=jack|alsa | --rawmidi=DEVICE] [--jack-server=NAME]
+//           [--version=MAJOR.TENS.UNITS[.LETTER]] [--sim-dump=FILE.syx] [--bad-checksum]
+//           [--write-errors=N] [--silent] [--drop-writes=N[,N...]] [--log=FILE] [--hold-dump]
+//           [--identity-delay=MS] [--name=NAME] dravik|pellor
 //
 // Prints one line when its ports exist, then runs until SIGINT or SIGTERM, or until its MIDI
-// server goes away (exit status 1). With --log, every message it received is written to FILE
-// when it ends, one line of hexadecimal bytes each.
-// A line "press N" on standard input presses control N: the simulator sends what its record
-// says, as the controller does when that switch or pedal is used. With --hold-dump it prints
-// "qst-sim: settings requested" when a settings request comes and answers it only after a line
-// "release", so a test knows that a reader waits for its dump.
+// server or raw MIDI device goes away (exit status 1). With --log, every message it received is
+// written to FILE when it ends, one line of hexadecimal bytes each. A line "press N" on standard
+// input presses control N: the simulator sends what its record says, as the controller does when
+// that switch or pedal is used. With --hold-dump it prints "qst-sim: settings requested" when a
+// settings request comes and answers it only after a line "release", so a test knows that a reader
+// waits for its dump.
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +38,8 @@
 #include "midi/ITvMIDIOutPort.h"
 #include "midi/ITvMIDISys.h"
 #include "midi/TvMIDIStatus.h"
+#include "midi/alsa/TvMIDIRawInPortALSA.h"
+#include "midi/alsa/TvMIDIRawOutPortALSA.h"
 #include "midi/alsa/TvMIDISys_ALSA.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 
@@ -44,6 +48,7 @@ namespace {
 struct Options {
     std::string midi = "jack";
     std::string jackServer;
+    std::string rawMidi;
     std::array<std::uint8_t, 4> firmware = QSTUtilityDeviceSimulator::kDefaultFirmware;
     std::string dumpFile;
     std::string logFile;
@@ -61,10 +66,13 @@ struct Options {
 constexpr unsigned kMaxIdentityDelayMs = 600000;
 
 constexpr const char* kUsage =
-    "usage: qst-sim [--midi=jack|alsa] [--jack-server=NAME] [--version=1.2.0.0]\n"
-    "               [--sim-dump=FILE.syx] [--bad-checksum] [--write-errors=N] [--silent]\n"
-    "               [--drop-writes=N[,N...]] [--log=FILE] [--hold-dump]\n"
-    "               [--identity-delay=MS] [--name=NAME] dravik|pellor\n"
+    "usage: qst-sim [--midi=jack|alsa | --rawmidi=DEVICE] [--jack-server=NAME]\n"
+    "               [--version=1.2.0.0] [--sim-dump=FILE.syx] [--bad-checksum]\n"
+    "               [--write-errors=N] [--silent] [--drop-writes=N[,N...]] [--log=FILE]\n"
+    "               [--hold-dump] [--identity-delay=MS] [--name=NAME] dravik|pellor\n"
+    "  --rawmidi  read and write this ALSA raw MIDI device (hw:CARD,DEVICE) instead of\n"
+    "             making MIDI ports: the device side of a USB MIDI gadget, where the\n"
+    "             controller's firmware would be\n"
     "  --drop-writes  accept writes to these controls (0 to 16) but keep their old settings,\n"
     "             so the settings read back after a write differ\n"
     "  --log      at the end, every message received, in hexadecimal, one per line\n"
@@ -149,6 +157,12 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.midi = v;
+        } else if (value("--rawmidi=", v)) {
+            if (v.empty()) {
+                error = "--rawmidi takes a raw MIDI device, e.g. hw:1,0";
+                return false;
+            }
+            o.rawMidi = v;
         } else if (value("--jack-server=", v)) {
             o.jackServer = v;
         } else if (value("--version=", v)) {
@@ -264,23 +278,27 @@ sigset_t StopSignals() {
     return set;
 }
 
-// Until a stop signal (true), or until the MIDI server goes away (false).
-bool WaitForStop(const sigset_t& stop, ITvMIDISys& system) {
+// What the ports depend on, asked while the simulator runs: why it went (a message), or null.
+using LostCheck = std::function<const char*()>;
+
+// Until a stop signal (true), or until what the ports depend on goes away (false).
+bool WaitForStop(const sigset_t& stop, const LostCheck& lost) {
     const timespec poll = {0, 250 * 1000 * 1000};
     for (;;) {
         const int signal = sigtimedwait(&stop, nullptr, &poll);
         if (signal == SIGINT || signal == SIGTERM)
             return true;
-        // A frozen server may come back; one that went away does not (only JACK has one).
-        if (system.Health() == kTvMIDIErrServerGone)
+        if (const char* why = lost()) {
+            std::fprintf(stderr, "qst-sim: %s\n", why);
             return false;
+        }
     }
 }
 
-// Serves the simulator on the open ports until a stop signal (0) or the server's end (1).
-template <class System>
-int Serve(System& system, const std::string& name, ITvMIDIOutPort& out, ITvMIDIInPort& in,
-          QSTUtilityDeviceSimulator& simulator, const Options& o, const sigset_t& stop) {
+// Serves the simulator on the ports until a stop signal (0) or the end of what they depend on
+// (1); `ready` is the line printed once they are open.
+int Serve(ITvMIDIOutPort& out, ITvMIDIInPort& in, QSTUtilityDeviceSimulator& simulator,
+          const Options& o, const std::string& ready, const LostCheck& lost, const sigset_t& stop) {
     QSTUtilitySimulatorListener listener(simulator, out);
     listener.SetIdentityDelay(std::chrono::milliseconds(o.identityDelayMs));
     if (o.holdDump)
@@ -289,20 +307,20 @@ int Serve(System& system, const std::string& name, ITvMIDIOutPort& out, ITvMIDII
             std::fflush(stdout);
         });
     int result = 1;
-    if (TvFailed(out.Open()) || TvFailed(in.Open(&listener)) || TvFailed(in.Start())) {
-        std::fprintf(stderr, "qst-sim: cannot register the MIDI ports\n");
+    TvStatus status = out.Open();
+    if (TvSucceeded(status))
+        status = in.Open(&listener);
+    if (TvSucceeded(status))
+        status = in.Start();
+    if (TvFailed(status)) {
+        std::fprintf(stderr, "qst-sim: cannot open the MIDI ports (status 0x%08X)\n",
+                     static_cast<unsigned>(status));
     } else {
-        const std::string client = system.ClientName();
-        std::printf("qst-sim: %s ready: editor input \"%s:%s MIDI 1 out\", editor output "
-                    "\"%s:%s MIDI 1 in\"\n",
-                    name.c_str(), client.c_str(), name.c_str(), client.c_str(), name.c_str());
+        std::printf("qst-sim: %s\n", ready.c_str());
         std::fflush(stdout);
         Presses().Attach(&listener);
-        if (WaitForStop(stop, system)) {
+        if (WaitForStop(stop, lost))
             result = 0;
-        } else {
-            std::fprintf(stderr, "qst-sim: the JACK server went away\n");
-        }
         Presses().Attach(nullptr);
         if (listener.DroppedReplies() > 0)
             std::fprintf(stderr, "qst-sim: %u replies could not be sent\n",
@@ -322,19 +340,42 @@ int RunOnPorts(System& system, const std::string& name, QSTUtilityDeviceSimulato
     ITvMIDIOutPort* out = system.CreateOwnOutputPort(name + " MIDI 1 out");
     ITvMIDIInPort* in = system.CreateOwnInputPort(name + " MIDI 1 in");
     int result = 1;
-    if (!out || !in)
+    if (!out || !in) {
         std::fprintf(stderr, "qst-sim: cannot make the MIDI ports\n");
-    else
-        result = Serve(system, name, *out, *in, simulator, o, stop);
+    } else {
+        const std::string client = system.ClientName();
+        const std::string ready = name + " ready: editor input \"" + client + ":" + name +
+                                  " MIDI 1 out\", editor output \"" + client + ":" + name +
+                                  " MIDI 1 in\"";
+        // A frozen server may come back; one that went away does not (only JACK has one).
+        const LostCheck lost = [&system] {
+            return system.Health() == kTvMIDIErrServerGone ? "the JACK server went away" : nullptr;
+        };
+        result = Serve(*out, *in, simulator, o, ready, lost, stop);
+    }
     system.ReleaseInputPort(&in);
     system.ReleaseOutputPort(&out);
     return result;
+}
+
+// On a raw MIDI device; it goes away with its card (a USB gadget unplugged).
+int RunOnRawMidi(const std::string& name, QSTUtilityDeviceSimulator& simulator, const Options& o,
+                 const sigset_t& stop) {
+    TvMIDIRawOutPortALSA out(o.rawMidi);
+    TvMIDIRawInPortALSA in(o.rawMidi);
+    const LostCheck lost = [&in] {
+        return in.IsDeviceGone() ? "the raw MIDI device went away" : nullptr;
+    };
+    return Serve(out, in, simulator, o, name + " ready on the raw MIDI device " + o.rawMidi, lost,
+                 stop);
 }
 
 int Run(const Options& o, QSTUtilityDeviceSimulator& simulator, const sigset_t& stop) {
     const std::string name = !o.name.empty()            ? o.name
                              : *o.model == kModelDravik ? "Dravik"
                                                         : "Pellor";
+    if (!o.rawMidi.empty())
+        return RunOnRawMidi(name, simulator, o, stop);
     if (o.midi == "alsa") {
         TvMIDISys_ALSA* alsa = nullptr;
         if (TvFailed(TvMIDISys_ALSA::Create(name, &alsa))) {
