@@ -109,14 +109,22 @@ function(qst_add_layer_tests layer)
     if(uses_gtk)
       set(env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     endif()
-    # Cases marked "// qst:alsa <filter>" need an ALSA sequencer: they run in a guest
+    # Cases marked "// qst:alsa <filter>" need an ALSA sequencer, those marked
+    # "// qst:usb <filter>" a USB MIDI device too: they run in a guest
     # (cmake/QstGuestTests.cmake), not here.
     set(host_filter)
-    file(STRINGS ${src} alsa_marker REGEX "^// qst:alsa " LIMIT_COUNT 1)
-    if(alsa_marker)
-      string(REGEX REPLACE "^// qst:alsa +" "" alsa_filter "${alsa_marker}")
-      set(host_filter TEST_FILTER "-${alsa_filter}")
-      qst_guest_register(${target} "${alsa_filter}")
+    set(guest_filters)
+    foreach(kind alsa usb)
+      file(STRINGS ${src} marker REGEX "^// qst:${kind} " LIMIT_COUNT 1)
+      if(marker)
+        string(REGEX REPLACE "^// qst:${kind} +" "" filter "${marker}")
+        list(APPEND guest_filters "${filter}")
+        qst_guest_register(${target} ${kind} "${filter}")
+      endif()
+    endforeach()
+    if(guest_filters)
+      list(JOIN guest_filters ":" excluded)
+      set(host_filter TEST_FILTER "-${excluded}")
     endif()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${host_filter}
                          PROPERTIES LABELS ${layer} TIMEOUT 300 ${lock} ${env})
