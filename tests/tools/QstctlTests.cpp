@@ -1,7 +1,8 @@
 // qst:alsa *OverAlsa
+// qst:usb *OverUsb
 // The qstctl binary as a user runs it: against its built-in simulated controller, and across
-// processes against qst-sim on a JACK server of the test's own and on the kernel's ALSA
-// sequencer (in the test guest).
+// processes against qst-sim on a JACK server of the test's own, on the kernel's ALSA sequencer
+// and as a USB MIDI device (these two in the test guest).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include "common/QstSimProcess.h"
+#include "common/UsbGadget.h"
 #include "common/jack/JackTestServer.h"
 
 extern char** environ;
@@ -94,7 +96,11 @@ protected:
         return r;
     }
 
-    void DriveTheControllerInAnotherProcess(const std::string& midi);
+    // qst-sim started with simArgs; qstctl with `midi` finds it on inputPort. `then` gets the
+    // simulator once qstctl is done.
+    void DriveTheControllerInAnotherProcess(const std::vector<std::string>& simArgs,
+                                            const std::string& midi, const std::string& inputPort,
+                                            const std::function<void(QstSimProcess&)>& then = {});
 
     fs::path m_dir;
 };
@@ -399,9 +405,11 @@ TEST_F(QstctlTest, APatchWithBytesOf0x80OrMoreIsRefusedAndNothingIsSentOverJack)
 
 // qst-sim runs as the controller; detect, dump, set (seen in the next dump) and load (the dump
 // afterwards equals the file).
-void QstctlTest::DriveTheControllerInAnotherProcess(const std::string& midi) {
+void QstctlTest::DriveTheControllerInAnotherProcess(
+    const std::vector<std::string>& simArgs, const std::string& midi, const std::string& inputPort,
+    const std::function<void(QstSimProcess&)>& then) {
     QstSimProcess sim;
-    ASSERT_TRUE(sim.Start({midi, "dravik"}));
+    ASSERT_TRUE(sim.Start(simArgs));
     const auto ready = sim.ReadLine(std::chrono::milliseconds(10000));
     ASSERT_TRUE(ready && ready->find("ready") != std::string::npos);
 
@@ -409,7 +417,7 @@ void QstctlTest::DriveTheControllerInAnotherProcess(const std::string& midi) {
     ASSERT_EQ(detect.code, 0) << detect.err;
     EXPECT_NE(detect.out.find("model: Dravik\n"), std::string::npos) << detect.out;
     EXPECT_NE(detect.out.find("firmware: 1.00\n"), std::string::npos);
-    EXPECT_NE(detect.out.find("input port: Dravik:Dravik MIDI 1 out\n"), std::string::npos);
+    EXPECT_NE(detect.out.find("input port: " + inputPort + "\n"), std::string::npos);
 
     const std::string before = PathOf("before.qst"), after = PathOf("after.qst");
     const Result dump = Run({midi, "dump", "-o", before});
@@ -427,13 +435,16 @@ void QstctlTest::DriveTheControllerInAnotherProcess(const std::string& midi) {
     ASSERT_EQ(load.code, 0) << load.err;
     ASSERT_EQ(Run({midi, "dump", "-o", after}).code, 0);
     EXPECT_EQ(ReadText(after), ReadText(before));
+    if (then)
+        then(sim);
 }
 
 TEST_F(QstctlTest, DrivesAControllerInAnotherProcessOverJack) {
     JackTestServer& server = JackTestServer::Shared();
     if (!server.IsRunning() && !server.Start())
         GTEST_SKIP() << "no JACK server: " << server.Problem();
-    DriveTheControllerInAnotherProcess("--midi=jack");
+    DriveTheControllerInAnotherProcess({"--midi=jack", "dravik"}, "--midi=jack",
+                                       "Dravik:Dravik MIDI 1 out");
 }
 
 TEST_F(QstctlTest, AJackServerThatFreezesOrDiesMidDumpIsSaidAndTheCommandEnds) {
@@ -473,7 +484,21 @@ TEST_F(QstctlTest, AJackServerThatFreezesOrDiesMidDumpIsSaidAndTheCommandEnds) {
 }
 
 TEST_F(QstctlTest, DrivesAControllerInAnotherProcessOverAlsa) {
-    DriveTheControllerInAnotherProcess("--midi=alsa");
+    DriveTheControllerInAnotherProcess({"--midi=alsa", "dravik"}, "--midi=alsa",
+                                       "Dravik:Dravik MIDI 1 out");
+}
+
+// qst-sim on the device side of a USB MIDI gadget; qstctl finds the port the kernel's USB audio
+// driver makes for it. Unplugged, the simulator ends, as it does when its JACK server goes.
+TEST_F(QstctlTest, DrivesAControllerInAnotherProcessOverUsb) {
+    ASSERT_TRUE(UsbGadget::Available()) << "no USB gadget helper: not a guest with USB";
+    UsbGadget gadget;
+    ASSERT_TRUE(gadget.Up(0x0E41, 0x5055, "Dravik")) << gadget.Problem();
+    DriveTheControllerInAnotherProcess({"--rawmidi=" + gadget.RawDevice(), "dravik"}, "--midi=alsa",
+                                       "Dravik:Dravik MIDI 1", [&gadget](QstSimProcess& sim) {
+                                           ASSERT_TRUE(gadget.Unplug()) << gadget.Problem();
+                                           EXPECT_EQ(sim.WaitExit(std::chrono::seconds(10)), 1);
+                                       });
 }
 
 } // namespace
