@@ -168,6 +168,21 @@ void TvMIDIAlsaClient::DeletePort(int port) {
         snd_seq_delete_simple_port(seq, port);
 }
 
+TvStatus TvMIDIAlsaClient::Subscribe(const snd_seq_addr_t& sender, const snd_seq_addr_t& dest) {
+    std::lock_guard lock(m_seqMutex);
+    snd_seq_t* seq = m_seq;
+    if (!seq)
+        return kTvMIDIErrNoDevice;
+    snd_seq_port_subscribe_t* subscription = nullptr;
+    snd_seq_port_subscribe_alloca(&subscription);
+    snd_seq_port_subscribe_set_sender(subscription, &sender);
+    snd_seq_port_subscribe_set_dest(subscription, &dest);
+    const int subscribed = snd_seq_subscribe_port(seq, subscription);
+    if (subscribed < 0 && subscribed != -EBUSY) // EBUSY: routed already
+        return TvMIDIAlsaTranslate(subscribed, TvMIDIAlsaDirection::kOutput);
+    return kTvOK;
+}
+
 bool TvMIDIAlsaClient::IsSubscribedTo(int port, const snd_seq_addr_t& peer) {
     std::lock_guard lock(m_seqMutex);
     snd_seq_t* seq = m_seq;

@@ -51,6 +51,9 @@ public:
     TvStatus CreatePort(bool forInput, const std::string& name, const snd_seq_addr_t* peer,
                         int& port);
     void DeletePort(int port);
+    // Routes one peer port's output into another's input, a subscription that stays after we
+    // go (as a patch bay makes it).
+    TvStatus Subscribe(const snd_seq_addr_t& sender, const snd_seq_addr_t& dest);
     // Whether our output port still sends to the peer: the subscription goes when the peer's
     // port does. One request to the sequencer, not a listing.
     bool IsSubscribedTo(int port, const snd_seq_addr_t& peer);

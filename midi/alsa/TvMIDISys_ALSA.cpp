@@ -42,6 +42,13 @@ TvStatus TvMIDISys_ALSA::EnumInputNames(TvArray<TvStringEx>& names) {
     return Names(names, true);
 }
 
+TvStatus TvMIDISys_ALSA::ConnectPorts(const std::string& from, const std::string& to) {
+    snd_seq_addr_t sender{}, dest{};
+    if (!m_client->FindPeerPort(from, true, sender) || !m_client->FindPeerPort(to, false, dest))
+        return kTvMIDIErrNoDevice;
+    return m_client->Subscribe(sender, dest);
+}
+
 ITvMIDIOutPort* TvMIDISys_ALSA::CreateOutputPort(const TvStringEx& name) {
     const std::string text = TvMIDINameText(name);
     snd_seq_addr_t address{};

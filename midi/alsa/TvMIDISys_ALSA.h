@@ -28,6 +28,10 @@ public:
     ITvMIDIOutPort* CreateOwnOutputPort(const std::string& name);
     ITvMIDIInPort* CreateOwnInputPort(const std::string& name);
     std::string ClientName() const;
+    // Routes the output of port `from` into the input of port `to` (both of other clients, by
+    // their "client name:port name"), as a patch bay does; the route stays when this system
+    // goes. kTvMIDIErrNoDevice when either port is missing.
+    TvStatus ConnectPorts(const std::string& from, const std::string& to);
     // The program's systems (made by the registry) wake "QST" ports at Open with a burst of
     // identity requests; systems made directly (tests, tools) do not unless asked.
     void SetWakeUpBurst(bool on);

@@ -3,7 +3,8 @@
 // The device connection on the kernel's ALSA sequencer (these cases run in the test guest): a
 // simulated controller on a sequencer client of its own, among the kernel's own clients (Midi
 // Through, which echoes everything, and the virtual raw MIDI ports), found by a scan of every
-// port; and a controller whose client goes away in the middle of a dump.
+// port; a controller whose output a patch bay also routes into Midi Through; and a controller
+// whose client goes away in the middle of a dump.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -123,6 +124,29 @@ TEST_F(ControllerOverAlsa, AControllerSlowToWakeIsFoundOnItsPorts) {
     EXPECT_EQ(in, "QST Dravik MkII:QST Dravik MkII MIDI 1 out");
     EXPECT_EQ(out, "QST Dravik MkII:QST Dravik MkII MIDI 1 in");
     EXPECT_EQ(m_controller->RequestSettings(), kTvOK);
+}
+
+// A patch bay (or a user's aconnect) routes the controller's output into Midi Through too: the
+// scan hears its identity replies on two inputs for one output, and the connection it keeps
+// must still reach the controller both ways.
+TEST_F(ControllerOverAlsa, AControllerAlsoHeardThroughMidiThroughStaysUsable) {
+    TvMIDISys_ALSA* bay = nullptr;
+    ASSERT_EQ(TvMIDISys_ALSA::Create("Patch bay", &bay), kTvOK);
+    const TvStatus routed = bay->ConnectPorts(kControllerIn, "Midi Through:Midi Through Port-0");
+    delete bay; // the route stays, as aconnect's does
+    ASSERT_EQ(routed, kTvOK);
+
+    ASSERT_EQ(m_controller->ScanPorts(), kTvOK);
+    ASSERT_TRUE(m_controller->IsDevicePresent());
+    TvStringEx in, out;
+    m_controller->GetPortNames(in, out);
+    EXPECT_EQ(out, kControllerOut);
+    EXPECT_EQ(m_controller->RequestSettings(), kTvOK);
+    const ControlRecord edit{6, kMsgMidiCC, 0, kModeToggle, 1, 8, {74, 0x7F, 0, 0}};
+    EXPECT_EQ(m_controller->SendControl(edit), kTvOK);
+    EXPECT_TRUE(RecordsEqual(m_simulator.Records()[6], edit));
+    ASSERT_EQ(m_controller->RequestSettings(), kTvOK);
+    EXPECT_TRUE(RecordsEqual(m_settings.Record(6), edit));
 }
 
 TEST_F(ControllerOverAlsa, AControllerGoneInTheMiddleOfADumpDropsTheConnection) {
