@@ -20,6 +20,7 @@
 #include "app/QSTUtilityCommandTable.h"
 #include "app/TvPrefAccessors.h"
 #include "app/TvPrefStorage.h"
+#include "common/TempFolder.h"
 #include "device/QSTPatch.h"
 #include "midi/TvMIDIStatus.h"
 #include "midi/TvMIDISys.h"
@@ -81,9 +82,6 @@ public:
 class AppStartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qst-startup-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
         m_services.settingsPath = TvStringEx((m_folder + "/QST Control.ini").c_str());
         m_services.window = &m_window;
         m_services.dialogs = &m_dialogs;
@@ -93,7 +91,6 @@ protected:
     void TearDown() override {
         m_startup.reset();
         m_rig.reset();
-        std::system(("rm -rf '" + m_folder + "'").c_str());
     }
 
     // The settings file as a test wrote it before start-up.
@@ -124,7 +121,8 @@ protected:
         return path;
     }
 
-    std::string m_folder;
+    const TempFolder m_temp{"qst-startup"};
+    const std::string m_folder = m_temp.Path();
     std::shared_ptr<FakeUSBNotify::Shared> m_usb = std::make_shared<FakeUSBNotify::Shared>();
     RecordingWindow m_window;
     AnsweringDialogs m_dialogs;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/QSTUtilityFileMessages.h"
+#include "common/TempFolder.h"
 #include "support/TvFileStatus.h"
 
 namespace {
@@ -51,8 +52,8 @@ TEST(QSTUtilityFileMessages, EachCauseHasItsSentence) {
 }
 
 TEST(QSTUtilityFileMessages, WhatIsThereExplainsAPathThatIsNoFile) {
-    char pattern[] = "/tmp/qst-messages-XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    const TempFolder temp("qst-messages");
+    const std::string& root = temp.Path();
     const std::string folder = root + "/folder.qst", loop = root + "/loop.qst",
                       fifo = root + "/fifo.qst", file = root + "/file.qst";
     fs::create_directory(folder);
@@ -72,7 +73,6 @@ TEST(QSTUtilityFileMessages, WhatIsThereExplainsAPathThatIsNoFile) {
     EXPECT_EQ(QSTUtilityNotAFileStatus(TvStringEx(fifo.c_str())), kTvFileErrBadName);
     EXPECT_EQ(QSTUtilityNotAFileStatus(TvStringEx(file.c_str())), kTvOK);
     EXPECT_EQ(QSTUtilityNotAFileStatus(TvStringEx((root + "/missing").c_str())), kTvOK);
-    fs::remove_all(root);
 }
 
 } // namespace

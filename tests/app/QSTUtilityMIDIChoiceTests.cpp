@@ -6,6 +6,7 @@
 
 #include "app/QSTUtilityMIDIChoice.h"
 #include "app/TvPrefStorage.h"
+#include "common/TempFolder.h"
 #include "midi/TvMIDISys.h"
 #include "support/TvStringEx.h"
 
@@ -37,17 +38,14 @@ TEST(QSTUtilityMIDIChoice, CommandLineThenSettingThenALSA) {
 }
 
 TEST(QSTUtilityMIDIChoice, ReadsTheDeviceSectionOfTheSettingsFile) {
-    char folder[] = "/tmp/qst-midichoice-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/QST Control.ini";
+    const TempFolder folder("qst-midichoice");
+    const std::string path = folder / "QST Control.ini";
     TvPrefStorage settings{TvStringEx(path.c_str())};
     EXPECT_EQ(ChooseMIDISystemKind("", settings, false), kTvMIDISysALSA);
     ASSERT_TRUE(
         settings.WriteString(TvStringEx("Device"), TvStringEx("MIDISystem"), TvStringEx("JACK")));
     EXPECT_EQ(ChooseMIDISystemKind("", settings, false), kTvMIDISysJACK);
     EXPECT_EQ(ChooseMIDISystemKind("alsa", settings, false), kTvMIDISysALSA);
-    std::remove(path.c_str());
-    rmdir(folder);
 }
 
 } // namespace

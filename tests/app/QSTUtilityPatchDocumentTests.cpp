@@ -7,6 +7,7 @@
 
 #include "app/QSTUtilityDocumentMessageText.h"
 #include "app/QSTUtilityPatchBackups.h"
+#include "common/TempFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -151,15 +152,9 @@ Bytes PatchBytes(const std::vector<ControlRecord>& records, std::uint32_t identi
 class PatchDocumentTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("qst-document-" + std::to_string(getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
         m_document.SetView(&m_view);
         m_document.SetDevice(&m_device);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     fs::path PathOf(const char* name) const { return m_dir / name; }
     static TvStringEx Str(const fs::path& p) { return TvStringEx(p.string().c_str()); }
@@ -194,7 +189,8 @@ protected:
         EXPECT_TRUE(m_device.sent.empty());
     }
 
-    fs::path m_dir;
+    const TempFolder m_temp{"qst-document"};
+    const fs::path m_dir = m_temp.Path();
     ControllerSettingsModel m_settings;
     RecordingView m_view;
     FakeDevice m_device;

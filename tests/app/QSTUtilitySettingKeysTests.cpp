@@ -12,6 +12,7 @@
 
 #include "app/QSTUtilityPatchDocument.h"
 #include "app/TvPrefStorage.h"
+#include "common/TempFolder.h"
 
 namespace {
 
@@ -20,9 +21,6 @@ namespace fs = std::filesystem;
 class SettingKeysTest : public ::testing::Test {
 protected:
     SettingKeysTest() {
-        std::string pattern = (fs::temp_directory_path() / "qstkeys-XXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
-        m_path = m_folder + "/QST Control.ini";
         // The documents folder of the default patch folder, through the user-dirs file.
         const char* old = std::getenv("XDG_CONFIG_HOME");
         m_oldConfig = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
@@ -33,16 +31,15 @@ protected:
     ~SettingKeysTest() override {
         m_oldConfig ? setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1)
                     : unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
     }
     std::string FileText() const {
         std::ifstream in(m_path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string m_folder;
-    std::string m_path;
+    const TempFolder m_temp{"qstkeys"};
+    const std::string m_folder = m_temp.Path();
+    const std::string m_path = m_folder + "/QST Control.ini";
     std::optional<std::string> m_oldConfig;
 };
 

@@ -15,6 +15,7 @@
 #include "app/QSTUtilityStrings.h"
 #include "app/TvPrefAccessors.h"
 #include "app/TvPrefStorage.h"
+#include "common/TempFolder.h"
 #include "support/TvDialogBackendTest.h"
 #include "support/expat/TvXMLParserExpat.h"
 
@@ -26,8 +27,6 @@ using Kind = TvDialogBackendTest::Kind;
 class StartupDialogsTest : public ::testing::Test {
 protected:
     StartupDialogsTest() {
-        std::string pattern = (fs::temp_directory_path() / "qst-dialogs-XXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
         m_settings = std::make_unique<TvPrefStorage>(TvStringEx((m_folder + "/QST.ini").c_str()));
         m_backend.DefineTemplate(kQSTNoHWDialogTemplate, {{kQSTDialogExplanation, Kind::kText},
                                                           {kQSTNoHWUseDravik, Kind::kRadioGroup, 2},
@@ -40,11 +39,7 @@ protected:
                                                            {TvDialog::kIdCancel, Kind::kButton}});
         TvDialogBackend::Install(&m_backend);
     }
-    ~StartupDialogsTest() override {
-        TvDialogBackend::Install(nullptr);
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
+    ~StartupDialogsTest() override { TvDialogBackend::Install(nullptr); }
 
     std::string File() const {
         std::ifstream in(m_folder + "/QST.ini");
@@ -64,7 +59,8 @@ protected:
         QSTUtilityShowPreferences(*m_settings, m_mainWindow);
     }
 
-    std::string m_folder;
+    const TempFolder m_temp{"qst-dialogs"};
+    const std::string m_folder = m_temp.Path();
     std::unique_ptr<TvPrefStorage> m_settings;
     TvDialogBackendTest m_backend;
     int m_window = 0;

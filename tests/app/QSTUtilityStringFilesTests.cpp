@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/TvPrefStorage.h"
+#include "common/TempFolder.h"
 #include "support/TvFile.h"
 #include "support/TvStringBox.h"
 #include "support/TvStringEntry.h"
@@ -226,7 +227,6 @@ class StartUpStrings : public ::testing::Test {
 protected:
     void SetUp() override {
         TvXMLParserExpat::Install();
-        m_folder = fs::temp_directory_path() / ("qst-startup-strings-" + std::to_string(getpid()));
         fs::create_directories(m_folder / "res/more");
         fs::copy_file(kEnglish, m_folder / "res" / kEnglish.filename());
         fs::copy_file(kGerman, m_folder / "res/more" / kGerman.filename());
@@ -244,14 +244,14 @@ protected:
             else
                 unsetenv(name.c_str());
         }
-        fs::remove_all(m_folder);
     }
 
     std::unique_ptr<TvStringManager> Load() {
         return QSTUtilityLoadStrings(*m_settings, TvStringEx((m_folder / "res").c_str()));
     }
 
-    fs::path m_folder;
+    const TempFolder m_temp{"qst-startup-strings"};
+    const fs::path m_folder = m_temp.Path();
     std::unique_ptr<TvPrefStorage> m_settings;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };

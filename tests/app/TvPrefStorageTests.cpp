@@ -14,6 +14,7 @@
 
 #include "app/TvPrefAccessors.h"
 #include "app/TvPrefStorage.h"
+#include "common/TempFolder.h"
 #include "common/UnprivilegedChild.h"
 
 namespace {
@@ -35,22 +36,14 @@ std::string Str(const TvStringEx& text) {
 
 class TvPrefStorageTest : public ::testing::Test {
 protected:
-    TvPrefStorageTest() {
-        std::string pattern = (fs::temp_directory_path() / "tvpref-XXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
-        m_path = m_folder + "/Tavrin/QST/QST Control.ini";
-    }
-    ~TvPrefStorageTest() override {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
     void WriteFile(const std::string& text) {
         fs::create_directories(fs::path(m_path).parent_path());
         WriteText(m_path, text);
     }
 
-    std::string m_folder;
-    std::string m_path;
+    const TempFolder m_temp{"tvpref"};
+    const std::string m_folder = m_temp.Path();
+    std::string m_path = m_folder + "/Tavrin/QST/QST Control.ini";
 };
 
 TEST_F(TvPrefStorageTest, MissingFileGivesDefaultsAndFirstWriteCreatesIt) {

@@ -12,6 +12,7 @@
 
 #include "app/IQSTUtilityCommands.h"
 #include "app/QSTUtilityAppEvents.h"
+#include "common/TempFolder.h"
 #include "xg/XGDragData.h"
 #include "xg/XGDropTracker.h"
 
@@ -41,16 +42,12 @@ class DropTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        char pattern[] = "/tmp/qst-drop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         shell.SetCommands(&commands);
         MakeView();
     }
     void TearDown() override {
         EditorTest::TearDown();
         shell.SetCommands(nullptr);
-        (void)std::system(("rm -rf '" + folder + "'").c_str());
     }
 
     std::string File(const std::string& name, const std::string& bytes) {
@@ -75,7 +72,8 @@ protected:
 
     OpenRecorder commands;
     XGDropTracker tracker{port.GetRootWidget()};
-    std::string folder;
+    const TempFolder temp{"qst-drop"};
+    const std::string folder = temp.Path();
 };
 
 const std::string kPatchBytes = std::string("QSTP") + std::string(214, '\0');
