@@ -11,6 +11,7 @@
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilitySettingKeys.h"
 #include "app/TvPrefStorage.h"
+#include "common/TempFolder.h"
 #include "support/TvFileSystem.h"
 #include "support/TvFourCC.h"
 #include "support/TvShellOpen.h"
@@ -50,8 +51,6 @@ public:
 class HelpTest : public testing::Test {
 protected:
     HelpTest() {
-        char pattern[] = "/tmp/qst-help-XXXXXX";
-        m_data = mkdtemp(pattern);
         TvFileSystem::Get().SetAllUsersDataFolder(TvStringEx(m_data.c_str()));
         TvShellOpenInstall(&m_opener);
         m_manual = m_data + "/Tavrin/QST/Help/QST Control User Manual.pdf";
@@ -59,8 +58,6 @@ protected:
     ~HelpTest() override {
         TvShellOpenInstall(nullptr);
         TvFileSystem::Get().SetAllUsersDataFolder(TvStringEx());
-        std::error_code ignored;
-        fs::remove_all(m_data, ignored);
     }
     void InstallManual() {
         fs::create_directories(fs::path(m_manual).parent_path());
@@ -70,7 +67,8 @@ protected:
         return "file://" + m_data + "/Tavrin/QST/Help/QST%20Control%20User%20Manual.pdf";
     }
 
-    std::string m_data;
+    const TempFolder m_temp{"qst-help"};
+    const std::string m_data = m_temp.Path();
     std::string m_manual;
     RecordingOpener m_opener;
     MessageWindow m_window;

@@ -18,7 +18,7 @@ TempFolder::TempFolder(const std::string& prefix) {
 }
 
 TempFolder::~TempFolder() {
-    if (m_path.empty())
+    if (m_path.empty() || m_kept)
         return;
     std::error_code ignored;
     // Read-only parts are the test's doing; everything goes all the same.

@@ -15,7 +15,10 @@ public:
     const std::string& Path() const { return m_path; }
     // The path of name inside the folder.
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    // Leaves the folder in place (for a failed test's files to be looked at).
+    void Keep() { m_kept = true; }
 
 private:
     std::string m_path;
+    bool m_kept = false;
 };

@@ -183,7 +183,6 @@ TEST_F(HandOverSocketTest, APeerOfAnotherUserIsRefusedAndItsBlockDroppedUnseen) 
     connection.Answer(false);
     EXPECT_EQ(child.get(), 0) << "the other user's client was not told it was refused";
     open.Close();
-    rmdir(folder.c_str());
 }
 
 TEST_F(HandOverSocketTest, AProbeIsAConnectionWithoutBlock) {

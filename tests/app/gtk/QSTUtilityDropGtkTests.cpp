@@ -27,6 +27,7 @@
 #include "common/PrivateRuntimeFolder.h"
 #include "common/PrivateXServer.h"
 #include "common/StuckFileSystem.h"
+#include "common/TempFolder.h"
 
 namespace {
 
@@ -159,9 +160,6 @@ protected:
             GTEST_SKIP() << "xdotool is not installed";
         if (!xserver.Start())
             GTEST_SKIP() << "no Xvfb";
-        char pattern[] = "/tmp/qst-dropx-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         setenv("HOME", folder.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
         setenv("GSETTINGS_BACKEND", "memory", 1);
@@ -181,11 +179,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return HasWindow(std::string(kTitle) + " - Untitled.qst*"); }))
             << Capture("cat '" + Path("editor.log") + "'");
     }
-    void TearDown() override {
-        editor.reset();
-        if (!folder.empty())
-            (void)std::system(("rm -rf '" + folder + "'").c_str());
-    }
+    void TearDown() override { editor.reset(); }
 
     std::string Path(const std::string& name) const { return folder + "/" + name; }
 
@@ -280,7 +274,8 @@ protected:
 
     PrivateXServer xserver;
     PrivateRuntimeFolder runtime;
-    std::string folder;
+    const TempFolder temp{"qst-dropx"};
+    const std::string folder = temp.Path();
     std::unique_ptr<Child> editor;
 };
 

@@ -32,6 +32,7 @@
 #include "app/QSTUtilityControllerRig.h"
 #include "common/PrivateXServer.h"
 #include "common/QstSimProcess.h"
+#include "common/TempFolder.h"
 #include "common/jack/JackTestServer.h"
 #include "device/QSTSysEx.h"
 #include "device/QSTUtilityMIDIController.h"
@@ -424,9 +425,6 @@ protected:
             GTEST_SKIP() << "xdotool is not installed";
         if (!s_display)
             GTEST_SKIP() << "no X server (Xvfb not installed?)";
-        char pattern[] = "/tmp/qst-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_config = pattern;
         ASSERT_EQ(std::system(("mkdir -p '" + m_config + "/Tavrin/QST'").c_str()), 0);
         // No dialog at start-up: the tests look at the editor itself.
         std::ofstream(m_config + "/Tavrin/QST/QST Control.ini")
@@ -434,11 +432,9 @@ protected:
     }
     void TearDown() override {
         m_editor.Stop();
-        if (!m_config.empty()) {
-            if (HasFailure())
-                std::fprintf(stderr, "the editor's trace is kept in %s\n", m_config.c_str());
-            else
-                std::system(("rm -rf '" + m_config + "'").c_str());
+        if (HasFailure()) {
+            std::fprintf(stderr, "the editor's trace is kept in %s\n", m_config.c_str());
+            m_temp.Keep();
         }
 #if QST_HAVE_UMOCKDEV
         if (m_bed)
@@ -493,7 +489,8 @@ protected:
 
     static inline PrivateXServer s_x;
     static inline bool s_display = false;
-    std::string m_config;
+    TempFolder m_temp{"qst-e2e"};
+    const std::string m_config = m_temp.Path();
     std::string m_server, m_simIn, m_simOut;
     std::unique_ptr<QstSimProcess> m_sim;
     EditorProcess m_editor;

@@ -19,6 +19,7 @@
 #include "app/IQSTUtilityCommands.h"
 #include "app/QSTUtilityAppShell.h"
 #include "common/PrivateRuntimeFolder.h"
+#include "common/TempFolder.h"
 #include "common/UnprivilegedChild.h"
 #include "support/TvAppEventBlock.h"
 
@@ -129,9 +130,8 @@ TEST_F(HandOverServerTest, AConnectionThatSendsNothingIsDropped) {
 TEST(HandOverServer, APeerOfAnotherUserIsRefusedAndPostsNothing) {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can run a client as another user";
-    char pattern[] = "/tmp/qst-handover-open-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const TempFolder temp("qst-handover-open");
+    const std::string& folder = temp.Path();
     chmod(folder.c_str(), 0755);
     QSTUtilityAppShell shell;
     QSTUtilityHandOverServerGtk server(shell);
@@ -148,7 +148,6 @@ TEST(HandOverServer, APeerOfAnotherUserIsRefusedAndPostsNothing) {
     EXPECT_EQ(Serve(other), 0);
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
     server.Stop();
-    rmdir(folder.c_str());
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityAppStartup.h"
 #include "app/QSTUtilityControllerRig.h"
+#include "common/TempFolder.h"
 
 namespace {
 
@@ -176,9 +177,6 @@ protected:
         if (m_bus.Address().empty())
             GTEST_SKIP() << "no dbus-daemon for the test";
         ASSERT_TRUE(m_logind.Ready());
-        char pattern[] = "/tmp/qst-sleep-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
         QSTUtilityStartupServices services;
         services.settingsPath = TvStringEx((m_folder + "/QST Control.ini").c_str());
         services.window = &m_window;
@@ -195,8 +193,6 @@ protected:
     void TearDown() override {
         m_listener.Stop();
         m_startup.reset();
-        if (!m_folder.empty())
-            std::system(("rm -rf '" + m_folder + "'").c_str());
     }
     QSTUtilityMIDIController& Connection() { return *m_startup->GetConnection(); }
 
@@ -213,7 +209,8 @@ protected:
 
     PrivateBus m_bus;
     FakeLogind m_logind{m_bus.Address()};
-    std::string m_folder;
+    const TempFolder m_temp{"qst-sleep"};
+    const std::string m_folder = m_temp.Path();
     std::shared_ptr<FakeUSBNotify::Shared> m_usb = std::make_shared<FakeUSBNotify::Shared>();
     RecordingWindow m_window;
     QSTUtilityAppShell m_shell;
