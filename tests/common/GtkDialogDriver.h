@@ -8,7 +8,9 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GtkDialogDriver {
@@ -43,6 +45,23 @@ public:
     void OnWindow(const std::string& title, std::function<void(GtkWindow*)> act) {
         Then([title] { return FindShown(title) != nullptr; },
              [title, act] { act(FindShown(title)); });
+    }
+    // The same once the window stays where it is on the screen (ten ticks): a window manager
+    // frames a window as it maps it, and the dialog layer may centre it again then.
+    void OnSettledWindow(const std::string& title, std::function<void(GtkWindow*)> act) {
+        auto seen = std::make_shared<std::pair<GdkRectangle, int>>();
+        Then(
+            [title, seen] {
+                GtkWindow* window = FindShown(title);
+                if (window == nullptr)
+                    return false;
+                GdkRectangle now{};
+                gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window)), &now);
+                seen->second = gdk_rectangle_equal(&now, &seen->first) ? seen->second + 1 : 0;
+                seen->first = now;
+                return seen->second >= 10;
+            },
+            [title, act] { act(FindShown(title)); });
     }
     bool Finished() const { return m_next == m_steps.size(); }
 

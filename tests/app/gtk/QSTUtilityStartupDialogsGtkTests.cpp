@@ -1,3 +1,4 @@
+// qst:wm
 // The program's own dialog templates on GTK, on an X server of the test's own: the no-hardware
 // and preferences dialogs worked with the keyboard alone, their settings, and every text shown
 // whole, in English and in German.
@@ -70,16 +71,13 @@ void ExpectNothingCutOff(GtkWindow* dialog) {
         gtk_widget_get_preferred_height_for_width(w, given.width + across, &minimum, &natural);
         EXPECT_GE(given.height + down, minimum) << gtk_label_get_text(GTK_LABEL(w));
     });
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    gtk_window_get_position(dialog, &x, &y);
-    gtk_window_get_size(dialog, &width, &height);
-    EXPECT_GE(x, 0);
-    EXPECT_GE(y, 0);
-    EXPECT_LE(x + width, 1024);
-    EXPECT_LE(y + height, 768);
+    // As the user sees it: with its frame, if a window manager gave it one.
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(dialog)), &frame);
+    EXPECT_GE(frame.x, 0);
+    EXPECT_GE(frame.y, 0);
+    EXPECT_LE(frame.x + frame.width, 1024);
+    EXPECT_LE(frame.y + frame.height, 768);
 }
 
 // Labels in the dialog, in the order they show.
@@ -150,7 +148,7 @@ bool StartupDialogsGtkTest::s_ready = false;
 
 TEST_F(StartupDialogsGtkTest, NoHardwareByKeyboard) {
     GtkDialogDriver driver;
-    driver.OnWindow("No Tavrin QST Device Detected", [](GtkWindow* d) {
+    driver.OnSettledWindow("No Tavrin QST Device Detected", [](GtkWindow* d) {
         EXPECT_EQ(gtk_window_get_transient_for(d), nullptr) << "shown before the main window";
         EXPECT_EQ(Texts(d), "No Tavrin QST Device Detected|When no Tavrin QST device is "
                             "detected at startup:|Use QST Dravik MkII|Use QST Pellor MkII|Do "
@@ -183,7 +181,7 @@ TEST_F(StartupDialogsGtkTest, NoHardwareEscapeStoresNothing) {
 
 TEST_F(StartupDialogsGtkTest, PreferencesByKeyboard) {
     GtkDialogDriver driver;
-    driver.OnWindow("Tavrin QST Control Preferences", [&](GtkWindow* d) {
+    driver.OnSettledWindow("Tavrin QST Control Preferences", [&](GtkWindow* d) {
         EXPECT_EQ(gtk_window_get_transient_for(d), GTK_WINDOW(m_main));
         EXPECT_TRUE(gtk_window_get_modal(d));
         ExpectNothingCutOff(d);
@@ -219,7 +217,7 @@ TEST_F(StartupDialogsGtkTest, InGermanEveryTextTranslatedAndWhole) {
          {"Kein Tavrin-QST-Gerät erkannt", "Tavrin QST Control – Einstellungen"}) {
         SCOPED_TRACE(title);
         GtkDialogDriver driver;
-        driver.OnWindow(title, [](GtkWindow* d) {
+        driver.OnSettledWindow(title, [](GtkWindow* d) {
             const std::string texts = Texts(d);
             for (const char* english : {"When no", "Use QST", "Prompt me", "Show warning",
                                         "Do this", "Cancel", "Preferences", "Detected"})

@@ -1,3 +1,4 @@
+// qst:wm
 // The dialog layer on GTK, on an X server of the test's own: dialogs from templates with every
 // kind of control, their keys and results, the message box with its check box, the save dialog
 // with its extension and overwrite rules, and centring.
@@ -16,6 +17,7 @@
 #include "common/PrivateXServer.h"
 #include "common/TempFolder.h"
 #include "support/TvDialogBackend.h"
+#include "support/TvDialogRules.h"
 #include "support/TvNullCtrl.h"
 #include "support/gtk/TvComboBoxAdapterGtk.h"
 #include "support/gtk/TvDialogBackendGtk.h"
@@ -376,32 +378,6 @@ TEST_F(GtkDialogTest, AdaptersOutliveTheirWidgets) {
     EXPECT_EQ(dialog.log, "init destroy ");
 }
 
-TEST_F(GtkDialogTest, TransientForItsParentAndCentredInsideTheScreen) {
-    GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(parent), "Parent");
-    gtk_window_set_default_size(GTK_WINDOW(parent), 400, 300);
-    gtk_window_move(GTK_WINDOW(parent), 900, 100); // the screen is 1024 wide
-    gtk_widget_show(parent);
-    GtkDialogDriver::SpinUntil([&] { return gtk_widget_get_mapped(parent); });
-    Probe dialog(parent);
-    GtkDialogDriver driver;
-    driver.OnWindow(kTitle, [&](GtkWindow* w) {
-        EXPECT_EQ(gtk_window_get_transient_for(w), GTK_WINDOW(parent));
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-        gtk_window_get_position(w, &x, &y);
-        gtk_window_get_size(w, &width, &height);
-        EXPECT_LE(x + width, 1024) << "shifted left into the screen";
-        EXPECT_GE(x, 0);
-        EXPECT_GE(y, 0);
-        GtkDialogDriver::Key(w, GDK_KEY_Escape);
-    });
-    EXPECT_EQ(dialog.DoModal(), kTvDlgResultCancel);
-    gtk_widget_destroy(parent);
-}
-
 TEST_F(GtkDialogTest, ParentClosedUnderARunningDialog) {
     GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_show(parent);
@@ -411,6 +387,117 @@ TEST_F(GtkDialogTest, ParentClosedUnderARunningDialog) {
     EXPECT_EQ(dialog.DoModal(), kTvDlgResultCancel);
     EXPECT_EQ(dialog.log, "init destroy ");
     EXPECT_FALSE(dialog.GetImplementation()->IsOpen());
+}
+
+// ---- centring -------------------------------------------------------------------------------
+
+// A window as the user sees it: with its window manager's frame, if any.
+TvDlgRect OnScreen(GtkWindow* window) {
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window)), &frame);
+    return {frame.x, frame.y, frame.x + frame.width, frame.y + frame.height};
+}
+
+// Shown, and no longer moving (a window manager frames a window as it maps it).
+bool ShownAndSettled(GtkWindow* window, TvDlgRect& last, int& still) {
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window)))
+        return false;
+    const TvDlgRect now = OnScreen(window);
+    still = now == last ? still + 1 : 0;
+    last = now;
+    return still >= 15;
+}
+
+// The owner as the main window is: fixed in size, in from the screen's corner; on the screen and
+// framed when settled, else just shown (as the main window is when the start message follows).
+GtkWidget* PlacedOwner(bool settled) {
+    GtkWidget* owner = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(owner), "Owner");
+    gtk_window_set_resizable(GTK_WINDOW(owner), FALSE);
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(area, 600, 450);
+    gtk_container_add(GTK_CONTAINER(owner), area);
+    // Realized before it is placed and shown, as the main window is.
+    gtk_widget_realize(owner);
+    gtk_window_move(GTK_WINDOW(owner), 102, 77);
+    gtk_widget_show_all(owner);
+    TvDlgRect last;
+    int still = 0;
+    if (settled)
+        GtkDialogDriver::SpinUntil([&] { return ShownAndSettled(GTK_WINDOW(owner), last, still); });
+    return owner;
+}
+
+TEST_F(GtkDialogTest, DialogsAndMessageBoxesAreCentredOnTheirOwnerOrTheScreen) {
+    enum class Owner { kNone, kSettled, kJustShown };
+    struct Case {
+        const char* name;
+        const char* title;
+        Owner owner;
+        std::function<void(TvWindowHandle)> show;
+    };
+    const auto box = [](TvWindowHandle owner) {
+        TvMessageBoxRequest request;
+        request.owner = owner;
+        request.caption = "Centred";
+        request.text = "A message long enough to be wrapped by the box over several lines, as "
+                       "the start message is, whose natural width is wider than the box.";
+        request.withCheckBox = true;
+        request.checkBoxText = "Don't show me this again.";
+        (void)TvMessageBox(request);
+    };
+    const auto dialog = [](TvWindowHandle owner) {
+        Probe probe(owner);
+        (void)probe.DoModal(true);
+    };
+    const Case cases[] = {
+        {"message box over its owner", "Centred", Owner::kSettled, box},
+        {"message box over an owner just shown", "Centred", Owner::kJustShown, box},
+        {"message box without one", "Centred", Owner::kNone, box},
+        {"dialog over its owner", kTitle, Owner::kSettled, dialog},
+        {"dialog without one", kTitle, Owner::kNone, dialog},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GtkWidget* owner =
+            c.owner == Owner::kNone ? nullptr : PlacedOwner(c.owner == Owner::kSettled);
+        GtkDialogDriver driver;
+        driver.OnSettledWindow(c.title, [&](GtkWindow* shown) {
+            const TvDlgRect at = OnScreen(shown);
+            const TvDlgRect reference =
+                owner ? OnScreen(GTK_WINDOW(owner)) : TvDlgRect{0, 0, 1024, 768};
+            EXPECT_NEAR(at.left + at.right, reference.left + reference.right, 3)
+                << "left " << at.left << ", right " << at.right;
+            EXPECT_NEAR(at.top + at.bottom, reference.top + reference.bottom, 3)
+                << "top " << at.top << ", bottom " << at.bottom;
+            GtkDialogDriver::Key(shown, GDK_KEY_Escape);
+        });
+        c.show(owner);
+        EXPECT_TRUE(driver.Finished());
+        if (owner != nullptr)
+            gtk_widget_destroy(owner);
+    }
+}
+
+TEST_F(GtkDialogTest, TransientForItsParentAndCentredInsideTheScreen) {
+    GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(parent), "Parent");
+    gtk_window_set_default_size(GTK_WINDOW(parent), 400, 300);
+    gtk_window_move(GTK_WINDOW(parent), 900, 100); // the screen is 1024 wide
+    gtk_widget_show(parent);
+    GtkDialogDriver::SpinUntil([&] { return gtk_widget_get_mapped(parent); });
+    Probe dialog(parent);
+    GtkDialogDriver driver;
+    driver.OnSettledWindow(kTitle, [&](GtkWindow* w) {
+        EXPECT_EQ(gtk_window_get_transient_for(w), GTK_WINDOW(parent));
+        const TvDlgRect at = OnScreen(w);
+        EXPECT_LE(at.right, 1024) << "shifted left into the screen";
+        EXPECT_GE(at.left, 0);
+        EXPECT_GE(at.top, 0);
+        GtkDialogDriver::Key(w, GDK_KEY_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), kTvDlgResultCancel);
+    gtk_widget_destroy(parent);
 }
 
 // ---- message boxes --------------------------------------------------------------------------
