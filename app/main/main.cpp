@@ -29,6 +29,7 @@
 #include "app/gtk/QSTUtilityMainWindowGtk.h"
 #include "app/gtk/QSTUtilityShowMainWindowGtk.h"
 #include "app/gtk/QSTUtilitySleepListenerGtk.h"
+#include "app/gtk/QSTUtilitySplashGuardGtk.h"
 #include "app/x11/QSTUtilitySplashWindow.h"
 #include "app/udev/TvUSBDeviceMonitorUdev.h"
 #include "device/QSTPatch.h"
@@ -145,6 +146,7 @@ int RunEditor(const QSTUtilityStartOptions& options) {
     QSTUtilityInstallAccelerators(window.GetWindow(), shell);
     QSTUtilityProgramDialogs dialogs(window.GetWindow());
     (void)splash.Start();
+    const QSTUtilitySplashGuardGtk splashGuard(splash, window.GetWindow());
     QSTUtilityStartupServices services;
     services.usbNotify = MakeUSBListener;
     services.dialogs = &dialogs;
