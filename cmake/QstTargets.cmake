@@ -128,6 +128,15 @@ function(qst_add_layer_tests layer)
     endif()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${host_filter}
                          PROPERTIES LABELS ${layer} TIMEOUT 300 ${lock} ${env})
+    # Files with a line "// qst:wm" run a second time under a window manager (openbox, started
+    # by tests/common/PrivateXServer), which changes stacking, focus and placement as a user's
+    # desktop does; as "openbox:<Suite>.<Case>", in the plain tree.
+    file(STRINGS ${src} wm_marker REGEX "^// qst:wm" LIMIT_COUNT 1)
+    if(wm_marker AND NOT QST_SANITIZE AND NOT QST_TSAN)
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${host_filter} TEST_PREFIX "openbox:"
+                           PROPERTIES LABELS ${layer} TIMEOUT 300 ${lock}
+                                      ENVIRONMENT "QST_TEST_WINDOW_MANAGER=openbox")
+    endif()
   endforeach()
 endfunction()
 

@@ -27,7 +27,7 @@ std::string FindProgram(const char* name) {
 
 } // namespace
 
-bool PrivateXServer::Start() {
+bool PrivateXServer::Start(int width, int height) {
     const std::string xvfb = FindProgram("Xvfb");
     int fds[2];
     if (xvfb.empty() || pipe(fds) != 0)
@@ -45,7 +45,8 @@ bool PrivateXServer::Start() {
         dup2(null, 1);
         dup2(null, 2);
         const std::string fd = std::to_string(fds[1]);
-        execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
               "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -60,10 +61,64 @@ bool PrivateXServer::Start() {
         return false;
     }
     setenv("DISPLAY", (":" + number).c_str(), 1);
+    const std::string manager = WantedWindowManager();
+    if (!manager.empty() && !StartWindowManager(manager)) {
+        Stop();
+        return false;
+    }
     return true;
 }
 
+std::string PrivateXServer::WantedWindowManager() {
+    const char* wanted = std::getenv("QST_TEST_WINDOW_MANAGER");
+    return wanted != nullptr ? wanted : "";
+}
+
+// The window manager says when it manages the screen: openbox runs its --startup command then
+// (it closes every other descriptor of its children, so the sign is a file).
+bool PrivateXServer::StartWindowManager(const std::string& name) {
+    const std::string program = FindProgram(name.c_str());
+    char folder[] = "/tmp/qst-wm-XXXXXX";
+    if (name != "openbox" || program.empty() || mkdtemp(folder) == nullptr)
+        return false;
+    const std::string ready = std::string(folder) + "/ready";
+    m_windowManager = fork();
+    if (m_windowManager < 0) {
+        m_windowManager = 0;
+        return false;
+    }
+    if (m_windowManager == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        const std::string startup = "touch " + ready;
+        execl(program.c_str(), program.c_str(), "--sm-disable", "--startup", startup.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool managing = false;
+    for (int waited = 0; waited < 20000 && !managing; waited += 10) {
+        managing = access(ready.c_str(), F_OK) == 0;
+        if (!managing && waitpid(m_windowManager, nullptr, WNOHANG) == m_windowManager) {
+            m_windowManager = 0;
+            break;
+        }
+        if (!managing)
+            usleep(10000);
+    }
+    unlink(ready.c_str());
+    rmdir(folder);
+    return managing;
+}
+
 void PrivateXServer::Stop() {
+    if (m_windowManager > 0) {
+        kill(m_windowManager, SIGTERM);
+        waitpid(m_windowManager, nullptr, 0);
+        m_windowManager = 0;
+    }
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);

@@ -23,6 +23,15 @@ if(TARGET qst-control)
                    $<TARGET_FILE:qst-control>)
   set_tests_properties(editor-dialogs-under-xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240
                                                             LABELS app/gtk)
+  # Again under a window manager, as users have one (tests/app/gtk/under-a-window-manager.sh).
+  if(NOT QST_SANITIZE AND NOT QST_TSAN)
+    add_test(NAME openbox:editor-dialogs-under-xvfb
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/app/gtk/editor-dialogs-under-xvfb.sh
+                     $<TARGET_FILE:qst-control>)
+    set_tests_properties(openbox:editor-dialogs-under-xvfb PROPERTIES
+                         SKIP_RETURN_CODE 77 TIMEOUT 240 LABELS app/gtk
+                         ENVIRONMENT QST_TEST_WINDOW_MANAGER=openbox)
+  endif()
 endif()
 
 # The document commands end to end: menus and keys, Open Recent, undo, the safe load and the
@@ -33,6 +42,12 @@ if(TARGET qst-control AND TARGET qst-sim AND TARGET qstctl AND NOT QST_SANITIZE 
            COMMAND ${CMAKE_SOURCE_DIR}/tests/app/gtk/document-flows-under-xvfb.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(document-flows-under-xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
                        RESOURCE_LOCK jackd LABELS app/gtk)
+  add_test(NAME openbox:document-flows-under-xvfb
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/app/gtk/document-flows-under-xvfb.sh ${CMAKE_BINARY_DIR}
+                   ${CMAKE_BINARY_DIR}/document-flows-shots-openbox)
+  set_tests_properties(openbox:document-flows-under-xvfb PROPERTIES SKIP_RETURN_CODE 77
+                       TIMEOUT 300 RESOURCE_LOCK jackd LABELS app/gtk
+                       ENVIRONMENT QST_TEST_WINDOW_MANAGER=openbox)
 endif()
 
 # The program's frame is tested on the built program and its command-line tool.

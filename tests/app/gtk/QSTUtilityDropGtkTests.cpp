@@ -1,4 +1,5 @@
 // qst:gui
+// qst:wm
 // Files dragged from another X client onto the running editor (qst-control with a simulated
 // Dravik on an X server of the test's own): a small GTK drag source offers text/uri-list, the
 // pointer is driven with xdotool, and the window title tells which patch is open. Skips without
@@ -28,6 +29,7 @@
 #include "common/PrivateXServer.h"
 #include "common/StuckFileSystem.h"
 #include "common/TempFolder.h"
+#include "common/WindowOnScreen.h"
 
 namespace {
 
@@ -202,15 +204,10 @@ protected:
     }
     // The editor window's top-left corner on the screen (it is placed in from the corner).
     static std::pair<int, int> EditorOrigin() {
-        const std::string geometry = Capture(std::string("xdotool search --onlyvisible --name '^") +
-                                             kTitle + " - ' getwindowgeometry --shell %1");
-        auto value = [&](const char* key) {
-            const std::size_t at = geometry.find(std::string("\n") + key + "=");
-            return at == std::string::npos
-                       ? 0
-                       : std::atoi(geometry.c_str() + at + std::strlen(key) + 2);
-        };
-        return {value("X"), value("Y")};
+        const std::string id = Capture(std::string("xdotool search --onlyvisible --name '^") +
+                                       kTitle + " - ' | head -1");
+        const std::optional<WindowOnScreenRect> rect = WindowOnScreen(Lines(id).at(0));
+        return rect ? std::pair{rect->x, rect->y} : std::pair{0, 0};
     }
     // The message box: a window with the bare program title.
     static bool QuestionShown() { return HasWindow(kTitle); }
@@ -250,15 +247,10 @@ protected:
     static void Answer(int button) {
         const std::string id = Capture(std::string("xdotool search --onlyvisible --name '^") +
                                        kTitle + "$' | head -1");
-        std::string geometry = Capture("xdotool getwindowgeometry --shell " + id);
-        auto value = [&](const char* key) {
-            const std::size_t at = geometry.find(std::string(key) + "=");
-            return at == std::string::npos
-                       ? 0
-                       : std::atoi(geometry.c_str() + at + std::strlen(key) + 1);
-        };
-        const int x = value("X") + value("WIDTH") * (2 * button + 1) / 6;
-        const int y = value("Y") + value("HEIGHT") - 15;
+        const WindowOnScreenRect box =
+            WindowOnScreen(Lines(id).at(0)).value_or(WindowOnScreenRect{});
+        const int x = box.x + box.width * (2 * button + 1) / 6;
+        const int y = box.y + box.height - 15;
         (void)std::system(
             ("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1")
                 .c_str());

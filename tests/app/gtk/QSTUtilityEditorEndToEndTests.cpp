@@ -1,4 +1,5 @@
 // qst:gui
+// qst:wm
 // The editor as a user drives it: qst-control on an X server of the test's own (Xvfb), driven
 // with real X input (xdotool), talking over a JACK server of the test's own to the simulator
 // in its own process (qst-sim), with USB notices from a umockdev test bed. What it sends is
@@ -33,6 +34,7 @@
 #include "common/PrivateXServer.h"
 #include "common/QstSimProcess.h"
 #include "common/TempFolder.h"
+#include "common/WindowOnScreen.h"
 #include "common/jack/JackTestServer.h"
 #include "device/QSTSysEx.h"
 #include "device/QSTUtilityMIDIController.h"
@@ -104,8 +106,10 @@ bool HaveProgram(const char* name) {
 
 // ---- Real X input ---------------------------------------------------------------------------
 
+// Bounded: "--sync" waits for the window or pointer to get there, which a window that went
+// meanwhile never does.
 void Xdo(const std::string& arguments) {
-    ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+    ASSERT_EQ(std::system(("timeout 20 xdotool " + arguments).c_str()), 0) << arguments;
 }
 
 // ---- The editor's trace: the System Exclusive messages it sent and received -------------------
@@ -254,30 +258,21 @@ public:
             if (ids.empty())
                 return false;
             m_window = ids.substr(0, ids.find('\n'));
-            std::istringstream geometry(
-                RunCommand("xdotool getwindowgeometry --shell " + m_window));
-            std::string line;
-            while (std::getline(geometry, line)) {
-                if (line.rfind("X=", 0) == 0)
-                    m_x = std::stoi(line.substr(2));
-                if (line.rfind("Y=", 0) == 0)
-                    m_y = std::stoi(line.substr(2));
-                if (line.rfind("WIDTH=", 0) == 0)
-                    m_width = std::stoi(line.substr(6));
-                if (line.rfind("HEIGHT=", 0) == 0)
-                    m_height = std::stoi(line.substr(7));
-            }
+            const std::optional<WindowOnScreenRect> rect = WindowOnScreen(m_window);
+            if (!rect)
+                return false;
+            m_x = rect->x;
+            m_y = rect->y;
+            m_width = rect->width;
+            m_height = rect->height;
             return m_width > 0;
         });
     }
     std::string Title() { return RunCommand("xdotool getwindowname " + m_window); }
     // The window's height now (it follows the view when the view is rebuilt).
     int CurrentHeight() {
-        std::istringstream geometry(RunCommand("xdotool getwindowgeometry --shell " + m_window));
-        std::string line;
-        while (std::getline(geometry, line))
-            if (line.rfind("HEIGHT=", 0) == 0)
-                m_height = std::stoi(line.substr(7));
+        if (const std::optional<WindowOnScreenRect> rect = WindowOnScreen(m_window))
+            m_height = rect->height;
         return m_height;
     }
     const std::string& Window() const { return m_window; }

@@ -1,3 +1,4 @@
+// qst:wm
 // The program's GTK main window on an X server of the test's own: the editor view attached and
 // replaced, the window's size and title, the problem line, message boxes and their answers,
 // the close box asking the shell, and events posted from another thread reaching the view on

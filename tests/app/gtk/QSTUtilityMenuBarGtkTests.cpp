@@ -1,3 +1,4 @@
+// qst:wm
 // The main window's menu bar on an X server of the test's own: every item and accelerator runs
 // its command, "Open Recent" is rebuilt from the recent list when the File menu opens, and Undo
 // and Redo are greyed out with nothing to take back or do again. Skips without Xvfb.

@@ -1,4 +1,5 @@
 // qst:gui
+// qst:wm
 // The program as a user starts it, on an X server of the test's own, with real X input
 // (xdotool): a second start with a patch hands it to the first, which shows it; a second start
 // without one says another copy runs; a copy killed with SIGKILL does not block the next; the
@@ -123,7 +124,41 @@ struct TopLevel {
     std::string windowClass;
     pid_t pid = 0;
     XWindowAttributes attributes{};
+    // On the screen as the user sees it: with the window manager's frame around it, if any.
+    int x = 0, y = 0, width = 0, height = 0;
 };
+
+bool HasWMState(Display* display, Window window) {
+    const Atom state = XInternAtom(display, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(display, window, state, 0, 0, False, AnyPropertyType, &type,
+                                        &format, &items, &after, &data) == Success &&
+                     type != None;
+    if (data != nullptr)
+        XFree(data);
+    return has;
+}
+
+// The program's window below a window manager's frame (a root child without WM_STATE).
+Window ClientOf(Display* display, Window frame, int depth = 3) {
+    if (HasWMState(display, frame) || depth == 0)
+        return frame;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, frame, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+            const Window client = ClientOf(display, children[i], depth - 1);
+            if (HasWMState(display, client))
+                found = client;
+        }
+        XFree(children);
+    }
+    return found != 0 ? found : frame;
+}
 
 class ProgramFrameTest : public testing::Test {
 protected:
@@ -170,7 +205,15 @@ protected:
         const Atom pidAtom = XInternAtom(s_display, "_NET_WM_PID", False);
         for (unsigned i = 0; i < count; ++i) {
             TopLevel t;
-            t.id = children[i];
+            XWindowAttributes frame{};
+            if (!XGetWindowAttributes(s_display, children[i], &frame) ||
+                frame.map_state != IsViewable)
+                continue;
+            t.x = frame.x;
+            t.y = frame.y;
+            t.width = frame.width;
+            t.height = frame.height;
+            t.id = ClientOf(s_display, children[i]);
             if (!XGetWindowAttributes(s_display, t.id, &t.attributes) ||
                 t.attributes.map_state != IsViewable)
                 continue;
@@ -210,6 +253,22 @@ protected:
     static std::optional<TopLevel> WaitForWindow(pid_t pid, const std::string& prefix) {
         std::optional<TopLevel> found;
         WaitUntil([&] { return (found = Find(pid, prefix)).has_value(); });
+        return found;
+    }
+    // The window once it stays where it is: a window manager frames a window as it maps it, and
+    // the program may centre it again on its frame then.
+    static std::optional<TopLevel> WaitForSettledWindow(pid_t pid, const std::string& prefix) {
+        std::optional<TopLevel> found;
+        int x = -1, y = -1, still = 0;
+        WaitUntil([&] {
+            found = Find(pid, prefix);
+            if (!found)
+                return false;
+            still = found->x == x && found->y == y ? still + 1 : 0;
+            x = found->x;
+            y = found->y;
+            return still >= 15;
+        });
         return found;
     }
     static bool SplashShown() {
@@ -400,12 +459,12 @@ TEST_F(ProgramFrameTest, TheHandOverSocketTakesOnlyTheOpenFileEvent) {
 TEST_F(ProgramFrameTest, ASecondStartWithoutAPatchSaysAnotherCopyRuns) {
     auto first = StartFirst();
     Program second({}, m_folder, "second.log");
-    const auto message = WaitForWindow(second.Pid(), "Tavrin QST Control");
+    const auto message = WaitForSettledWindow(second.Pid(), "Tavrin QST Control");
     ASSERT_TRUE(message.has_value()) << second.Log();
-    // Centred on the 1024 by 768 screen: it has no main window to stand over.
-    const XWindowAttributes& a = message->attributes;
-    EXPECT_NEAR(a.x + a.width / 2, 512, 2);
-    EXPECT_NEAR(a.y + a.height / 2, 384, 2);
+    // Centred on the 1024 by 768 screen, with its frame if it has one: it has no main window
+    // to stand over.
+    EXPECT_NEAR(message->x + message->width / 2, 512, 2);
+    EXPECT_NEAR(message->y + message->height / 2, 384, 2);
     Keys(*message, "Return");
     EXPECT_EQ(second.Wait(), 0);
     EXPECT_TRUE(Find(first->Pid(), "Tavrin QST Control - ").has_value()) << "the first runs on";
@@ -498,6 +557,22 @@ TEST_F(ProgramFrameTest, TheSplashIsUpDuringStartUpAndGoesWhenTheMainWindowShows
     std::ofstream(release).put('\n');
     EXPECT_TRUE(WaitForWindow(program.Pid(), "Tavrin QST Control - ").has_value()) << program.Log();
     EXPECT_TRUE(WaitUntil([] { return !SplashShown(); })) << "the splash is closed";
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// A first start with no controller asks which model to show. The splash (override-redirect,
+// so a window manager keeps it above every window it manages) must not hide that question.
+TEST_F(ProgramFrameTest, TheFirstStartsQuestionIsNotHiddenByTheSplash) {
+    std::ofstream(m_folder + "/config/Tavrin/QST/QST Control.ini") << "[Dialogs]\nStartMsg=0\n";
+    // A JACK server that does not run: no controller answers, whatever the machine has.
+    Program program({"--midi=jack", "--jack-server=qst-test-no-server"}, m_folder, "program.log");
+    const auto question = WaitForWindow(program.Pid(), "No Tavrin QST Device Detected");
+    ASSERT_TRUE(question.has_value()) << program.Log();
+    EXPECT_FALSE(SplashShown()) << "the splash is still up over the question";
+    Keys(*question, "Return");
+    EXPECT_TRUE(WaitForWindow(program.Pid(), "Tavrin QST Control - ").has_value()) << program.Log();
+    EXPECT_FALSE(SplashShown());
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
 }

@@ -44,6 +44,9 @@ Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.
 pids+=($!)
 wait_for test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -1 "$work/display")
+. "$(dirname "$0")/under-a-window-manager.sh"
+start_window_manager "$work"
+[ -z "$window_manager_pid" ] || pids+=("$window_manager_pid")
 export GSETTINGS_BACKEND=memory HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 export XDG_DATA_HOME=$work/home/.local/share
 # A copy of its own: an editor the user runs meanwhile would take its starts over.
@@ -121,7 +124,7 @@ start_editor() {
     pids+=($editor_pid)
     wait_for eval 'window=$(xdotool search --onlyvisible --name "^Tavrin QST Control - " | head -1); [ -n "$window" ]' ||
         fail "no main window: $(cat "$work/editor.log")"
-    eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/win_/')"
+    eval "$(window_geometry "$window" | sed 's/^/win_/')"
     # The menu bar is light and the view dark: the view starts at the first dark pixel.
     sleep 1
     shot_root "$work/top.png"
@@ -162,7 +165,7 @@ wait_dialog() {
 answer() {
     local box
     box=$(dialog)
-    eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/box_/')"
+    eval "$(window_geometry "$box" | sed 's/^/box_/')"
     click $((box_X + box_WIDTH * (2 * $1 + 1) / (2 * $2))) $((box_Y + box_HEIGHT - 17))
     # The next box may follow at once: this one must go.
     wait_for eval '! xdotool search --onlyvisible --name "^Tavrin QST Control\$" | grep -qx "$box"' ||

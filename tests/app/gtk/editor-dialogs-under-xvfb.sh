@@ -23,9 +23,11 @@ done
 work=$(mktemp -d)
 ini="$work/config/Tavrin/QST/QST Control.ini"
 xvfb_pid=
+window_manager_pid=
 editor_pid=
 cleanup() {
     [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null
+    [ -n "$window_manager_pid" ] && kill "$window_manager_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -43,6 +45,9 @@ mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r display <"$work/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
+export DISPLAY=":$display"
+. "$(dirname "$0")/under-a-window-manager.sh"
+start_window_manager "$work"
 mkdir -p "$work/home/Documents" "$work/config" "$work/run"
 chmod 700 "$work/run"
 export DISPLAY=":$display" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 ASAN_OPTIONS=detect_leaks=0
@@ -105,7 +110,7 @@ shot() { [ -n "$shots" ] && sleep 0.5 && import -window root "$shots/$1.png"; }
 # The editor's window: its title ends with the document's name and the modified mark.
 editor_title="Tavrin QST Control - .*"
 editor_height() {
-    xdotool getwindowgeometry "$(window "$editor_title")" | sed -n 's/.*Geometry: [0-9]*x//p'
+    window_geometry "$(window "$editor_title")" | sed -n 's/^HEIGHT=//p'
 }
 shown() { grep -q "^dialog \"$1\" shown$" "$work/log"; }
 

@@ -1,4 +1,5 @@
 // qst:gui
+// qst:wm
 // The splash on an X server of the test's own, looked at from a connection of the test's: its
 // window (size, place, override-redirect, 32-bit), what it shows (a screenshot is written to
 // <build>/tests/app/x11/splash.png), and its life: raised, closed, started twice, and nothing
