@@ -21,19 +21,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/QstctlProcess.h"
+#include "common/TempFolder.h"
 #include "common/UnprivilegedChild.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Result = QstctlResult;
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -185,16 +181,8 @@ bool IsSafeForATerminal(const std::string& text) {
 
 class QstctlHostileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("qstctl-hostile-" + std::to_string(getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        // The unprivileged child writes its output here too.
-        fs::permissions(m_dir, fs::perms::all);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    // The unprivileged child writes its output here too.
+    void SetUp() override { fs::permissions(m_dir, fs::perms::all); }
 
     std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
 
@@ -212,40 +200,12 @@ protected:
     Result RunQstctlAs(bool unprivileged, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env,
                        const std::function<bool()>& prepare = {}) {
-        const std::string binary = std::string(QST_BINARY_DIR) + "/tools/qstctl";
-        const std::string outPath = PathOf("stdout.txt"), errPath = PathOf("stderr.txt");
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        Result r;
-        const auto body = [&] {
-            if (prepare && !prepare())
-                return 77;
-            for (const auto& [name, value] : env)
-                value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
-            dup2(out, STDOUT_FILENO);
-            dup2(err, STDERR_FILENO);
-            std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execve(binary.c_str(), argv.data(), environ);
-            return 127;
-        };
-        r.code = unprivileged ? RunUnprivileged(body) : RunInChild(body);
-        close(out);
-        close(err);
-        r.out = ReadText(outPath);
-        r.err = ReadText(errPath);
-        return r;
-    }
-
-    static int RunInChild(const std::function<int()>& body) {
-        const pid_t pid = fork();
-        if (pid == 0)
-            _exit(body());
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        QstctlRun run;
+        run.folder = m_dir.string();
+        run.environment = env;
+        run.prepare = prepare;
+        run.unprivileged = unprivileged;
+        return ::RunQstctl(run, args);
     }
 
     // A patch made by the simulated controller, with some bytes replaced.
@@ -260,7 +220,8 @@ protected:
         return path;
     }
 
-    fs::path m_dir;
+    const TempFolder m_temp{"qstctl-hostile"};
+    const fs::path m_dir = m_temp.Path();
 };
 
 // The settings folder cannot be made, so the MIDI system is chosen without the settings file.

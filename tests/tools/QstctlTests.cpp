@@ -25,20 +25,16 @@
 #include <unistd.h>
 
 #include "common/QstSimProcess.h"
+#include "common/QstctlProcess.h"
+#include "common/TempFolder.h"
 #include "common/UsbGadget.h"
 #include "common/jack/JackTestServer.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Result = QstctlResult;
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,46 +50,14 @@ std::size_t CountLines(const std::string& text) {
 
 class QstctlTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("qstctl-" + std::to_string(getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string PathOf(const char* name) const { return (m_dir / name).string(); }
 
-    // Runs qstctl with the arguments; its output goes through files so nothing can fill a pipe.
-    // `meanwhile` runs once qstctl has started.
+    // Runs qstctl with the arguments; `meanwhile` runs once qstctl has started.
     Result Run(const std::vector<std::string>& args, const std::function<void()>& meanwhile = {}) {
-        const std::string binary = std::string(QST_BINARY_DIR) + "/tools/qstctl";
-        const std::string outPath = PathOf("stdout.txt"), errPath = PathOf("stderr.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        Result r;
-        if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            if (meanwhile)
-                meanwhile();
-            int status = 0;
-            waitpid(pid, &status, 0);
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        r.out = ReadText(outPath);
-        r.err = ReadText(errPath);
-        return r;
+        QstctlRun run;
+        run.folder = m_dir.string();
+        run.meanwhile = meanwhile;
+        return RunQstctl(run, args);
     }
 
     // qst-sim started with simArgs; qstctl with `midi` finds it on inputPort. `then` gets the
@@ -102,7 +66,8 @@ protected:
                                             const std::string& midi, const std::string& inputPort,
                                             const std::function<void(QstSimProcess&)>& then = {});
 
-    fs::path m_dir;
+    const TempFolder m_temp{"qstctl"};
+    const fs::path m_dir = m_temp.Path();
 };
 
 TEST_F(QstctlTest, SimulatedDumpShowsEveryControlInRowOrder) {
