@@ -34,6 +34,7 @@
 #include "common/PrivateXServer.h"
 #include "common/QstSimProcess.h"
 #include "common/TempFolder.h"
+#include "common/UmockdevRunner.h"
 #include "common/WindowOnScreen.h"
 #include "common/jack/JackTestServer.h"
 #include "device/QSTSysEx.h"
@@ -753,34 +754,11 @@ TEST_F(EditorEndToEnd, TheInProcessPellorIsEditedTheSameWay) {
 
 } // namespace
 
-// Runs this test program again with the umockdev preload library, once; its children get the
-// library only when a test gives it to them.
-void RunUnderUmockdev(char** argv) {
-#if QST_HAVE_UMOCKDEV
-    const char* preload = std::getenv("LD_PRELOAD");
-    if (preload && std::strstr(preload, "libumockdev-preload"))
-        return;
-    const char* wrapper = "/usr/bin/umockdev-wrapper";
-    if (access(wrapper, X_OK) != 0)
-        return;
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(),
-           1);
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-        return;
-    std::vector<char*> args{const_cast<char*>(wrapper), self};
-    for (char** arg = argv + 1; *arg; ++arg)
-        args.push_back(*arg);
-    args.push_back(nullptr);
-    execv(wrapper, args.data());
-#else
-    (void)argv;
-#endif
-}
-
+// Under umockdev its children get the library only when a test gives it to them.
 int main(int argc, char** argv) {
+#if QST_HAVE_UMOCKDEV
     RunUnderUmockdev(argv);
+#endif
     // Only the editor is given the library again (the X and JACK servers and the simulator
     // have no use for a test bed).
     if (const char* preload = std::getenv("LD_PRELOAD");
