@@ -7,20 +7,8 @@
 set -u
 demo=$1
 shot=${2:-}
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-demo_pid=
-cleanup() {
-    [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../../tests/common/xvfb-preamble.sh"
+xvfb_needs Xvfb xdotool
 fail() {
     echo "FAILED: $1"
     echo "--- demo log"; cat "$work/log"
@@ -28,16 +16,11 @@ fail() {
     exit 1
 }
 
-# Xvfb picks a free display and writes its number to the pipe.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r display <"$work/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
-export DISPLAY=":$display" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-export ASAN_OPTIONS=detect_leaks=0
+xvfb_start 800x600x24
 
 "$demo" >"$work/log" 2>"$work/err" &
 demo_pid=$!
+xvfb_track "$demo_pid"
 i=0
 until grep -q '^ready$' "$work/log"; do
     i=$((i + 1))
@@ -104,6 +87,6 @@ while kill -0 "$demo_pid" 2>/dev/null; do
     sleep 0.1
 done
 wait "$demo_pid" || fail "the demo exited with an error"
-demo_pid=
+xvfb_forget "$demo_pid"
 echo "passed"
 cat "$work/log"
