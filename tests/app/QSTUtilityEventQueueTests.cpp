@@ -12,6 +12,7 @@
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityEventQueue.h"
 #include "app/QSTUtilityPortWakeUp.h"
+#include "app/support/FakeProgramWindow.h"
 #include "support/TvSleep.h"
 #include "xg/XGPostLink.h"
 #include "xg/XGWindowPortTest.h"
@@ -121,26 +122,11 @@ public:
     std::vector<int> seen;
 };
 
-class ViewOnlyWindow : public IQSTUtilityMainWindow {
-public:
-    explicit ViewOnlyWindow(IQSTUtilityEditorView* view) : m_view(view) {}
-    bool Exists() const override { return true; }
-    IQSTUtilityEditorView* GetEditorView() override { return m_view; }
-    void RebuildEditorView() override {}
-    Answer ShowMessage(std::uint32_t, std::uint32_t, const char*, Icon, Buttons) override {
-        return Answer::kOk;
-    }
-    void RequestClose() override {}
-
-private:
-    IQSTUtilityEditorView* m_view;
-};
-
 TEST(QSTUtilityAppShellQueue, PostingFromThreadsWhileTheInterfaceThreadDrains) {
     QSTUtilityAppShell shell;
     CountingWakeUp wakeUp;
     RecordingView view;
-    ViewOnlyWindow window(&view);
+    FakeProgramWindow window(&view);
     shell.SetWakeUp(&wakeUp);
     shell.SetMainWindow(&window);
 
@@ -182,7 +168,7 @@ TEST(QSTUtilityAppShellQueue, WakeUpThroughTheWindowPort) {
     QSTUtilityAppShell shell;
     QSTUtilityPortWakeUp wakeUp(port);
     RecordingView view;
-    ViewOnlyWindow window(&view);
+    FakeProgramWindow window(&view);
     port.SetMessageHandler(&shell, 0);
     shell.SetWakeUp(&wakeUp);
     shell.SetMainWindow(&window);

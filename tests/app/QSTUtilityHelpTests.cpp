@@ -11,6 +11,7 @@
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilitySettingKeys.h"
 #include "app/TvPrefStorage.h"
+#include "app/support/FakeProgramWindow.h"
 #include "common/TempFolder.h"
 #include "support/TvFileSystem.h"
 #include "support/TvFourCC.h"
@@ -30,27 +31,10 @@ public:
     TvStatus answer = kTvOK;
 };
 
-class MessageWindow : public IQSTUtilityMainWindow {
-public:
-    bool Exists() const override { return true; }
-    IQSTUtilityEditorView* GetEditorView() override { return nullptr; }
-    void RebuildEditorView() override {}
-    Answer ShowMessage(std::uint32_t group, std::uint32_t entry, const char* text, Icon icon,
-                       Buttons) override {
-        EXPECT_EQ(group, TvFourCC("DIAL"));
-        EXPECT_EQ(icon, Icon::kWarning);
-        entries.push_back(entry);
-        texts.emplace_back(text);
-        return Answer::kOk;
-    }
-    void RequestClose() override {}
-    std::vector<std::uint32_t> entries;
-    std::vector<std::string> texts;
-};
-
 class HelpTest : public testing::Test {
 protected:
     HelpTest() {
+        m_window.onMessage = CheckMessage;
         TvFileSystem::Get().SetAllUsersDataFolder(TvStringEx(m_data.c_str()));
         TvShellOpenInstall(&m_opener);
         m_manual = m_data + "/Tavrin/QST/Help/QST Control User Manual.pdf";
@@ -71,14 +55,19 @@ protected:
     const std::string m_data = m_temp.Path();
     std::string m_manual;
     RecordingOpener m_opener;
-    MessageWindow m_window;
+    // Every box of help and the support page is a warning of the group 'DIAL'.
+    static void CheckMessage(const FakeProgramWindow::Message& m) {
+        EXPECT_EQ(m.group, TvFourCC("DIAL"));
+        EXPECT_EQ(m.icon, IQSTUtilityMainWindow::Icon::kWarning);
+    }
+    FakeProgramWindow m_window;
 };
 
 TEST_F(HelpTest, TheManualOpensFromTheDataFolder) {
     InstallManual();
     EXPECT_EQ(QSTUtilityOpenHelp(&m_window), kTvOK);
     EXPECT_EQ(m_opener.opened, std::vector<std::string>{ManualURI()});
-    EXPECT_TRUE(m_window.entries.empty());
+    EXPECT_TRUE(m_window.MessageEntries().empty());
 }
 
 TEST_F(HelpTest, AMissingManualOrNoProgramForItSaysSo) {
@@ -87,8 +76,9 @@ TEST_F(HelpTest, AMissingManualOrNoProgramForItSaysSo) {
     InstallManual();
     m_opener.answer = kTvErrAccessDenied;
     EXPECT_EQ(QSTUtilityOpenHelp(&m_window), kTvErrAccessDenied);
-    EXPECT_EQ(m_window.entries, (std::vector<std::uint32_t>{TvFourCC("HLPe"), TvFourCC("HLPe")}));
-    EXPECT_EQ(m_window.texts[0], "Could not open help file.");
+    EXPECT_EQ(m_window.MessageEntries(),
+              (std::vector<std::uint32_t>{TvFourCC("HLPe"), TvFourCC("HLPe")}));
+    EXPECT_EQ(m_window.messages[0].text, "Could not open help file.");
     // Without a window nothing is shown, and nothing goes wrong.
     EXPECT_EQ(QSTUtilityOpenHelp(nullptr), kTvErrAccessDenied);
 }
@@ -102,11 +92,11 @@ TEST_F(HelpTest, OnlineSupportOpensTheTroubleshootingChapterOrTheSetAddress) {
     EXPECT_TRUE(QSTUtilityOpenSupportPage(settings, &m_window));
     EXPECT_EQ(m_opener.opened, (std::vector<std::string>{ManualURI() + "#troubleshooting",
                                                          "https://support.example.invalid/qst"}));
-    EXPECT_TRUE(m_window.entries.empty());
+    EXPECT_TRUE(m_window.MessageEntries().empty());
 
     m_opener.answer = kTvErrAccessDenied;
     EXPECT_FALSE(QSTUtilityOpenSupportPage(settings, &m_window));
-    EXPECT_EQ(m_window.entries, std::vector<std::uint32_t>{TvFourCC("WEBe")});
+    EXPECT_EQ(m_window.MessageEntries(), std::vector<std::uint32_t>{TvFourCC("WEBe")});
 }
 
 // The setting is outside input: only web pages and the manual's own file may be handed to the
@@ -142,14 +132,14 @@ TEST_F(HelpTest, TheSupportPageOpensOnlyWebPagesAndTheManual) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_opener.opened.clear();
-        m_window.entries.clear();
+        m_window.messages.clear();
         ASSERT_TRUE(
             QSTWriteSetting(settings, kQSTSettingSupportPage, TvStringEx(c.address.c_str())));
         EXPECT_EQ(QSTUtilityOpenSupportPage(settings, &m_window), c.opens);
         EXPECT_EQ(m_opener.opened.size(), c.opens ? 1u : 0u);
         if (!c.opens) {
-            ASSERT_EQ(m_window.entries, std::vector<std::uint32_t>{TvFourCC("WEBa")});
-            EXPECT_NE(m_window.texts.back().find("SupportPage"), std::string::npos)
+            ASSERT_EQ(m_window.MessageEntries(), std::vector<std::uint32_t>{TvFourCC("WEBa")});
+            EXPECT_NE(m_window.messages.back().text.find("SupportPage"), std::string::npos)
                 << "the message names the setting";
         }
     }

@@ -2,6 +2,7 @@
 // The program's main window without a window system: it records the messages, titles and
 // requests it gets, answers every message box with `answer` and shows `view` (null: none).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ public:
     Answer ShowMessage(std::uint32_t group, std::uint32_t entry, const char* text, Icon icon,
                        Buttons buttons) override {
         messages.push_back({group, entry, text != nullptr ? text : "", icon, buttons});
+        if (onMessage)
+            onMessage(messages.back());
         return answer;
     }
     void RequestClose() override { ++closeRequests; }
@@ -52,6 +55,8 @@ public:
 
     IQSTUtilityEditorView* view = nullptr;
     Answer answer = Answer::kOk;
+    // Sees each message box as it is shown (a test's checks of every box).
+    std::function<void(const Message&)> onMessage;
     bool attachAnswer = true;
     std::vector<Message> messages;
     std::vector<std::uint32_t> documentMessages;
