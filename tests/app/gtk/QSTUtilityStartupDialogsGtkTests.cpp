@@ -20,6 +20,7 @@
 #include "app/TvPrefStorage.h"
 #include "common/GtkDialogDriver.h"
 #include "common/PrivateXServer.h"
+#include "common/TempFolder.h"
 #include "support/expat/TvXMLParserExpat.h"
 #include "support/gtk/TvDialogBackendGtk.h"
 #include "support/gtk/TvDlgImplGtk.h"
@@ -109,8 +110,6 @@ protected:
     void SetUp() override {
         if (!s_ready)
             GTEST_SKIP() << "no X server (Xvfb) for the GTK dialogs";
-        std::string pattern = (fs::temp_directory_path() / "qst-dialogs-gtk-XXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
         m_settings = std::make_unique<TvPrefStorage>(TvStringEx((m_folder + "/QST.ini").c_str()));
         m_main = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(m_main), "Tavrin QST Control - Untitled.qst*");
@@ -121,8 +120,6 @@ protected:
         m_strings.reset();
         if (m_main != nullptr)
             gtk_widget_destroy(m_main);
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
     }
     void UseLanguage(const char* language) {
         ASSERT_TRUE(m_settings->WriteString("General", "Language", language));
@@ -139,7 +136,8 @@ protected:
     }
 
     static bool s_ready;
-    std::string m_folder;
+    const TempFolder m_temp{"qst-dialogs-gtk"};
+    const std::string m_folder = m_temp.Path();
     std::unique_ptr<TvPrefStorage> m_settings;
     std::unique_ptr<TvStringManager> m_strings;
     GtkWidget* m_main = nullptr;
