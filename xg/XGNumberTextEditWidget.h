@@ -44,12 +44,13 @@ public:
     // The number text means, as the C library reads a decimal number, truncated toward zero
     // and limited to 32 bits; 0 when it is not a number.
     static std::int32_t ParseNumber(const char* text);
+    // value + change, limited to 32 bits, committed with kXGNotifyCommitted: what the arrow
+    // keys do.
+    void StepBy(std::int64_t change);
 
 protected:
     // Shows the editing form of the value and opens the native edit control over the field.
     void BeginValueEdit();
-    // value + change, limited to 32 bits, committed with kXGNotifyCommitted.
-    void StepBy(std::int64_t change);
     void ShowValueText(bool forDisplay, bool redraw);
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "xg/XGAccessibleEvents.h"
 #include "xg/XGArrow.h"
 #include "xg/XGDrawContext.h"
 #include "xg/XGModalLayer.h"
@@ -107,12 +108,14 @@ XGMenuItem* XGPopupMenuWidget::AddItem(const char* text, std::int32_t position, 
     const auto at = position < 0 || position >= count ? m_items.end() : m_items.begin() + position;
     m_items.insert(at, std::move(item));
     SetRange(-1, GetItemCount() - 1, false);
+    XGAccessibleEvents::Report(this, XGAccessibleChange::kChildren);
     return added;
 }
 
 bool XGPopupMenuWidget::ClearItems() {
     if (m_open)
         return false;
+    XGAccessibleEvents::Report(this, XGAccessibleChange::kMenuItemsClearing);
     m_items.clear();
     SetRange(-1, -1, false);
     return true;
@@ -404,6 +407,17 @@ void XGPopupMenuWidget::Choose(const XGMenuItem& item) {
         top->m_closedByChoice = false;
 }
 
+bool XGPopupMenuWidget::ChooseItemAt(std::int32_t index) {
+    const XGMenuItem* item = GetItemAt(index);
+    if (!m_open || !item || item->IsDisabled())
+        return false;
+    if (item->subMenu)
+        OpenSubMenu(index);
+    else
+        Choose(*item);
+    return true;
+}
+
 void XGPopupMenuWidget::Dismiss() {
     XGPopupMenuWidget* top = TopMenu();
     XGRootWidget* root = top->GetRoot();
@@ -435,6 +449,7 @@ void XGPopupMenuWidget::SetHover(std::int32_t index) {
         return;
     m_previousHover = m_hover;
     m_hover = index;
+    XGAccessibleEvents::Report(this, XGAccessibleChange::kMenuHover);
     RedrawItem(m_previousHover);
     RedrawItem(m_hover);
 }
@@ -448,6 +463,7 @@ void XGPopupMenuWidget::MoveHoverTo(std::int32_t index) {
         // One repaint of every row shows both the scroll and the new highlight.
         m_previousHover = m_hover;
         m_hover = index;
+        XGAccessibleEvents::Report(this, XGAccessibleChange::kMenuHover);
         ScrollTo(index < first ? index : index - rows + 1);
         return;
     }
@@ -534,6 +550,7 @@ void XGPopupMenuWidget::OnMouseWheel(const XGPoint& point, std::int32_t steps, s
     if (ItemIndexAt(point) >= 0 && under && !under->IsDisabled()) {
         m_previousHover = m_hover;
         m_hover = first + row;
+        XGAccessibleEvents::Report(this, XGAccessibleChange::kMenuHover);
     }
     // The rows repaint on the change and the thumb through its link; the arrows stay as they are.
     m_scroll->SetValueNotify(first, false, false);

@@ -98,6 +98,12 @@ public:
     // keyboard focus back to its parent menu.
     void Close();
     bool IsOpen() const { return m_open; }
+    // What Return on that item of the open menu does: it is chosen, or its sub-menu opens. False
+    // when the menu is closed or the item is disabled.
+    bool ChooseItemAt(std::int32_t index);
+    // The widget the menu belongs to (a text menu), for assistive technologies; null for none.
+    void SetOwner(XGWidget* owner) { m_owner = owner; }
+    XGWidget* GetOwner() const { return m_owner; }
 
     // ---- State ---------------------------------------------------------------------------------
     std::int32_t GetHoverIndex() const { return m_hover; }
@@ -164,4 +170,5 @@ private:
     std::int32_t m_chosenID = -1;
     bool m_closedByChoice = false;
     std::int32_t m_revealOnOpen = -1; // an item the next opening scrolls into view
+    XGWidget* m_owner = nullptr;
 };

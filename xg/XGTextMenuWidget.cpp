@@ -19,6 +19,7 @@ XGTextMenuWidget::XGTextMenuWidget(std::uint32_t id, const XGRect& frame, const 
                                                   font, pixelSize, textColour, background)) {
     m_popup->SetMinimumVisible(3);
     m_popup->SetReceiver(this, 0);
+    m_popup->SetOwner(this);
     SetRange(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
              false);
     // Setting the range selected the item of value 0, of which there is none yet.

@@ -1,5 +1,6 @@
 #include "xg/XGTextStyle.h"
 
+#include "xg/XGAccessibleEvents.h"
 #include "xg/XGDrawContext.h"
 #include "xg/XGWidget.h"
 
@@ -26,7 +27,10 @@ void XGTextStyle::SetText(const char* text, bool redraw) {
     // The argument may point into the current text: copy before replacing.
     std::string copy = text ? text : "";
     m_text.swap(copy);
+    const bool changed = copy != m_text || m_hasText != (text != nullptr);
     m_hasText = text != nullptr;
+    if (changed)
+        XGAccessibleEvents::Report(m_owner, XGAccessibleChange::kText);
     RedrawOwner(redraw);
 }
 

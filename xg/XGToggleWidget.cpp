@@ -55,6 +55,14 @@ void XGToggleWidget::ShowPressed(bool shown) {
     Redraw();
 }
 
+bool XGToggleWidget::Press() {
+    if (!IsEnabled())
+        return false;
+    m_hover = false;
+    SetValue(m_radio ? 1 : (GetValue() < 1 ? 1 : 0), kXGNotifyCommitted, true);
+    return true;
+}
+
 void XGToggleWidget::OnMouseDown(const XGPoint&, std::int32_t button, std::uint8_t) {
     if (button == kXGButtonLeft && !IgnoresPress())
         SetPressed(true);

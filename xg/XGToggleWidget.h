@@ -28,6 +28,9 @@ public:
     void OnKeyUp(std::uint32_t key, std::uint8_t modifiers) override;
     void OnFocusChanged(bool focused) override;
 
+    // What a whole click does: a toggle flips, a radio button switches on (notification 3 when
+    // the value changes). False when disabled.
+    bool Press();
     // The frame of the image strip for the current state.
     std::int32_t ChooseFrame() const;
     bool IsPressed() const { return m_pressed; }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "xg/XGAccessibleEvents.h"
 #include "xg/XGDrawContext.h"
 #include "xg/XGImage.h"
 #include "xg/XGRootWidget.h"
@@ -54,6 +55,7 @@ XGWidget::XGWidget(std::uint32_t id, const XGPoint& topLeft, XGImage* image)
       m_alive(std::make_shared<bool>(true)) {}
 
 XGWidget::~XGWidget() {
+    XGAccessibleEvents::Report(this, XGAccessibleChange::kDestroyed);
     *m_alive = false;
     if (XGRootWidget* root = GetRoot())
         root->ForgetDestroyedWidget(this);
@@ -97,6 +99,7 @@ bool XGWidget::StoreValue(std::int32_t value) {
     if (value == m_value)
         return false;
     m_value = value;
+    XGAccessibleEvents::Report(this, XGAccessibleChange::kValue);
     return true;
 }
 
@@ -213,6 +216,7 @@ void XGWidget::AddChild(XGWidget* child, bool redraw) {
     child->m_parent = this;
     if (XGRootWidget* root = GetRoot())
         root->RegisterSubtree(child);
+    XGAccessibleEvents::Report(this, XGAccessibleChange::kChildren);
     if (redraw)
         child->Redraw();
 }
@@ -229,6 +233,7 @@ bool XGWidget::RemoveChild(XGWidget* child, bool redraw) {
     const XGRect vacated = child->m_frame;
     m_children.RemoveAt(index);
     child->m_parent = nullptr;
+    XGAccessibleEvents::Report(this, XGAccessibleChange::kChildren);
     // The detached child cannot draw any more: repaint the area it covered instead.
     if (redraw)
         RedrawRect(vacated);
@@ -342,6 +347,8 @@ XGWidget* XGWidget::PreviousInTree(std::uint32_t kind) const {
 void XGWidget::SetEnabled(bool enabled, bool redraw) {
     const bool changed = m_enabled != enabled;
     m_enabled = enabled;
+    if (changed)
+        XGAccessibleEvents::Report(this, XGAccessibleChange::kStates);
     Watch self(this);
     if (!enabled) {
         // A disabled subtree must not keep receiving keys through a focused descendant.
@@ -357,6 +364,8 @@ void XGWidget::SetEnabled(bool enabled, bool redraw) {
 void XGWidget::SetVisible(bool visible, bool redraw) {
     const bool changed = m_visible != visible;
     m_visible = visible;
+    if (changed)
+        XGAccessibleEvents::Report(this, XGAccessibleChange::kStates);
     Watch self(this);
     if (!visible) {
         if (m_focused)
@@ -394,6 +403,8 @@ void XGWidget::SetFocus(bool focused, bool redraw) {
     OnFocusChanged(focused);
     if (self.IsAlive())
         Notify(kXGNotifyFocus, 0);
+    if (self.IsAlive())
+        XGAccessibleEvents::Report(this, XGAccessibleChange::kFocus);
 }
 
 void XGWidget::SetFlags(std::uint32_t mask, bool on) {
@@ -482,6 +493,42 @@ void XGWidget::FormatValue(char* buffer, bool forDisplay) const {
         return;
     }
     std::snprintf(buffer, kXGFormatBufferSize, "%f", static_cast<double>(m_value));
+}
+
+// ---- Accessibility -----------------------------------------------------------------------------
+
+namespace {
+
+XGAccessibleInfo& InfoOf(std::unique_ptr<XGAccessibleInfo>& info) {
+    if (!info)
+        info = std::make_unique<XGAccessibleInfo>();
+    return *info;
+}
+
+} // namespace
+
+void XGWidget::SetAccessibleRole(XGAccessibleRole role) {
+    XGAccessibleInfo& info = InfoOf(m_accessible);
+    info.hasRole = true;
+    info.role = role;
+}
+
+void XGWidget::SetAccessibleName(const char* name) {
+    InfoOf(m_accessible).name = name ? name : "";
+    XGAccessibleEvents::Report(this, XGAccessibleChange::kName);
+}
+
+void XGWidget::SetAccessibleDescription(const char* description) {
+    InfoOf(m_accessible).description = description ? description : "";
+    XGAccessibleEvents::Report(this, XGAccessibleChange::kName);
+}
+
+void XGWidget::SetAccessibleSelected(bool selected) {
+    XGAccessibleInfo& info = InfoOf(m_accessible);
+    if (info.selected == selected)
+        return;
+    info.selected = selected;
+    XGAccessibleEvents::Report(this, XGAccessibleChange::kStates);
 }
 
 // ---- Notifications -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "xg/XGAccessibleTypes.h"
 #include "xg/XGEvents.h"
 #include "xg/XGImageRef.h"
 #include "xg/XGPtrArray.h"
@@ -192,6 +193,16 @@ public:
     // To this widget's receiver, then bubbling up through the parents.
     void Notify(std::uint32_t code, std::int32_t argument);
 
+    // ---- Accessibility -------------------------------------------------------------------------
+    // What assistive technologies learn beyond what the widget's kind tells (XGAccessible):
+    // texts in the user's language, and whether it is the one picked among its siblings.
+    void SetAccessibleRole(XGAccessibleRole role);
+    void SetAccessibleName(const char* name);
+    void SetAccessibleDescription(const char* description);
+    void SetAccessibleSelected(bool selected);
+    // Null when the creator said nothing.
+    const XGAccessibleInfo* GetAccessibleInfo() const { return m_accessible.get(); }
+
     // ---- Drawing -------------------------------------------------------------------------------
     // Draws the widget into the port's buffer now and presents its screen frame.
     void Redraw();
@@ -246,4 +257,5 @@ private:
     bool m_translucentContent = false;
     bool m_isRootWidget = false; // set by XGRootWidget while it is whole
     std::shared_ptr<bool> m_alive;
+    std::unique_ptr<XGAccessibleInfo> m_accessible;
 };
