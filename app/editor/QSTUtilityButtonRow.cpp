@@ -38,6 +38,23 @@ constexpr std::int32_t kWheelDivisor = 1000;
 
 constexpr QSTUtilityText kSelectorAll = QSTText("SELC", "ALL_");
 
+// What a screen reader calls each widget of the row: its column's heading, and what it is for.
+struct WidgetTexts {
+    QSTUtilityText name;
+    QSTUtilityText description;
+};
+constexpr WidgetTexts kTypeTexts{QSTText("CTHR", "MCMD"), QSTText("ACCS", "dTYP")};
+constexpr WidgetTexts kCommandTexts{QSTText("CTHR", "VALU"), QSTText("ACCS", "dCMD")};
+constexpr WidgetTexts kSelectorTexts{QSTText("CTHR", "PORT"), QSTText("ACCS", "dPRT")};
+constexpr WidgetTexts kChannelTexts{QSTText("CTHR", "CHNL"), QSTText("ACCS", "dCHN")};
+constexpr WidgetTexts kModeTexts{QSTText("CTHR", "SWTC"), QSTText("ACCS", "dMOD")};
+constexpr WidgetTexts kFieldTexts[] = {
+    {QSTText("CTHR", "CC__"), QSTText("ACCS", "dCC1")},
+    {QSTText("CTHR", "VAL_"), QSTText("ACCS", "dVL1")},
+    {QSTText("CTHR", "CC__"), QSTText("ACCS", "dCC2")},
+    {QSTText("CTHR", "VAL_"), QSTText("ACCS", "dVL2")},
+};
+
 XGFontDesc RowFont() {
     return XGMakeFontDesc("Verdana", kXGFontFamilySans, 0);
 }
@@ -91,7 +108,29 @@ QSTUtilityButtonRow::QSTUtilityButtonRow(const XGPoint& topLeft, const TvStringM
         AddChild(child, false);
     ApplyColours(kPlainColours.background, kPlainColours.text, kPlainColours.highlightText,
                  kPlainColours.highlight);
+    DescribeWidgets();
     OnTypeChosen();
+}
+
+void QSTUtilityButtonRow::DescribeWidgets() {
+    SetAccessibleRole(XGAccessibleRole::kTableRow);
+    SetAccessibleName(m_name->GetText());
+    // The row carries the control's name; its label would only say it twice.
+    m_name->SetAccessibleRole(XGAccessibleRole::kNone);
+    const auto describe = [this](XGWidget* widget, const WidgetTexts& texts) {
+        const QSTUtilityText& name = texts.name;
+        const QSTUtilityText& description = texts.description;
+        widget->SetAccessibleName(m_strings.GetString(name.group, name.entry, name.text).CStr());
+        widget->SetAccessibleDescription(
+            m_strings.GetString(description.group, description.entry, description.text).CStr());
+    };
+    describe(m_typeMenu, kTypeTexts);
+    describe(m_commandMenu, kCommandTexts);
+    describe(m_selectorMenu, kSelectorTexts);
+    describe(m_channel, kChannelTexts);
+    describe(m_modeMenu, kModeTexts);
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        describe(m_fields[i], kFieldTexts[i]);
 }
 
 QSTUtilityButtonRow::~QSTUtilityButtonRow() = default;
@@ -419,12 +458,14 @@ void QSTUtilityButtonRow::ShowDisplay(const RowDisplay& display) {
 
 // ---- Selection ---------------------------------------------------------------------------------
 
-void QSTUtilityButtonRow::SetSelected(bool selected) {
+void QSTUtilityButtonRow::SetSelected(bool selected, bool takeFocus) {
     const RowColours& colours = selected ? kSelectedColours : kPlainColours;
     m_selected = selected;
+    SetAccessibleSelected(selected);
     ApplyColours(colours.background, colours.text, colours.highlightText, colours.highlight);
     Redraw();
-    m_typeMenu->SetFocus(selected, true);
+    if (takeFocus || !selected)
+        m_typeMenu->SetFocus(selected, true);
 }
 
 void QSTUtilityButtonRow::ApplyColours(XGColor background, XGColor text, XGColor highlightText,

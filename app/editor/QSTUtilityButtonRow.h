@@ -64,8 +64,9 @@ public:
     // the same whatever they showed before; nothing is reported as an edit. Digits being typed
     // into a field that stays enabled are kept, and commit into the record shown.
     void ShowRecord(const ControlRecord& record);
-    // The highlight of the selected row, and the keyboard focus on its type menu.
-    void SetSelected(bool selected);
+    // The highlight of the selected row, and the keyboard focus on its type menu unless
+    // takeFocus is false (the focus stays where it is, on the picture).
+    void SetSelected(bool selected, bool takeFocus = true);
     bool IsSelected() const { return m_selected; }
     bool IsTracking() const override { return m_tracking; }
     // Digits typed into one of the number fields and not yet committed.
@@ -103,6 +104,8 @@ private:
     // the value stays, so that the row's state follows from the value alone.
     void ChooseAndApply(XGTextMenuWidget* menu, std::int32_t value);
     void ApplyColours(XGColor background, XGColor text, XGColor highlightText, XGColor highlight);
+    // Names and descriptions for assistive technologies, in the user's language.
+    void DescribeWidgets();
     bool IsNumberField(const XGWidget* widget) const;
     void OnFieldNotify(std::uint32_t code, XGWidget* field);
 

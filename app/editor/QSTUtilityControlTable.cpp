@@ -6,6 +6,7 @@
 #include "app/QSTUtilityTexts.h"
 #include "app/editor/QSTUtilityButtonRow.h"
 #include "support/TvStringManager.h"
+#include "xg/XGTextMenuWidget.h"
 #include "xg/XGTextWidget.h"
 
 namespace {
@@ -26,6 +27,10 @@ constexpr Heading kHeadings[] = {
     {{623, 20, 656, 36}, QSTText("CTHR", "CC__")}, {{656, 20, 689, 36}, QSTText("CTHR", "VAL_")},
 };
 
+TvStringEx Text(const TvStringManager& strings, const QSTUtilityText& text) {
+    return strings.GetString(text.group, text.entry, text.text);
+}
+
 } // namespace
 
 QSTUtilityControlTable::QSTUtilityControlTable(const XGPoint& topLeft, XGImage* image,
@@ -33,6 +38,9 @@ QSTUtilityControlTable::QSTUtilityControlTable(const XGPoint& topLeft, XGImage* 
                                                QSTUtilityAppShell* app,
                                                const TvStringManager& strings)
     : XGPanelWidget(kID, topLeft, image), m_app(app) {
+    SetAccessibleRole(XGAccessibleRole::kTable);
+    SetAccessibleName(Text(strings, QSTText("ACCS", "TABL")).CStr());
+    SetAccessibleDescription(Text(strings, QSTText("ACCS", "TABd")).CStr());
     m_rows.reserve(controls.size());
     AddHeadings(strings);
     for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -60,6 +68,7 @@ void QSTUtilityControlTable::AddHeadings(const TvStringManager& strings) {
             strings.GetString(heading.text.group, heading.text.entry, heading.text.text);
         auto* widget = new XGTextWidget(0, heading.frame, text.CStr(), font, 10, kHeadingText,
                                         kClear, nullptr);
+        widget->SetAccessibleRole(XGAccessibleRole::kColumnHeader);
         widget->SetAlignment(kXGAlignCentre | kXGAlignMiddle, false);
         AddChild(widget, true);
     }
@@ -98,8 +107,11 @@ void QSTUtilityControlTable::SetValue(std::int32_t value, std::uint32_t notifyCo
     if (!self.IsAlive())
         return;
     m_selected = next;
+    // Stepping through the picture with its keys keeps the focus on the picture.
+    const bool fromFocusedPicture =
+        notifyCode == kXGNotifyLinkedValue && GetLinked() && GetLinked()->HasFocus();
     if (next && !next->IsSelected())
-        next->SetSelected(true);
+        next->SetSelected(true, !fromFocusedPicture);
     if (self.IsAlive())
         XGPanelWidget::SetValue(value, notifyCode, redraw);
 }
@@ -108,17 +120,23 @@ void QSTUtilityControlTable::OnChildNotify(std::uint32_t code, XGWidget* sender,
                                            std::int32_t argument) {
     Watch self(this);
     const std::int32_t pressed = IndexOfRow(sender);
+    bool toChosenRow = false;
     if (code == kXGNotifyLeftDown && pressed >= 0) {
         SetValueNotify(pressed, true, false);
     } else if (code == kXGNotifyFocus && sender && sender->HasFocus()) {
         const std::int32_t focused = IndexOfRow(sender->GetParent());
-        if (focused >= 0 && m_rows[static_cast<std::size_t>(focused)] != m_selected)
+        // Tab from the picture (it still has the focus until the root hears of the new one)
+        // goes on to the row chosen there, not to the first row.
+        toChosenRow = focused >= 0 && GetLinked() && GetLinked()->HasFocus();
+        if (focused >= 0 && m_rows[static_cast<std::size_t>(focused)] != m_selected && !toChosenRow)
             SetValueNotify(focused, true, false);
     } else if (code == QSTUtilityButtonRow::kNotifyShowStoredRecord && pressed >= 0) {
         ShowStoredRecord(m_rows[static_cast<std::size_t>(pressed)]);
     }
     if (self.IsAlive())
         XGPanelWidget::OnChildNotify(code, sender, argument);
+    if (toChosenRow && self.IsAlive() && m_selected && sender->GetParent() != m_selected)
+        m_selected->GetTypeMenu()->SetFocus(true, true);
 }
 
 void QSTUtilityControlTable::ShowStoredRecord(QSTUtilityButtonRow* row) {

@@ -150,8 +150,19 @@ void QSTUtilityGUI::AddPanels() {
 
 void QSTUtilityGUI::AddPicture() {
     m_picture = new XGRadioWidget(kPictureID, kPictureFrame, kClear, nullptr);
-    for (const Button& button : ButtonsOfModel(m_model))
-        m_picture->AddButton(button.topLeft, Image(button.image), false);
+    m_picture->SetAccessibleName(QSTGetText(QSTText("ACCS", "PICT")).CStr());
+    m_picture->SetAccessibleDescription(QSTGetText(QSTText("ACCS", "PICd")).CStr());
+    const std::span<const ControlDescriptor> controls = ControlsOfModel(m_model);
+    const std::span<const Button> buttons = ButtonsOfModel(m_model);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        XGRadioButtonWidget* button =
+            m_picture->AddButton(buttons[i].topLeft, Image(buttons[i].image), false);
+        // Each switch and pedal is called by its control, as its row is.
+        const ControlDescriptor& control = controls[i];
+        const std::string name(control.defaultName);
+        button->SetAccessibleName(
+            TvStringManager::Get().GetString(control.group, control.id, name.c_str()).CStr());
+    }
     AddPictureAreas();
     AddChild(m_picture, true);
 }
