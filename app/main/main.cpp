@@ -185,9 +185,11 @@ int main(int argc, char** argv) {
     if (AnswerInformationOptions(argc, argv))
         return 0;
     QSTUtilityStartVerboseTraceIfAsked(argc, argv, "qst-control");
+    QSTUtilitySplashWindow::PrepareThreads();
+    // First of the threads: it changes the environment GTK reads before the others run.
+    XGWindowPortGtk::StartAccessibilityCheck();
     WarmUpFonts();
     DecodePicturesAhead(false);
-    QSTUtilitySplashWindow::PrepareThreads();
     XGWindowPortGtk::PrepareGtk();
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "qst-control: cannot open the display (is DISPLAY or "

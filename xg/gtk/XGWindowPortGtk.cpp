@@ -15,6 +15,9 @@
 #include "xg/XGToolkit.h"
 #include "xg/cairo/XGDrawContextCairo.h"
 #include "xg/cairo/XGImageCairo.h"
+#include "xg/gtk/XGAccessibilityBusGtk.h"
+#include "xg/gtk/XGAccessibleAtk.h"
+#include "xg/gtk/XGDrawingAreaGtk.h"
 #include "xg/gtk/XGKeyTranslatorGtk.h"
 
 namespace {
@@ -52,11 +55,17 @@ struct XGWindowPortGtk::PostedMessage {
     std::uint32_t lParam;
 };
 
+void XGWindowPortGtk::StartAccessibilityCheck() {
+    XGAccessibilityBusGtk::StartCheck();
+}
+
 void XGWindowPortGtk::PrepareGtk() {
     g_setenv("GDK_GL", "disable", FALSE);
+    XGAccessibilityBusGtk::PrepareGtk();
 }
 
 void XGWindowPortGtk::Install() {
+    XGAccessibilityBusGtk::AfterGtkInit();
     XGSetWindowPortFactory(&XGWindowPortGtk::Attach);
 }
 
@@ -84,7 +93,7 @@ bool XGWindowPortGtk::AttachToWindow() {
     if (child && !GTK_IS_BOX(child))
         return false;
     m_overlay = gtk_overlay_new();
-    m_drawingArea = gtk_drawing_area_new();
+    m_drawingArea = XGDrawingAreaNew(this);
     gtk_container_add(GTK_CONTAINER(m_overlay), m_drawingArea);
     if (child) {
         // Below the menu bar; a click on the bar is a click on the window's frame.
@@ -147,6 +156,10 @@ void XGWindowPortGtk::ConnectDrawingArea() {
 XGWindowPortGtk::~XGWindowPortGtk() {
     m_detaching = true;
     m_postLink->Close();
+    // The drawing area's accessible may outlive the port: it has no children from now on.
+    m_accessible.reset();
+    if (m_drawingArea)
+        XGDrawingAreaSetPort(m_drawingArea, nullptr);
     SetTickTimer(false);
     // The tree goes with the port: nothing typed is committed into it any more.
     CancelTextEdit();
@@ -441,7 +454,10 @@ gboolean XGWindowPortGtk::OnKeyRelease(GtkWidget*, GdkEventKey* event, gpointer 
 }
 
 gboolean XGWindowPortGtk::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer self) {
-    gtk_im_context_focus_in(static_cast<XGWindowPortGtk*>(self)->m_im);
+    auto* port = static_cast<XGWindowPortGtk*>(self);
+    gtk_im_context_focus_in(port->m_im);
+    if (port->m_accessible)
+        port->m_accessible->OnAreaFocusChanged();
     return FALSE;
 }
 
@@ -449,7 +465,15 @@ gboolean XGWindowPortGtk::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer self) 
     auto* port = static_cast<XGWindowPortGtk*>(self);
     port->m_keysDown.clear();
     gtk_im_context_focus_out(port->m_im);
+    if (port->m_accessible)
+        port->m_accessible->OnAreaFocusChanged();
     return FALSE;
+}
+
+XGAccessibleAtkBridge* XGWindowPortGtk::GetAccessibleBridge() {
+    if (!m_accessible && m_root && !m_detaching && XGAccessibilityBusGtk::IsBridgeWanted())
+        m_accessible = std::make_unique<XGAccessibleAtkBridge>(*m_root, m_drawingArea);
+    return m_accessible.get();
 }
 
 void XGWindowPortGtk::DispatchText(const char* utf8) {

@@ -15,6 +15,7 @@
 #include "xg/XGWheelAccumulator.h"
 #include "xg/XGWindowPort.h"
 
+class XGAccessibleAtkBridge;
 class XGDrawContextCairo;
 class XGDropTracker;
 class XGPostLink;
@@ -24,9 +25,13 @@ public:
     // Tick period while the tick list is not empty.
     static constexpr guint kTickIntervalMs = 10;
 
-    // Call before gtk_init: the toolkit draws with Cairo only, so GDK need not probe OpenGL.
+    // Call early in main, before other threads start and after XInitThreads: looks for the
+    // accessibility bus while the program starts (XGAccessibilityBusGtk).
+    static void StartAccessibilityCheck();
+    // Call before gtk_init: the toolkit draws with Cairo only, so GDK need not probe OpenGL; and
+    // GTK's accessibility bridge starts only on a bus that answers.
     static void PrepareGtk();
-    // Makes XGAttachWindow attach GtkWindows through this port.
+    // Call after gtk_init: makes XGAttachWindow attach GtkWindows through this port.
     static void Install();
     // Attaches a port to window (a GtkWindow*); null when window is not a GtkWindow or its child
     // is neither absent nor a GtkBox. The port deletes itself when the window is destroyed.
@@ -58,6 +63,9 @@ public:
     void SetCursor(std::uint32_t kind) override;
 
     GtkWidget* GetDrawingArea() const { return m_drawingArea; }
+    // The widget tree as ATK objects, made on first use while GTK's accessibility bridge runs;
+    // null otherwise.
+    XGAccessibleAtkBridge* GetAccessibleBridge();
     GtkWidget* GetEditEntry() const { return m_entry; }
     cairo_surface_t* GetBuffer() const { return m_buffer; }
     bool IsTickTimerRunning() const { return m_tickSource != 0; }
@@ -151,6 +159,7 @@ private:
     int m_refusedDraws = 0;
 
     XGRootWidget* m_root = nullptr; // owned
+    std::unique_ptr<XGAccessibleAtkBridge> m_accessible;
 
     XGTextEditWidget* m_editWidget = nullptr;
     GtkWidget* m_entry = nullptr;
