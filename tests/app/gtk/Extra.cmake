@@ -68,3 +68,15 @@ endif()
 if(TARGET app_gtk_QSTUtilityMenuBarGtkTests)
   target_link_libraries(app_gtk_QSTUtilityMenuBarGtkTests PRIVATE support_expat)
 endif()
+
+# The editor through AT-SPI on buses of its own: rows by role and name, every field read, Tab
+# heard as focus events, a channel set through AT-SPI reaching qst-sim as one write.
+if(TARGET qst-control AND TARGET qst-sim AND TARGET qstctl AND NOT QST_TSAN)
+  add_test(NAME accessibility-under-xvfb
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/app/gtk/accessibility-under-xvfb.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(accessibility-under-xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240
+                       RESOURCE_LOCK jackd LABELS app/gtk)
+endif()
+if(TARGET app_gtk_QSTUtilityMuteBusStartTests AND TARGET qst-control)
+  add_dependencies(app_gtk_QSTUtilityMuteBusStartTests qst-control)
+endif()
