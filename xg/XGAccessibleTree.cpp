@@ -324,7 +324,9 @@ void XGAccessibleTree::OnWidgetChange(XGWidget& widget, XGAccessibleChange chang
         OnValueChanged(widget);
         break;
     case XGAccessibleChange::kText:
-        ChangedWidget(&widget, kXGAccessibleChangedValue | kXGAccessibleChangedName);
+        // A pop-up's text style draws its items one after the other: no text of its own.
+        if (!dynamic_cast<XGPopupMenuWidget*>(&widget))
+            ChangedWidget(&widget, kXGAccessibleChangedValue | kXGAccessibleChangedName);
         break;
     case XGAccessibleChange::kName:
         ChangedWidget(&widget, kXGAccessibleChangedName);

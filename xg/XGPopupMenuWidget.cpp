@@ -638,6 +638,10 @@ void XGPopupMenuWidget::DrawItem(XGDrawContext& context, std::int32_t index) {
     const XGColor text = hovered ? m_highlightTextColour : m_textColour;
     context.OffsetOrigin({0, top});
     context.FillRect({1, 1, w - 2, h - 2}, hovered ? m_highlightColour : GetBackgroundColor());
+    // The highlight's own colour can lie close to the background's (the selected row's menus):
+    // a frame in the text colour shows where the keys are.
+    if (hovered)
+        context.FrameRect({1, 1, w - 2, h - 2}, text, 1);
     m_style.SetText(item->text, false);
     m_style.SetTextColor(text, false);
     const XGRect textRect{m_hasMarkedItems ? kMarkIndent : 0, 0,

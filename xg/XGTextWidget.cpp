@@ -14,6 +14,9 @@ void XGTextWidget::Draw(XGDrawContext& context) {
     if (GetImage())
         context.DrawImage(GetImage(), {0, 0}, -1, 1.0f);
     LayoutText(context, bounds, true);
-    if (HasFocus())
+    // Two pixels wide: a one-pixel line is lost among the cell lines of a table at 1x.
+    if (HasFocus()) {
         context.FrameRect({0, 0, bounds.right - 1, bounds.bottom - 1}, GetForegroundColor(), 1);
+        context.FrameRect({1, 1, bounds.right - 2, bounds.bottom - 2}, GetForegroundColor(), 1);
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // XGTextWidget: a UTF-8 text in one font and colour over an optional background and image, with
-// the nine alignments, word wrap and a text offset. A focused text widget shows a one-pixel
-// frame in its foreground colour.
+// the nine alignments, word wrap and a text offset. A focused text widget shows a frame two
+// pixels wide in its foreground colour.
 #include "xg/XGTextStyle.h"
 #include "xg/XGWidget.h"
 

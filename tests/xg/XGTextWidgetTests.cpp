@@ -178,10 +178,13 @@ TEST(XGTextWidget, DrawsBackgroundTextAndFocusFrameDisabledTextAtAThirdOfItsAlph
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0].colour, (XGColor{10, 20, 30, c.textAlpha}));
         const auto frames = drawn.GetOps(XGDrawOp::Kind::FrameRect);
-        ASSERT_EQ(frames.size(), c.focused ? 1u : 0u);
+        // The focus: a frame two pixels wide in the foreground colour.
+        ASSERT_EQ(frames.size(), c.focused ? 2u : 0u);
         if (c.focused) {
             EXPECT_EQ(frames[0].rect, (XGRect{0, 0, 99, 39}));
+            EXPECT_EQ(frames[1].rect, (XGRect{1, 1, 98, 38}));
             EXPECT_EQ(frames[0].colour, (XGColor{255, 0, 0, 255}));
+            EXPECT_EQ(frames[1].colour, (XGColor{255, 0, 0, 255}));
         }
     }
 }
