@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
         return 0;
     QSTUtilityStartVerboseTraceIfAsked(argc, argv, "qst-control");
     QSTUtilitySplashWindow::PrepareThreads();
-    // First of the threads: it changes the environment GTK reads before the others run.
-    XGWindowPortGtk::StartAccessibilityCheck();
+    // Before the other threads: it sets the environment GTK reads.
+    XGWindowPortGtk::PrepareProcess();
     WarmUpFonts();
     DecodePicturesAhead(false);
     XGWindowPortGtk::PrepareGtk();

@@ -41,6 +41,7 @@ struct Check {
     State state = State::kNotChecked;
     std::string address;
     bool gtkStarted = false; // a late answer starts the bridge from the main loop
+    std::chrono::steady_clock::time_point deadline;
     GCancellable* cancel = nullptr;
     Variable noBridge{kNoBridge, false, {}};
     Variable busAddress{kBusAddress, false, {}};
@@ -118,6 +119,17 @@ bool Answers(const std::string& address, GCancellable* cancel) {
     return true;
 }
 
+void RestoreEnvironment(const Check& check) {
+    setenv(kNoBridge, check.noBridge.present ? check.noBridge.value.c_str() : "0", 1);
+    setenv(kBusAddress, check.busAddress.present ? check.busAddress.value.c_str() : "", 1);
+}
+
+void StartBridge(const std::string& address) {
+    setenv(kBusAddress, address.c_str(), 1);
+    setenv(kNoBridge, "0", 1);
+    atk_bridge_adaptor_init(nullptr, nullptr);
+}
+
 // On the main loop, after a late answer.
 gboolean StartBridgeLate(gpointer) {
     Check& check = TheCheck();
@@ -126,10 +138,9 @@ gboolean StartBridgeLate(gpointer) {
         std::lock_guard lock(check.mutex);
         address = check.address;
     }
-    setenv(kBusAddress, address.c_str(), 1);
-    setenv(kNoBridge, "0", 1);
-    atk_bridge_adaptor_init(nullptr, nullptr);
-    XGAccessibilityBusGtk::AfterGtkInit();
+    StartBridge(address);
+    std::lock_guard lock(check.mutex);
+    RestoreEnvironment(check);
     return G_SOURCE_REMOVE;
 }
 
@@ -156,23 +167,17 @@ void Finish(bool answered, const std::string& address) {
 }
 
 void RunCheck(std::string given, bool x11, GCancellable* cancel) {
-    // The order GTK's bridge looks in; a bus named but dead gives way to the session's.
-    for (int source = 0; source < 3; ++source) {
-        std::string address;
-        if (source == 0)
-            address = given;
-        else if (source == 1 && x11 && given.empty())
-            address = AddressFromX();
-        else if (source == 2 && given.empty())
-            address = AddressFromSessionBus(cancel);
-        if (!address.empty() && Answers(address, cancel)) {
-            Finish(true, address);
-            return;
-        }
-        if (g_cancellable_is_cancelled(cancel))
-            break;
+    // The order GTK's bridge looks in. A bus named by the environment or the root window may be
+    // left over from another session; one that does not answer gives way to the session's.
+    if (given.empty() && x11)
+        given = AddressFromX();
+    if (!given.empty() && Answers(given, cancel)) {
+        Finish(true, given);
+        return;
     }
-    Finish(false, {});
+    const std::string address =
+        g_cancellable_is_cancelled(cancel) ? std::string() : AddressFromSessionBus(cancel);
+    Finish(!address.empty() && Answers(address, cancel), address);
 }
 
 } // namespace
@@ -204,28 +209,31 @@ void XGAccessibilityBusGtk::StartCheck() {
 void XGAccessibilityBusGtk::PrepareGtk() {
     StartCheck();
     Check& check = TheCheck();
-    std::unique_lock lock(check.mutex);
+    std::lock_guard lock(check.mutex);
     if (check.state == State::kOff)
         return;
-    check.finished.wait_for(lock, std::chrono::milliseconds(kWaitBeforeGtkMs),
-                            [&check] { return check.state != State::kChecking; });
-    check.gtkStarted = true;
-    if (check.state == State::kAnswered) {
-        setenv(kBusAddress, check.address.c_str(), 1);
-        return;
-    }
+    // gtk_init runs while the check goes on; the bridge is started after it (AfterGtkInit).
+    check.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBeforeGtkMs);
     setenv(kNoBridge, "1", 1);
-    if (check.state == State::kChecking)
-        g_timeout_add(kGiveUpMs - kWaitBeforeGtkMs, GiveUp, nullptr);
 }
 
 void XGAccessibilityBusGtk::AfterGtkInit() {
     Check& check = TheCheck();
-    std::lock_guard lock(check.mutex);
-    if (check.state == State::kOff || check.state == State::kNotChecked)
+    std::unique_lock lock(check.mutex);
+    if (check.state == State::kOff || check.state == State::kNotChecked || check.gtkStarted)
         return;
-    setenv(kNoBridge, check.noBridge.present ? check.noBridge.value.c_str() : "0", 1);
-    setenv(kBusAddress, check.busAddress.present ? check.busAddress.value.c_str() : "", 1);
+    check.finished.wait_until(lock, check.deadline,
+                              [&check] { return check.state != State::kChecking; });
+    check.gtkStarted = true;
+    if (check.state == State::kChecking)
+        g_timeout_add(kGiveUpMs - kWaitBeforeGtkMs, GiveUp, nullptr);
+    if (check.state == State::kAnswered) {
+        const std::string address = check.address;
+        lock.unlock();
+        StartBridge(address);
+        lock.lock();
+    }
+    RestoreEnvironment(check);
 }
 
 bool XGAccessibilityBusGtk::IsBridgeWanted() {

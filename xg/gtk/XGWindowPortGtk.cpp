@@ -55,12 +55,19 @@ struct XGWindowPortGtk::PostedMessage {
     std::uint32_t lParam;
 };
 
-void XGWindowPortGtk::StartAccessibilityCheck() {
+void XGWindowPortGtk::PrepareProcess() {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    // Every variable is added now: adding one later may move the environment while another
+    // thread reads it.
+    g_setenv("GDK_GL", "disable", FALSE);
     XGAccessibilityBusGtk::StartCheck();
 }
 
 void XGWindowPortGtk::PrepareGtk() {
-    g_setenv("GDK_GL", "disable", FALSE);
+    PrepareProcess();
     XGAccessibilityBusGtk::PrepareGtk();
 }
 

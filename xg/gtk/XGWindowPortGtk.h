@@ -25,13 +25,15 @@ public:
     // Tick period while the tick list is not empty.
     static constexpr guint kTickIntervalMs = 10;
 
-    // Call early in main, before other threads start and after XInitThreads: looks for the
-    // accessibility bus while the program starts (XGAccessibilityBusGtk).
-    static void StartAccessibilityCheck();
-    // Call before gtk_init: the toolkit draws with Cairo only, so GDK need not probe OpenGL; and
-    // GTK's accessibility bridge starts only on a bus that answers.
+    // Call first in main, before any other thread starts (and after XInitThreads): sets what
+    // GTK reads from the environment (the toolkit draws with Cairo only, so GDK need not probe
+    // OpenGL) and starts looking for the accessibility bus (XGAccessibilityBusGtk).
+    static void PrepareProcess();
+    // Call before gtk_init (PrepareProcess first if it was not called): GTK's accessibility
+    // bridge is kept out of gtk_init, which could wait for a mute bus without end.
     static void PrepareGtk();
-    // Call after gtk_init: makes XGAttachWindow attach GtkWindows through this port.
+    // Call after gtk_init: starts the accessibility bridge on a bus that answered, and makes
+    // XGAttachWindow attach GtkWindows through this port.
     static void Install();
     // Attaches a port to window (a GtkWindow*); null when window is not a GtkWindow or its child
     // is neither absent nor a GtkBox. The port deletes itself when the window is destroyed.
