@@ -343,6 +343,18 @@ XGPopupMenuWidget* XGAccessible::ComboPopup() const {
     return menu ? menu->GetPopupMenu() : nullptr;
 }
 
+std::vector<XGAccessible*> XGAccessible::GetLabels() const {
+    std::vector<XGAccessible*> labels;
+    const XGAccessibleInfo* info = m_widget ? m_widget->GetAccessibleInfo() : nullptr;
+    if (info == nullptr)
+        return labels;
+    for (const XGWidget::Watch& label : info->labels) {
+        if (XGAccessible* node = m_tree.NodeOf(label.Get()))
+            labels.push_back(node);
+    }
+    return labels;
+}
+
 XGAccessible* XGAccessible::GetParent() const {
     if (IsMenuItem())
         return m_tree.NodeOf(m_menu);

@@ -60,6 +60,9 @@ public:
     // Gives the keyboard focus as Tab would; false when the object cannot take it.
     bool GrabFocus();
 
+    // The objects whose names label this one (a field's column heading), in reading order.
+    std::vector<XGAccessible*> GetLabels() const;
+
     // Null for the tree's top.
     XGAccessible* GetParent() const;
     std::vector<XGAccessible*> GetChildren() const;

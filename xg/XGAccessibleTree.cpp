@@ -283,16 +283,14 @@ void XGAccessibleTree::ForgetWidget(const XGWidget& widget) {
 
 void XGAccessibleTree::OnValueChanged(XGWidget& widget) {
     ChangedWidget(&widget, kXGAccessibleChangedValue | kXGAccessibleChangedStates);
+    // A radio group's choice is told by its buttons' states and, while it has the focus, by the
+    // focus moving: a selection signal as well would have it said twice.
     if (auto* group = dynamic_cast<XGRadioWidget*>(&widget)) {
-        ChangedWidget(group, kXGAccessibleChangedSelection);
         if (group->HasFocus())
             m_sink.OnFocusMoved();
     } else if (auto* menu = dynamic_cast<XGTextMenuWidget*>(&widget)) {
         ChangedWidget(menu, kXGAccessibleChangedSelection);
         ChangedItems(menu->GetPopupMenu(), kXGAccessibleChangedStates);
-    } else if (auto* button = dynamic_cast<XGRadioButtonWidget*>(&widget)) {
-        if (button->GetParent())
-            ChangedWidget(button->GetParent(), kXGAccessibleChangedSelection);
     }
 }
 
@@ -301,7 +299,7 @@ void XGAccessibleTree::OnStatesChanged(XGWidget& widget) {
     ChangedSubtree(widget, kXGAccessibleChangedStates);
     if (XGWidget* parent = widget.GetParent()) {
         if (XGAccessible* container = ContainerOf(*parent))
-            Changed(container, kXGAccessibleChangedChildren | kXGAccessibleChangedSelection);
+            Changed(container, kXGAccessibleChangedChildren);
     }
     if (auto* menu = dynamic_cast<XGPopupMenuWidget*>(&widget)) {
         ChangedWidget(menu->GetOwner(), kXGAccessibleChangedStates);

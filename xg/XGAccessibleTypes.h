@@ -1,10 +1,8 @@
 #pragma once
 // The words of the toolkit's accessibility model: the roles, states and actions an assistive
-// technology (a screen reader, a switch device) learns about a widget, and the few facts a
-// widget's creator adds to what the widget's kind tells (XGAccessible reads the rest from the
-// widget itself). Platform bridges translate these into their own vocabulary.
+// technology (a screen reader, a switch device) learns about a widget. Platform bridges
+// translate these into their own vocabulary.
 #include <cstdint>
-#include <string>
 
 enum class XGAccessibleRole : std::uint8_t {
     kNone, // not exposed; its children stand in its place
@@ -51,12 +49,3 @@ enum class XGAccessibleAction : std::uint8_t {
 
 // The action's name as assistive technologies expect it ("press", "open", ...).
 const char* XGAccessibleActionName(XGAccessibleAction action);
-
-// What a widget's creator says beyond the widget's kind. Texts are the user's language.
-struct XGAccessibleInfo {
-    bool hasRole = false;
-    XGAccessibleRole role = XGAccessibleRole::kNone;
-    std::string name;
-    std::string description;
-    bool selected = false; // picked among its siblings (a table's selected row)
-};

@@ -523,6 +523,13 @@ void XGWidget::SetAccessibleDescription(const char* description) {
     XGAccessibleEvents::Report(this, XGAccessibleChange::kName);
 }
 
+void XGWidget::SetAccessibleLabels(std::initializer_list<const XGWidget*> labels) {
+    XGAccessibleInfo& info = InfoOf(m_accessible);
+    info.labels.clear();
+    for (const XGWidget* label : labels)
+        info.labels.emplace_back(label);
+}
+
 void XGWidget::SetAccessibleSelected(bool selected) {
     XGAccessibleInfo& info = InfoOf(m_accessible);
     if (info.selected == selected)

@@ -4,8 +4,11 @@
 // Sections: construction, tree, geometry, state and value, notifications, drawing, the 23
 // virtual operations.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "xg/XGAccessibleTypes.h"
 #include "xg/XGEvents.h"
@@ -16,6 +19,7 @@
 class XGDrawContext;
 class XGDragData;
 class XGRootWidget;
+struct XGAccessibleInfo;
 
 // Turns a value into text: value, true for display text (false: text offered for editing), and
 // an output buffer of kXGFormatBufferSize bytes.
@@ -200,6 +204,8 @@ public:
     void SetAccessibleName(const char* name);
     void SetAccessibleDescription(const char* description);
     void SetAccessibleSelected(bool selected);
+    // The widgets whose names label this one (a field's column heading), in reading order.
+    void SetAccessibleLabels(std::initializer_list<const XGWidget*> labels);
     // Null when the creator said nothing.
     const XGAccessibleInfo* GetAccessibleInfo() const { return m_accessible.get(); }
 
@@ -258,4 +264,14 @@ private:
     bool m_isRootWidget = false; // set by XGRootWidget while it is whole
     std::shared_ptr<bool> m_alive;
     std::unique_ptr<XGAccessibleInfo> m_accessible;
+};
+
+// What a widget's creator says beyond the widget's kind. Texts are the user's language.
+struct XGAccessibleInfo {
+    bool hasRole = false;
+    XGAccessibleRole role = XGAccessibleRole::kNone;
+    std::string name;
+    std::string description;
+    bool selected = false;               // picked among its siblings (a table's selected row)
+    std::vector<XGWidget::Watch> labels; // the widgets whose names label this one
 };

@@ -48,6 +48,7 @@ QSTUtilityControlTable::QSTUtilityControlTable(const XGPoint& topLeft, XGImage* 
         auto* row = new QSTUtilityButtonRow(at, strings, controls[i]);
         m_rows.push_back(row);
         AddChild(row, true);
+        LabelFields(row);
     }
     // Without the table's picture the panel would be one pixel wide and clip every row.
     const XGRect frame = GetFrame();
@@ -72,6 +73,12 @@ void QSTUtilityControlTable::AddHeadings(const TvStringManager& strings) {
         widget->SetAlignment(kXGAlignCentre | kXGAlignMiddle, false);
         AddChild(widget, true);
     }
+}
+
+void QSTUtilityControlTable::LabelFields(QSTUtilityButtonRow* row) {
+    // The headings are the table's first children, in the order of the row's own.
+    for (std::int32_t i = 1; i < row->GetChildCount() && i < std::ssize(kHeadings); ++i)
+        row->GetChildAt(i)->SetAccessibleLabels({GetChildAt(i)});
 }
 
 QSTUtilityButtonRow* QSTUtilityControlTable::GetRow(std::int32_t index) const {

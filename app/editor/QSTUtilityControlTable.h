@@ -45,6 +45,8 @@ public:
 
 private:
     void AddHeadings(const TvStringManager& strings);
+    // Each field is labelled, for assistive technologies, by its column's heading.
+    void LabelFields(QSTUtilityButtonRow* row);
     void ShowStoredRecord(QSTUtilityButtonRow* row);
 
     std::vector<QSTUtilityButtonRow*> m_rows; // children, in display order

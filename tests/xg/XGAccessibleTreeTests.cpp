@@ -324,8 +324,11 @@ TEST_F(XGAccessibleTest, TheSinkHearsOfObjectsSomeoneKnows) {
     hidden->SetVisible(true, false);
     EXPECT_TRUE(sink.ChangesOf(&top) & kXGAccessibleChangedChildren)
         << "the panel holding it exposes nothing: its container does";
+    XGAccessible* third = Node(group)->GetChildren()[2];
     group->SetValueNotify(2, false, false);
-    EXPECT_TRUE(sink.ChangesOf(Node(group)) & kXGAccessibleChangedSelection);
+    EXPECT_TRUE(sink.ChangesOf(third) & kXGAccessibleChangedStates) << "it is checked now";
+    menu->SetValue(2, 0, false);
+    EXPECT_TRUE(sink.ChangesOf(Node(menu)) & kXGAccessibleChangedSelection);
 
     // Removing and deleting the field ends its object; clearing a menu ends its items'.
     XGAccessible* fieldNode = Node(field);

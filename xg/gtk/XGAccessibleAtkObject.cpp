@@ -102,6 +102,23 @@ AtkStateSet* RefStateSet(AtkObject* object) {
     return XGAccessibleAtkBridge::StateSetOf(*Node(object), bridge->AreaHasFocus());
 }
 
+AtkRelationSet* RefRelationSet(AtkObject* object) {
+    AtkRelationSet* relations = atk_relation_set_new();
+    XGAccessibleAtkBridge* bridge = Bridge(object);
+    if (!bridge)
+        return relations;
+    std::vector<AtkObject*> labels;
+    for (XGAccessible* label : Node(object)->GetLabels())
+        labels.push_back(bridge->ObjectOf(label));
+    if (!labels.empty()) {
+        AtkRelation* relation = atk_relation_new(labels.data(), static_cast<gint>(labels.size()),
+                                                 ATK_RELATION_LABELLED_BY);
+        atk_relation_set_add(relations, relation);
+        g_object_unref(relation);
+    }
+    return relations;
+}
+
 void BaseClassInit(gpointer klass, gpointer) {
     g_baseParentClass = g_type_class_peek_parent(klass);
     auto* atk = static_cast<AtkObjectClass*>(klass);
@@ -112,6 +129,7 @@ void BaseClassInit(gpointer klass, gpointer) {
     atk->ref_child = RefChild;
     atk->get_index_in_parent = GetIndexInParent;
     atk->ref_state_set = RefStateSet;
+    atk->ref_relation_set = RefRelationSet;
 }
 
 // ---- AtkComponent ------------------------------------------------------------------------------
@@ -578,7 +596,9 @@ AtkRole XGAtkRoleOf(const XGAccessible& node) {
     case XGAccessibleRole::kTable:
         return ATK_ROLE_TABLE;
     case XGAccessibleRole::kTableRow:
-        return ATK_ROLE_TABLE_ROW;
+        // A row of widgets is a named group to screen readers: they tell a table row's name
+        // only for a row of cells, and a group's whenever the focus comes into it.
+        return ATK_ROLE_PANEL;
     case XGAccessibleRole::kColumnHeader:
         return ATK_ROLE_COLUMN_HEADER;
     case XGAccessibleRole::kImage:

@@ -100,6 +100,11 @@ TEST_F(EditorAccessibilityTest, EachFieldTellsItsColumnAndTheValueItShows) {
     EXPECT_EQ(names, (std::vector<std::string>{"MIDI Command", "Value", "Port", "Channel", "Mode",
                                                "CC", "Val", "CC", "Val"}));
     EXPECT_EQ(descriptions[3], "The MIDI channel, 1 to 16. Type the number.");
+    // Labelled by its column's heading.
+    const std::vector<XGAccessible*> labels = Node(row->GetModeMenu())->GetLabels();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0]->GetRole(), Role::kColumnHeader);
+    EXPECT_EQ(labels[0]->GetName(), "Mode");
     EXPECT_NE(descriptions[5], descriptions[7]) << "the two controller numbers are told apart";
     // What each says is what it shows.
     const std::vector<ShownText> shown = ShownBy(port, row, widgets);

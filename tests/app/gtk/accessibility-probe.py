@@ -87,7 +87,8 @@ def describe(obj):
 
 
 def read_rows(table, names):
-    rows = [c for c in table if c.getRole() == pyatspi.ROLE_TABLE_ROW]
+    # Rows of fields are named groups (panels), as screen readers tell them on entering.
+    rows = [c for c in table if c.getRole() == pyatspi.ROLE_PANEL]
     check([r.name for r in rows] == names, "rows %s" % [r.name for r in rows])
     for row in rows:
         fields = list(row)

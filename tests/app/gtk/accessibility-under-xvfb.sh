@@ -84,14 +84,14 @@ pids+=($(cat "$work/jack.pid"))
 midi=(--midi=jack "--jack-server=$server")
 
 start_sim() { # model dump log
-    for _ in $(seq 10); do
+    for _ in $(seq 40); do
         "$sim" "${midi[@]}" "--sim-dump=$2" "--log=$3" "$1" >"$work/sim.out" 2>&1 &
         sim_pid=$!
         wait_for eval 'grep -q ready "$work/sim.out" || ! kill -0 $sim_pid 2>/dev/null'
         grep -q ready "$work/sim.out" && return 0
         sleep 0.5 # the server is not ready yet
     done
-    fail "qst-sim did not start: $(cat "$work/sim.out")"
+    fail "qst-sim did not start: $(cat "$work/sim.out"); jackd: $(tail -5 "$work/jack.log")"
 }
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 start_editor() {
