@@ -196,8 +196,8 @@ std::uint32_t XGAccessible::ItemStates() const {
     std::uint32_t states = kXGAccessibleSelectable | kXGAccessibleVisible;
     if (!m_item->IsDisabled() && m_menu->IsEnabled())
         states |= kXGAccessibleEnabled;
-    if (m_item->HasFlags(kXGMenuItemMarked))
-        states |= kXGAccessibleCheckable | kXGAccessibleChecked;
+    // The chosen item is the menu's selection, not a checked item: a screen reader would say
+    // "checked" after each choice made with the arrow keys.
     if (m_item->subMenu) {
         states |= kXGAccessibleExpandable;
         if (m_item->subMenu->IsOpen())

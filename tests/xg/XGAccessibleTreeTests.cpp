@@ -191,7 +191,6 @@ TEST_F(XGAccessibleTest, TextsNumbersAndStatesAreReadFromTheWidgets) {
     menu->SetValue(2, 0, false);
     EXPECT_EQ(Node(menu)->GetText(), "Toggle");
     EXPECT_EQ(Node(menu)->GetSelection(), std::vector<XGAccessible*>{Item(1)});
-    EXPECT_TRUE(Item(1)->HasStates(kXGAccessibleChecked));
     EXPECT_FALSE(Item(2)->HasStates(kXGAccessibleEnabled)) << "a disabled item";
     EXPECT_FALSE(Item(0)->HasStates(kXGAccessibleShowing)) << "the menu is closed";
     EXPECT_EQ(Item(0)->GetBounds(), XGRect{});

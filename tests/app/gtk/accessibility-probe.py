@@ -105,11 +105,12 @@ def read_rows(table, names):
             else:
                 check(field.getRole() == pyatspi.ROLE_COMBO_BOX, "%s %s role" % (row.name,
                                                                               field.name))
-                menu = field.getChildAtIndex(0)
-                checked = [i.name for i in menu
-                           if i.getState().contains(pyatspi.STATE_CHECKED)]
-                check(checked == ([text] if text else []),
-                      "%s %s shows %r, its menu ticks %s" % (row.name, field.name, text, checked))
+                selection = field.querySelection()
+                chosen = [selection.getSelectedChild(i).name
+                          for i in range(selection.nSelectedChildren)]
+                check(chosen == ([text] if text else []),
+                      "%s %s shows %r, its menu has %s chosen" % (row.name, field.name, text,
+                                                                 chosen))
         print("row: %s: %s" % (row.name, "; ".join("%s %s" % (f.name, shown(f) or "-")
                                                     for f in fields)), flush=True)
     return rows
