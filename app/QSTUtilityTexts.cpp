@@ -5,6 +5,7 @@
 
 #include "device/CommandCatalogue.h"
 #include "device/ControllerModel.h"
+#include "device/MIDIMessageDecoder.h"
 #include "support/TvStringManager.h"
 
 TvStringEx QSTGetText(const QSTUtilityText& text) {
@@ -39,5 +40,7 @@ std::vector<QSTUtilityTextEntry> QSTUtilityAllTexts() {
         for (const CommandEntry& e : *catalogue)
             add(e.group, e.id, e.name);
     }
+    for (const MIDIMessageText& t : MIDIMessageTexts())
+        add(t.group, t.entry, t.text);
     return all;
 }
