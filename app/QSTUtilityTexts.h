@@ -162,6 +162,8 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("MENU"), TvFourCC("EDIT"), "&Edit"},
     {TvFourCC("MENU"), TvFourCC("UNDO"), "&Undo"},
     {TvFourCC("MENU"), TvFourCC("REDO"), "&Redo"},
+    {TvFourCC("MENU"), TvFourCC("VIEW"), "&View"},
+    {TvFourCC("MENU"), TvFourCC("MMON"), "MIDI &Monitor"},
     {TvFourCC("MENU"), TvFourCC("HELP"), "&Help"},
     {TvFourCC("MENU"), TvFourCC("OHLP"), "Open Help"},
     {TvFourCC("MENU"), TvFourCC("SUPP"), "Online Support"},
@@ -177,6 +179,18 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("PREF"), TvFourCC("DRAV"), "Use QST Dravik MkII"},
     {TvFourCC("PREF"), TvFourCC("PELL"), "Use QST Pellor MkII"},
     {TvFourCC("PREF"), TvFourCC("SMSG"), "Show warning dialog at startup."},
+    // The MIDI monitor pane: what the controller sends.
+    {TvFourCC("MMON"), TvFourCC("TITL"), "MIDI Monitor"},
+    {TvFourCC("MMON"), TvFourCC("TIME"), "Time"},
+    {TvFourCC("MMON"), TvFourCC("MESG"), "Message"},
+    {TvFourCC("MMON"), TvFourCC("CTRL"), "Control"},
+    {TvFourCC("MMON"), TvFourCC("CLER"), "Clear"},
+    {TvFourCC("MMON"), TvFourCC("PAUS"), "Pause"},
+    {TvFourCC("MMON"), TvFourCC("PEDL"), "Pedal"},
+    {TvFourCC("MMON"), TvFourCC("LOST"), "[1] messages came too fast to be shown."},
+    {TvFourCC("MMON"), TvFourCC("tCLR"), "Forget the messages shown"},
+    {TvFourCC("MMON"), TvFourCC("tPAU"), "Stop adding messages, to read those shown"},
+    {TvFourCC("MMON"), TvFourCC("tPDL"), "Where the pedal moved last is"},
 };
 
 // The text of the codes, found at compile time.

@@ -161,13 +161,17 @@ void QSTUtilityDeviceSimulator::Log(const std::uint8_t* bytes, std::size_t lengt
 }
 
 QSTUtilityDeviceSimulator::Message
-QSTUtilityDeviceSimulator::PressMessage(std::uint8_t control) const {
+QSTUtilityDeviceSimulator::PressMessage(std::uint8_t control,
+                                        std::optional<std::uint8_t> position) const {
     const auto controls = ControlsOfModel(m_model);
     if (std::none_of(controls.begin(), controls.end(),
                      [control](const ControlDescriptor& d) { return d.control == control; }))
         return {};
     std::lock_guard lock(m_mutex);
-    return ControlPressMessage(m_records[control]);
+    Message message = ControlPressMessage(m_records[control]);
+    if (position && m_records[control].type == kMsgMidiCC && message.size() == 3)
+        message[2] = *position & 0x7F;
+    return message;
 }
 
 ControllerSettings QSTUtilityDeviceSimulator::Records() const {

@@ -45,8 +45,10 @@ public:
     static ControllerSettings DefaultRecords();
 
     // What pressing one of the model's controls sends, as its record says (empty for a control
-    // the model lacks and for an unassigned one).
-    Message PressMessage(std::uint8_t control) const;
+    // the model lacks and for an unassigned one). A position (0 to 127) is where a control that
+    // sends MIDI CC was moved to, as a pedal is: it is the value sent.
+    Message PressMessage(std::uint8_t control,
+                         std::optional<std::uint8_t> position = std::nullopt) const;
 
     std::vector<Message> ReceivedLog() const;
     void ClearLog();

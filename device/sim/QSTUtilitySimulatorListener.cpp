@@ -64,8 +64,9 @@ TvStatus QSTUtilitySimulatorListener::OnShortMessage(ITvMIDIInPort*, const std::
     return kTvOK;
 }
 
-bool QSTUtilitySimulatorListener::Press(std::uint8_t control) {
-    const QSTUtilityDeviceSimulator::Message message = m_simulator.PressMessage(control);
+bool QSTUtilitySimulatorListener::Press(std::uint8_t control,
+                                        std::optional<std::uint8_t> position) {
+    const QSTUtilityDeviceSimulator::Message message = m_simulator.PressMessage(control, position);
     if (message.empty())
         return false;
     std::lock_guard lock(m_mutex);

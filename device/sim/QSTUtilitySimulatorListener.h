@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -34,9 +35,10 @@ public:
                          std::uint32_t length) override;
     TvStatus OnShortMessage(ITvMIDIInPort* port, const std::uint8_t* bytes) override;
 
-    // Presses one of the controller's controls: sends what its record says on the output. False
-    // for a control that sends nothing or a send that failed.
-    bool Press(std::uint8_t control);
+    // Presses one of the controller's controls (or moves it to a position, as a pedal): sends
+    // what its record says on the output. False for a control that sends nothing or a send that
+    // failed.
+    bool Press(std::uint8_t control, std::optional<std::uint8_t> position = std::nullopt);
 
     // Replies that could not be sent (the output failed or stayed busy).
     std::uint32_t DroppedReplies() const;

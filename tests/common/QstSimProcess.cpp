@@ -55,7 +55,7 @@ bool QstSimProcess::Start(const std::vector<std::string>& args, bool stderrToo) 
     if (stderrToo)
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    const std::string binary = BinaryPath();
+    const std::string& binary = m_binary;
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -102,8 +102,8 @@ bool QstSimProcess::WriteLine(const std::string& line) {
            write(m_stdin, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
-int QstSimProcess::Terminate() {
-    kill(m_pid, SIGTERM);
+int QstSimProcess::Terminate(int signal) {
+    kill(m_pid, signal);
     int status = 0;
     waitpid(m_pid, &status, 0);
     m_pid = -1;

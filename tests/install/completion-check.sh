@@ -43,7 +43,11 @@ while IFS='>' read -r line expected; do
         status=1
     fi
 done <<'CASES'
-qstctl  > ports|detect|dump|load|show|set
+qstctl  > ports|detect|dump|load|show|set|diff|monitor
+qstctl di > diff
+qstctl diff  > live.qst
+qstctl diff live.qst  > live.qst
+qstctl monitor --js > --json
 qstctl de > detect
 qstctl --sim > --simulate=|--sim-dump=
 qstctl --simulate= > dravik|pellor

@@ -65,6 +65,9 @@ protected:
     void DriveTheControllerInAnotherProcess(const std::vector<std::string>& simArgs,
                                             const std::string& midi, const std::string& inputPort,
                                             const std::function<void(QstSimProcess&)>& then = {});
+    // qst-sim started with simArgs: diff against it, and monitor its presses.
+    void DiffAndMonitorAControllerInAnotherProcess(const std::vector<std::string>& simArgs,
+                                                   const std::string& midi);
 
     const TempFolder m_temp{"qstctl"};
     const fs::path m_dir = m_temp.Path();
@@ -162,6 +165,67 @@ TEST_F(QstctlTest, ShowOnABadFileFailsWithTheReadersMessage) {
     }
 }
 
+// Two patches: nothing printed and 0 when they are equal; the controls that differ, in row
+// order, each with both settings, and 1 when not; 2 when a file cannot be read or the command
+// line is wrong. With one patch the controller is the other side.
+TEST_F(QstctlTest, DiffNamesTheControlsThatDifferWithBothSettings) {
+    const std::string memory = "--sim-dump=" + PathOf("memory.syx");
+    const std::string a = PathOf("a.qst"), b = PathOf("b.qst");
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "dump", "-o", a}).code, 0);
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "set", "Tap", "--cc=74", "--channel=3"}).code, 0);
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "set", "Bank Up", "--program=5"}).code, 0);
+    ASSERT_EQ(Run({"--simulate=dravik", memory, "dump", "-o", b}).code, 0);
+
+    const Result same = Run({"diff", a, a});
+    EXPECT_EQ(same.code, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+    const Result differ = Run({"diff", a, b});
+    EXPECT_EQ(differ.code, 1) << differ.err;
+    EXPECT_EQ(differ.err, "");
+    // Bank Up comes before Tap in the editor's rows.
+    EXPECT_EQ(differ.out.rfind("Bank Up (1):\n  " + a + ": Bank Change, 1, channel 1", 0), 0u)
+        << differ.out;
+    EXPECT_NE(differ.out.find("\n  " + b + ": Program Change, 5, channel 1"), std::string::npos);
+    EXPECT_NE(differ.out.find("Tap (9):\n  " + a + ": MIDI CC, 080"), std::string::npos);
+    EXPECT_NE(differ.out.find("\n  " + b + ": MIDI CC, 074 - Snd Ctrl 5 Brightness, channel 3"),
+              std::string::npos);
+    EXPECT_EQ(CountLines(differ.out), 6u);
+
+    // The simulated controller holds b now: a would change the same two controls.
+    const Result controller = Run({"--simulate=dravik", memory, "diff", a});
+    EXPECT_EQ(controller.code, 1) << controller.err;
+    EXPECT_NE(controller.out.find("\n  controller: Program Change, 5"), std::string::npos)
+        << controller.out;
+    EXPECT_EQ(Run({"--simulate=dravik", memory, "diff", b}).code, 0);
+
+    const std::string pellor = PathOf("pellor.qst");
+    ASSERT_EQ(Run({"--simulate=pellor", "dump", "-o", pellor}).code, 0);
+    const Result models = Run({"diff", pellor, a});
+    EXPECT_EQ(models.code, 1);
+    EXPECT_EQ(models.out.rfind(pellor + ": Pellor patch, " + a + ": Dravik patch\n", 0), 0u)
+        << models.out;
+
+    struct Trouble {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Trouble troubles[] = {
+        {"missing file", {"diff", a, PathOf("none.qst")}, "does not exist"},
+        {"no file", {"diff"}, "diff takes one patch"},
+        {"three files", {"diff", a, b, a}, "diff takes one patch"},
+        {"an option", {"diff", a, "--json"}, "diff takes patch files"},
+        {"no controller", {"--midi=jack", "--jack-server=qst-no-such-server", "diff", a}, "JACK"},
+    };
+    for (const Trouble& t : troubles) {
+        SCOPED_TRACE(t.name);
+        const Result r = Run(t.args);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(t.says), std::string::npos) << r.err;
+    }
+}
+
 // The simulated controller keeps its memory in the --sim-dump file between runs.
 TEST_F(QstctlTest, SetThenDumpShowsTheChange) {
     const std::string memory = "--sim-dump=" + PathOf("memory.syx");
@@ -250,8 +314,9 @@ TEST_F(QstctlTest, MistakesAreOneLineOnStandardErrorWithAFailingCode) {
     }
     const Result help = Run({"--help"});
     EXPECT_EQ(help.code, 0);
-    for (const char* word : {"ports", "detect", "dump", "load", "show", "set", "--json",
-                             "--cc=", "--mode=", "--channel=", "--sim-dump=", "--simulate="})
+    for (const char* word :
+         {"ports", "detect", "dump", "load", "show", "set", "diff", "monitor", "--json",
+          "--cc=", "--mode=", "--channel=", "--sim-dump=", "--simulate="})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
@@ -446,6 +511,72 @@ TEST_F(QstctlTest, AJackServerThatFreezesOrDiesMidDumpIsSaidAndTheCommandEnds) {
         EXPECT_FALSE(fs::exists(patch));
         EXPECT_LT(took, std::chrono::seconds(30)); // qstctl's deadline for any command
     }
+}
+
+void QstctlTest::DiffAndMonitorAControllerInAnotherProcess(const std::vector<std::string>& simArgs,
+                                                           const std::string& midi) {
+    QstSimProcess sim;
+    ASSERT_TRUE(sim.StartAndWaitReady(simArgs));
+    const std::string patch = PathOf("held.qst");
+    ASSERT_EQ(Run({midi, "dump", "-o", patch}).code, 0);
+    const Result same = Run({midi, "diff", patch});
+    EXPECT_EQ(same.code, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+    ASSERT_EQ(Run({midi, "set", "Reverb", "--cc=74"}).code, 0);
+    const Result differ = Run({midi, "diff", patch});
+    EXPECT_EQ(differ.code, 1) << differ.err;
+    EXPECT_EQ(differ.out.rfind("Reverb (6):\n  " + patch + ": ", 0), 0u) << differ.out;
+    EXPECT_NE(differ.out.find("\n  controller: MIDI CC, 074 - Snd Ctrl 5 Brightness"),
+              std::string::npos)
+        << differ.out;
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* pedal; // the line of "press 14 64"
+        const char* program;
+    };
+    const Case cases[] = {
+        {"text",
+         {midi, "monitor"},
+         "  CC 7 = 64, channel 1  from Pedal Vol (14)",
+         "  Program Change 0, channel 1  from A (2)"},
+        {"json",
+         {midi, "monitor", "--json"},
+         "\"message\": \"CC 7 = 64, channel 1\", \"kind\": \"cc\", \"channel\": 1, "
+         "\"number\": 7, \"value\": 64, \"bytes\": [176, 7, 64], \"control\": 14, "
+         "\"name\": \"Pedal Vol\"}",
+         "\"kind\": \"program-change\", \"channel\": 1, \"number\": 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QstSimProcess monitor;
+        monitor.SetBinary(std::string(QST_BINARY_DIR) + "/tools/qstctl");
+        ASSERT_TRUE(monitor.Start(c.args, true));
+        const auto listening = monitor.ReadLine(std::chrono::seconds(20));
+        ASSERT_TRUE(listening && listening->find("qstctl: listening to the Dravik") == 0)
+            << listening.value_or("(nothing)");
+        ASSERT_TRUE(sim.WriteLine("press 14 64"));
+        ASSERT_TRUE(sim.WriteLine("press 2"));
+        const auto pedal = monitor.ReadLine(std::chrono::seconds(20));
+        const auto program = monitor.ReadLine(std::chrono::seconds(20));
+        ASSERT_TRUE(pedal && program);
+        EXPECT_NE(pedal->find(c.pedal), std::string::npos) << *pedal;
+        EXPECT_NE(program->find(c.program), std::string::npos) << *program;
+        // An interrupt ends it cleanly, as Ctrl+C in a terminal does.
+        EXPECT_EQ(monitor.Terminate(SIGINT), 0);
+    }
+}
+
+TEST_F(QstctlTest, DiffsAndMonitorsAControllerInAnotherProcessOverJack) {
+    JackTestServer& server = JackTestServer::Shared();
+    if (!server.IsRunning() && !server.Start())
+        GTEST_SKIP() << "no JACK server: " << server.Problem();
+    DiffAndMonitorAControllerInAnotherProcess({"--midi=jack", "dravik"}, "--midi=jack");
+}
+
+TEST_F(QstctlTest, DiffsAndMonitorsAControllerInAnotherProcessOverAlsa) {
+    DiffAndMonitorAControllerInAnotherProcess({"--midi=alsa", "dravik"}, "--midi=alsa");
 }
 
 TEST_F(QstctlTest, DrivesAControllerInAnotherProcessOverAlsa) {

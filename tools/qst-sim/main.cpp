@@ -11,7 +11,8 @@
 // server or raw MIDI device goes away (exit status 1). With --log, every message it received is
 // written to FILE when it ends, one line of hexadecimal bytes each. A line "press N" on standard
 // input presses control N: the simulator sends what its record says, as the controller does when
-// that switch or pedal is used. With --hold-dump it prints "qst-sim: settings requested" when a
+// that switch or pedal is used; "press N V" moves it to V (0 to 127), as a pedal is moved: a
+// control that sends MIDI CC sends V as the value. With --hold-dump it prints "qst-sim: settings requested" when a
 // settings request comes and answers it only after a line "release", so a test knows that a reader
 // waits for its dump.
 #include <array>
@@ -84,7 +85,9 @@ constexpr const char* kUsage =
     "             \"NAME MIDI 1 in\"); \"QST Dravik MkII\" names them as the real controller's\n"
     "On standard input, a line \"press N\" presses control N (0 to 16): the simulator\n"
     "sends what that control's record says (a CC, program or bank change, MMC command or\n"
-    "Mackie note) and prints \"qst-sim: pressed N\"; a line \"release\" sends the held\n"
+    "Mackie note) and prints \"qst-sim: pressed N\"; \"press N V\" moves it to V (0 to\n"
+    "127), as a pedal is moved: a control that sends MIDI CC sends V as its value; a\n"
+    "line \"release\" sends the held\n"
     "replies and prints \"qst-sim: released\".\n"
     "  --version  firmware in the identity reply: major.tens.units[.letter], where the\n"
     "             letter is a-z or its number (1 = a, 0 = none); 1.2.0.0 reports 1.20\n";
@@ -231,19 +234,24 @@ public:
 
 private:
     void Handle(const char* line) {
-        unsigned control = 0;
+        unsigned control = 0, value = 0;
         char extra = 0;
         if (std::strcmp(line, "release\n") == 0 || std::strcmp(line, "release") == 0) {
             Release();
             return;
         }
-        if (std::sscanf(line, " press %u %c", &control, &extra) != 1 || control > 16) {
-            std::fprintf(stderr, "qst-sim: expected \"press N\" with N from 0 to 16, or "
-                                 "\"release\"\n");
+        const int fields = std::sscanf(line, " press %u %u %c", &control, &value, &extra);
+        if (fields < 1 || fields > 2 || control > 16 || value > 127) {
+            std::fprintf(stderr, "qst-sim: expected \"press N\" with N from 0 to 16, \"press N "
+                                 "V\" with V from 0 to 127, or \"release\"\n");
             return;
         }
+        std::optional<std::uint8_t> position;
+        if (fields == 2)
+            position = static_cast<std::uint8_t>(value);
         std::lock_guard lock(m_mutex);
-        if (m_listener != nullptr && m_listener->Press(static_cast<std::uint8_t>(control)))
+        if (m_listener != nullptr &&
+            m_listener->Press(static_cast<std::uint8_t>(control), position))
             std::printf("qst-sim: pressed %u\n", control);
         else
             std::fprintf(stderr, "qst-sim: control %u sends nothing\n", control);

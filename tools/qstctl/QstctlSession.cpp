@@ -155,3 +155,14 @@ std::string QstctlSession::Explained(const char* controllerProblem) const {
     const std::string problem = MidiProblem();
     return problem.empty() ? controllerProblem : problem;
 }
+
+void QstctlSession::SetMessageHandler(MessageHandler handler) {
+    std::lock_guard lock(m_handlerLock);
+    m_onMessage = std::move(handler);
+}
+
+void QstctlSession::OnControllerMessage(const std::uint8_t* bytes, std::size_t length) {
+    std::lock_guard lock(m_handlerLock);
+    if (m_onMessage)
+        m_onMessage(bytes, length);
+}

@@ -2,7 +2,11 @@
 // The MIDI side of one qstctl run: the chosen MIDI system (ALSA, JACK, or the loopback one
 // with a simulated controller behind it), the device connection, and the settings it fills.
 // Nothing waits for the connection's reports: a command asks and waits itself.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -50,6 +54,11 @@ public:
     // memory; true when there was nothing to do.
     bool SaveSimulator(std::string& error);
 
+    // Messages the controller sends of its own (its switches and pedals), on the MIDI input
+    // thread; an empty handler stops them, and once it is set no call of the old one is left.
+    using MessageHandler = std::function<void(const std::uint8_t* bytes, std::size_t length)>;
+    void SetMessageHandler(MessageHandler handler);
+
     ControllerSettingsModel& Settings() { return m_settings; }
     QSTUtilityMIDIController& Connection() { return m_connection; }
     ControllerModel Model() const { return static_cast<ControllerModel>(m_connection.GetModel()); }
@@ -58,6 +67,7 @@ private:
     void OnSettingsReceived() override {}
     void OnControllerAttached() override {}
     void OnControllerRemoved() override {}
+    void OnControllerMessage(const std::uint8_t* bytes, std::size_t length) override;
 
     // The MIDI problem when there is one, else the controller's.
     std::string Explained(const char* controllerProblem) const;
@@ -74,4 +84,6 @@ private:
     std::unique_ptr<QSTUtilityDeviceSimulator> m_simulator;
     std::unique_ptr<QSTUtilitySimulatorLoopback> m_plumbing;
     bool m_simulatorMemory = false; // the --sim-dump file is written back at the end
+    std::mutex m_handlerLock;
+    MessageHandler m_onMessage;
 };

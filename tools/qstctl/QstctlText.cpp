@@ -107,18 +107,23 @@ QstctlControlWords DescribeControl(std::uint8_t rowControl, const ControlRecord&
     return w;
 }
 
-std::string ControlLine(const char* name, std::uint8_t control, const ControlRecord& record) {
+std::string ControlWords(std::uint8_t control, const ControlRecord& record) {
     const QstctlControlWords w = DescribeControl(control, record);
-    std::string line = std::string(name) + " (" + std::to_string(control) + "): " + w.type;
+    std::string words = w.type;
     if (!w.command.empty())
-        line += ", " + w.command;
-    line += ", channel " + std::to_string(w.channel) + ", port " + w.port + ", mode " + w.mode +
-            ", data";
+        words += ", " + w.command;
+    words += ", channel " + std::to_string(w.channel) + ", port " + w.port + ", mode " + w.mode +
+             ", data";
     for (std::uint8_t b : w.data)
-        line += " " + Hex(b, 2);
+        words += " " + Hex(b, 2);
     if (!w.valid)
-        line += " (not a valid setting)";
-    return line;
+        words += " (not a valid setting)";
+    return words;
+}
+
+std::string ControlLine(const char* name, std::uint8_t control, const ControlRecord& record) {
+    return std::string(name) + " (" + std::to_string(control) +
+           "): " + ControlWords(control, record);
 }
 
 std::string PatchText(const std::string& path, const QstctlPatchHeader& header,

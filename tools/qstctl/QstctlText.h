@@ -19,6 +19,8 @@ struct QstctlControlWords {
 
 // The row of rowControl picks the catalogue (pedals have their own).
 QstctlControlWords DescribeControl(std::uint8_t rowControl, const ControlRecord& record);
+// "MIDI CC, 007 - Channel Volume, channel 4, port All, mode Toggle, data 07 7F 07 00"
+std::string ControlWords(std::uint8_t control, const ControlRecord& record);
 // "Bank Up (1): MIDI CC, 007 - Channel Volume, channel 4, port All, mode Toggle, data 07 7F 07 00"
 std::string ControlLine(const char* name, std::uint8_t control, const ControlRecord& record);
 std::string ModelName(ControllerModel model);

@@ -1,5 +1,6 @@
 // qstctl: the foot controller from the command line: list MIDI ports, find the controller,
-// save its settings as a patch, send a patch to it, print a patch, and change one control.
+// save its settings as a patch, send a patch to it, print a patch, change one control, compare
+// patches (or a patch and the controller), and watch what the controller sends.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -22,7 +23,9 @@
 #include "midi/ITvMIDISys.h"
 #include "support/TvArray.h"
 #include "support/TvVersion.h"
+#include "tools/qstctl/QstctlDiff.h"
 #include "tools/qstctl/QstctlEdit.h"
+#include "tools/qstctl/QstctlMonitor.h"
 #include "tools/qstctl/QstctlSession.h"
 #include "tools/qstctl/QstctlText.h"
 
@@ -32,6 +35,11 @@ constexpr int kExitFailure = 1;
 // Every command that talks to a controller ends by then, whatever the MIDI system does.
 constexpr std::chrono::seconds kCommandDeadline{30};
 constexpr int kExitUsage = 2;
+// diff: 0 the same, 1 different, 2 it could not compare (as diff(1) and cmp(1) answer).
+constexpr int kExitDiffers = 1;
+constexpr int kExitDiffTrouble = 2;
+// A stopped monitor has this long to let go of the MIDI system.
+constexpr std::chrono::seconds kStopDeadline{10};
 
 constexpr const char* kUsage =
     "usage: qstctl [--midi=alsa|jack] [--jack-server=NAME] [--simulate=dravik|pellor]\n"
@@ -44,6 +52,11 @@ constexpr const char* kUsage =
     "  show FILE.qst [--json] print every control of a patch (no controller needed)\n"
     "  set CONTROL OPTIONS    change one control on the controller; CONTROL is its name\n"
     "                         (\"Bank Up\") or its number (0-16)\n"
+    "  diff A.qst [B.qst]     the controls two patches set differently, or (with one patch)\n"
+    "                         those a load of A.qst would change on the controller; exit\n"
+    "                         status 0 when none differ, 1 when some do, 2 on an error\n"
+    "  monitor [--json]       one line per message the controller sends (time, message,\n"
+    "                         the control that sends it) until Ctrl+C; --json: JSON lines\n"
     "options of every command:\n"
     "  --midi=alsa|jack       the MIDI system (default: \"Device\"/\"MIDISystem\" of the\n"
     "                         editor's settings file, \"JACK\" for JACK; otherwise alsa)\n"
@@ -336,28 +349,119 @@ int Set(QstctlSession& session, const Command& c) {
 
 // A frozen MIDI server can hold a call past every wait of ours (the MIDI layer bounds its
 // own); a command still running at its deadline ends here, saying so, without clean-up, as
-// threads may be stuck inside the MIDI library.
-void ArmDeadline(std::chrono::seconds deadline, const std::atomic<bool>& jack) {
-    std::thread([deadline, &jack] {
+// threads may be stuck inside the MIDI library. A later deadline replaces an earlier one, and
+// CancelDeadline calls it off (a monitor runs as long as the user wants).
+std::atomic<std::uint64_t> g_deadline{0};
+
+void ArmDeadline(std::chrono::seconds deadline, const std::atomic<bool>& jack, int exitCode) {
+    const std::uint64_t armed = ++g_deadline;
+    std::thread([deadline, &jack, exitCode, armed] {
         std::this_thread::sleep_for(deadline);
+        if (g_deadline.load() != armed)
+            return;
         const std::string message = jack ? std::string(kServerNotResponding)
                                          : "the command did not finish within " +
                                                std::to_string(deadline.count()) + " seconds";
         std::fprintf(stderr, "qstctl: %s\n", message.c_str());
         std::fflush(stderr);
-        _exit(kExitFailure);
+        _exit(exitCode);
     }).detach();
+}
+
+void CancelDeadline() {
+    ++g_deadline;
+}
+
+// The settings a load of the patch gives over what the controller holds.
+ControllerSettings LoadedOver(ControllerSettings held, const QSTPatch::Contents& contents) {
+    for (const ControlRecord& record : contents.records)
+        StoreRecord(held, record);
+    return held;
+}
+
+// Prints the differences; 0 when there are none, else 1.
+int PrintDiff(ControllerModel model, const QstctlDiffSide& a, const QstctlDiffSide& b,
+              bool modelsDiffer = false) {
+    std::size_t differing = 0;
+    std::fputs(DiffText(model, a, b, differing).c_str(), stdout);
+    return differing > 0 || modelsDiffer ? kExitDiffers : 0;
+}
+
+bool DiffPaths(const Command& c, std::vector<std::string>& paths, std::string& error) {
+    for (const std::string& arg : c.args) {
+        if (StartsWith(arg, "-")) {
+            error = "diff takes patch files, not \"" + arg + "\"";
+            return false;
+        }
+        paths.push_back(arg);
+    }
+    if (paths.empty() || paths.size() > 2) {
+        error = "diff takes one patch (to compare with the controller) or two";
+        return false;
+    }
+    return true;
+}
+
+// Two patches, without any controller. Patches of different models are compared control by
+// control over all 17, after a line that says so.
+int DiffPatches(const std::string& pathA, const std::string& pathB) {
+    QSTPatch::Contents a, b;
+    if (!ReadPatch(pathA, a) || !ReadPatch(pathB, b))
+        return kExitDiffTrouble;
+    const ControllerModel modelA = ModelFromIdentity(a.identity);
+    const ControllerModel modelB = ModelFromIdentity(b.identity);
+    const bool modelsDiffer = modelA != modelB;
+    if (modelsDiffer)
+        std::printf("%s: %s patch, %s: %s patch\n", PrintableText(pathA).c_str(),
+                    ModelName(modelA).c_str(), PrintableText(pathB).c_str(),
+                    ModelName(modelB).c_str());
+    return PrintDiff(modelsDiffer ? kModelDravik : modelA, {pathA, SettingsOf(a)},
+                     {pathB, SettingsOf(b)}, modelsDiffer);
+}
+
+// What loading the patch would change on the controller.
+int DiffWithController(QstctlSession& session, const std::string& path) {
+    QSTPatch::Contents contents;
+    if (!ReadPatch(path, contents))
+        return kExitDiffTrouble;
+    std::string error;
+    if (!session.FindController(error) || !session.ReadSettings(error)) {
+        std::fprintf(stderr, "qstctl: %s\n", error.c_str());
+        return kExitDiffTrouble;
+    }
+    const ControllerSettings held = session.Settings().Snapshot();
+    return PrintDiff(session.Model(), {path, LoadedOver(held, contents)}, {"controller", held});
+}
+
+int Monitor(QstctlSession& session, const Command& c, const std::atomic<bool>& jack) {
+    bool json = false;
+    for (const std::string& arg : c.args) {
+        if (arg != "--json")
+            return UsageError("monitor takes --json, not \"" + arg + "\"");
+        json = true;
+    }
+    std::string error;
+    if (!session.FindController(error) || !session.ReadSettings(error))
+        return Fail(error);
+    CancelDeadline();
+    const int result = RunMonitor(session, json, error);
+    ArmDeadline(kStopDeadline, jack, kExitFailure);
+    return result == 0 ? 0 : Fail(error);
 }
 
 int RunWithController(const QstctlMidiOptions& midi, const Command& c) {
     static std::atomic<bool> jack{false}; // outlives main: the deadline may come during exit
-    ArmDeadline(kCommandDeadline, jack);
+    const bool diff = c.name == "diff";
+    const int failure = diff ? kExitDiffTrouble : kExitFailure;
+    ArmDeadline(kCommandDeadline, jack, failure);
     QstctlSession session(midi);
     std::string error;
     const bool opened = session.Open(error);
     jack = session.UsesJack();
-    if (!opened)
-        return Fail(error);
+    if (!opened) {
+        Fail(error);
+        return failure;
+    }
     int result = kExitUsage;
     if (c.name == "ports")
         result = c.args.empty() ? Ports(session) : UsageError("ports takes no arguments");
@@ -369,8 +473,14 @@ int RunWithController(const QstctlMidiOptions& midi, const Command& c) {
         result = Load(session, c);
     else if (c.name == "set")
         result = Set(session, c);
-    if (!session.SaveSimulator(error))
-        return Fail(error);
+    else if (diff)
+        result = DiffWithController(session, c.args[0]);
+    else if (c.name == "monitor")
+        result = Monitor(session, c, jack);
+    if (!session.SaveSimulator(error)) {
+        Fail(error);
+        return failure;
+    }
     return result;
 }
 
@@ -394,7 +504,19 @@ int main(int argc, char** argv) {
     QSTUtilityStartVerboseTraceIfAsked(argc, argv, "qstctl");
     if (command.name == "show")
         return Show(command);
-    static const char* const kDeviceCommands[] = {"ports", "detect", "dump", "load", "set"};
+    if (command.name == "diff") {
+        std::vector<std::string> paths;
+        if (!DiffPaths(command, paths, error))
+            return UsageError(error);
+        if (paths.size() == 2)
+            return DiffPatches(paths[0], paths[1]);
+    }
+    // Before the MIDI system starts threads: they inherit the mask, so the monitor hears the
+    // stop signals itself and ends cleanly.
+    if (command.name == "monitor")
+        BlockStopSignals();
+    static const char* const kDeviceCommands[] = {"ports", "detect", "dump",   "load",
+                                                  "set",   "diff",   "monitor"};
     for (const char* name : kDeviceCommands)
         if (command.name == name)
             return RunWithController(midi, command);
