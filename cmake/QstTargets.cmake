@@ -158,5 +158,5 @@ endfunction()
 
 function(qst_add_test_common)
   qst_test_fixture_library(qst_test_common common)
-  qst_test_fixture_library(qst_test_jack common/jack PkgConfig::JACK)
+  qst_test_fixture_library(qst_test_jack common/jack PkgConfig::JACK qst_test_common)
 endfunction()

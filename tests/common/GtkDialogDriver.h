@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "common/WaitUntil.h"
 
 class GtkDialogDriver {
 public:
@@ -117,15 +120,12 @@ public:
     }
 
     // Runs the main loop until condition holds or the time is up; false when it is up.
-    static bool SpinUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
-        const gint64 end = g_get_monotonic_time() + gint64{milliseconds} * 1000;
-        while (!condition()) {
-            if (g_get_monotonic_time() > end)
-                return false;
-            g_main_context_iteration(nullptr, FALSE);
-            g_usleep(1000);
-        }
-        return true;
+    static bool SpinUntil(const std::function<bool()>& condition,
+                          std::chrono::milliseconds timeout = kTestPatience) {
+        return WaitUntil(condition, timeout, [] {
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(1000);
+        });
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "QstSimProcess.h"
 
+#include "WaitUntil.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -19,14 +21,9 @@ QstSimProcess::~QstSimProcess() {
     if (m_pid > 0) {
         // SIGTERM first, so the simulator leaves the MIDI server cleanly.
         kill(m_pid, SIGTERM);
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, nullptr, 0);
-                break;
-            }
-            usleep(10000);
+        if (!WaitUntil([this] { return waitpid(m_pid, nullptr, WNOHANG) != 0; })) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
         }
     }
     if (m_stdout >= 0)
@@ -111,13 +108,9 @@ int QstSimProcess::Terminate(int signal) {
 }
 
 std::optional<int> QstSimProcess::WaitExit(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
     int status = 0;
-    while (waitpid(m_pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline)
-            return std::nullopt;
-        usleep(10000);
-    }
+    if (!WaitUntil([&] { return waitpid(m_pid, &status, WNOHANG) != 0; }, timeout))
+        return std::nullopt;
     m_pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

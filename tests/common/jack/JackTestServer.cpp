@@ -15,6 +15,8 @@
 
 #include <jack/jack.h>
 
+#include "common/WaitUntil.h"
+
 namespace {
 
 std::string FindOnPath(const char* program) {
@@ -80,6 +82,8 @@ bool JackTestServer::Start() {
         Stop();
         if (std::chrono::steady_clock::now() > deadline)
             break;
+        // Paces the retries: a slot or the registry entry of another process's server frees
+        // up in its own time, and each try starts a jackd.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     if (lock >= 0)
@@ -147,24 +151,23 @@ bool JackTestServer::Launch(const std::string& jackd) {
 bool JackTestServer::WaitUntilReady() {
     jack_set_error_function(Quiet);
     jack_set_info_function(Quiet);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < deadline) {
+    bool accepted = false;
+    const auto ended = [&] {
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = -1; // it died
-            return false;
+            return true;
         }
         jack_status_t jackStatus{};
         jack_client_t* probe =
             jack_client_open("qst-probe", jack_options_t(JackNoStartServer | JackServerName),
                              &jackStatus, m_name.c_str());
-        if (probe) {
+        if (probe)
             jack_client_close(probe);
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+        accepted = probe != nullptr;
+        return accepted;
+    };
+    return WaitUntil(ended) && accepted;
 }
 
 void JackTestServer::Stop() {
@@ -175,15 +178,9 @@ void JackTestServer::Stop() {
         return;
     }
     kill(m_pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (waitpid(m_pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WaitUntil([this] { return waitpid(m_pid, nullptr, WNOHANG) != 0; })) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
     }
     m_pid = -1;
     ReleaseSlot();
