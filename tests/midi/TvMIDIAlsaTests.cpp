@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "TvMIDITestListener.h"
+#include "common/WaitUntil.h"
 #include "midi/ITvMIDIInPort.h"
 #include "midi/ITvMIDIOutPort.h"
 
@@ -133,8 +134,9 @@ public:
     TvStatus OnShortMessage(ITvMIDIInPort* port, const std::uint8_t* bytes) override {
         const int call = ++calls;
         if (call == 1) {
-            for (int i = 0; i < 500 && !allSent; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            WaitUntil([this] { return allSent.load(); });
+            // A margin for the last events to reach this client's queue, so that the input
+            // thread finds the rest there at once (the test holds without it, less sharply).
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } else if (call == 2) {
             delete *system;
@@ -155,6 +157,7 @@ TEST_F(TvMIDIAlsaSequencer, ListenerMayCloseTheSystemInsideItsCall) {
     }
     listener.allSent = true;
     ASSERT_TRUE(listener.WaitShorts(2));
+    // A time in which the 18 events left would be delivered, were they.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // Nothing is delivered once the system is closed, and the port still goes quietly.
     EXPECT_EQ(listener.calls.load(), 2);
@@ -171,7 +174,7 @@ TEST_F(TvMIDIAlsaSequencer, LongMessagesArePacedAndAPeerThatWentAwayFailsTheSend
         EXPECT_EQ(out->SendLong(dump.data(), 181), kTvOK);
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(122));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    ASSERT_TRUE(m_peerListener.WaitSysExBytes(1)) << "the dump is on its way";
     const auto ping = TvMIDITestSysEx(6);
     EXPECT_EQ(out->SendLong(ping.data(), 6), kTvMIDIOutputBusy);
     first.join();
@@ -368,12 +371,15 @@ TEST_F(TvMIDIAlsaSequencer, PortsAreNamedClientColonPortInPortOrder) {
     std::unique_ptr<ITvMIDIInPort> in(m_program->CreateInputPort(TvStringEx("Multi Box:Port B")));
     ASSERT_NE(in, nullptr);
     ASSERT_EQ(in->Open(&listener), kTvOK);
-    const std::uint8_t fromA[] = {0xB0, 0x01, 0x01}, fromB[] = {0xB0, 0x02, 0x02};
+    const std::uint8_t fromA[] = {0xB0, 0x01, 0x01}, fromB[] = {0xB0, 0x02, 0x02},
+                       laterFromB[] = {0xB0, 0x02, 0x03};
     ASSERT_EQ(first->SendShort(fromA), kTvOK);
     ASSERT_EQ(second->SendShort(fromB), kTvOK);
-    ASSERT_TRUE(listener.WaitShorts(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(listener.Shorts(), (std::vector<TvMIDITestListener::Bytes>{{0xB0, 0x02, 0x02, 0}}));
+    ASSERT_EQ(second->SendShort(laterFromB), kTvOK);
+    // Events of one client arrive in order: A's, sent first, would be among these two.
+    ASSERT_TRUE(listener.WaitShorts(2));
+    EXPECT_EQ(listener.Shorts(), (std::vector<TvMIDITestListener::Bytes>{{0xB0, 0x02, 0x02, 0},
+                                                                         {0xB0, 0x02, 0x03, 0}}));
 }
 
 TEST_F(TvMIDIAlsaSequencer, AClientThatAppearsWhileRunningIsListedAndReachable) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/WaitUntil.h"
 #include "common/jack/JackTestServer.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 #include "midi/loopback/TvMIDISys_Loopback.h"
@@ -221,10 +222,11 @@ public:
                             : sent == kSettingsRequest ? Dump(0x2A)
                                                        : Bytes{};
         if (!reply.empty()) {
-            TvStatus status;
-            while ((status = m_out->SendLong(reply.data(), static_cast<std::uint32_t>(
-                                                               reply.size()))) == kTvMIDIOutputBusy)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            TvStatus status = kTvMIDIOutputBusy;
+            WaitUntil([&] {
+                status = m_out->SendLong(reply.data(), static_cast<std::uint32_t>(reply.size()));
+                return status != kTvMIDIOutputBusy;
+            });
             EXPECT_EQ(status, kTvOK);
         }
         return kTvOK;
@@ -264,8 +266,7 @@ TEST(JackDeviceIO, DiscoversAndReceivesAWholeDump) {
         EXPECT_EQ(io.GetSelectedRecord(record).identity, 0x00110002u);
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(io.SendSysEx(kSettingsRequest.data(), 8, 5000), kTvOK);
-        for (int wait = 0; wait < 500 && log.Count() < 3; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitUntil([&] { return log.Count() >= 3; });
         std::lock_guard lock(log.mutex);
         ASSERT_EQ(log.dumps.size(), 3u);
         for (const auto& d : log.dumps)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/WaitUntil.h"
 #include "common/jack/JackTestServer.h"
 #include "midi/ITvMIDIInPort.h"
 #include "midi/ITvMIDIInputCallback.h"
@@ -73,11 +74,7 @@ public:
 private:
     TvStatus OnSysExData(ITvMIDIInPort*, const std::uint8_t* bytes, std::uint32_t length) override {
         // Retried like the device I/O does while the previous message is on its way.
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            if (m_echoOut->SendLong(bytes, length) != kTvMIDIOutputBusy)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitUntil([&] { return m_echoOut->SendLong(bytes, length) != kTvMIDIOutputBusy; });
         return kTvOK;
     }
     TvStatus OnShortMessage(ITvMIDIInPort*, const std::uint8_t* bytes) override {

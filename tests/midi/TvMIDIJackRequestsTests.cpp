@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "common/WaitUntil.h"
 #include "midi/jack/TvMIDIJackRequests.h"
 
 namespace {
@@ -52,9 +53,7 @@ TEST(TvMIDIJackRequests, AnUnansweredRequestFreezesThemAndMayFinishAfterTheOwner
     }
     // The server answers late: the request ends on its abandoned thread.
     release->set_value();
-    for (int i = 0; i < 500 && !*finished; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_TRUE(*finished);
+    EXPECT_TRUE(WaitUntil([&] { return finished->load(); }));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "TvMIDIEchoRigs.h"
 #include "TvMIDITestListener.h"
+#include "common/WaitUntil.h"
 #include "support/TvStringEx.h"
 
 // Two JACK clients of this process exchange events through the server's shared memory, handed
@@ -43,11 +44,10 @@ protected:
     // Retried while busy, as the device I/O does.
     TvStatus SendLong(const std::vector<std::uint8_t>& bytes) {
         TvStatus status = kTvMIDIOutputBusy;
-        for (int i = 0; i < 500 && status == kTvMIDIOutputBusy; ++i) {
+        WaitUntil([&] {
             status = m_out->SendLong(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-            if (status == kTvMIDIOutputBusy)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return status != kTvMIDIOutputBusy;
+        });
         return status;
     }
 
@@ -85,6 +85,7 @@ TEST_P(TvMIDIPortThreads, SendersOnTwoThreadsLoseNothing) {
         for (int i = 0; i < kShorts; ++i) {
             const std::uint8_t cc[] = {0xB0, static_cast<std::uint8_t>(i), 0x40};
             EXPECT_EQ(m_out->SendShort(cc), kTvOK);
+            // Paced, so the short messages fall among the dumps rather than before them.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
@@ -120,6 +121,7 @@ TEST_P(TvMIDIPortThreads, ClosedPortGetsNoCallWhileInputStreams) {
         for (std::uint8_t i = 0; !done; i = (i + 1) & 0x7F) {
             const std::uint8_t note[] = {0x90, i, 0x40};
             (void)m_out->SendShort(note);
+            // A steady stream, not a flood that fills the port's buffers.
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     });
@@ -127,9 +129,12 @@ TEST_P(TvMIDIPortThreads, ClosedPortGetsNoCallWhileInputStreams) {
         listener.closed = false;
         EXPECT_EQ(m_in->Open(&listener), kTvOK);
         EXPECT_EQ(m_in->Start(), kTvOK);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        const std::size_t before = listener.Shorts().size();
+        EXPECT_TRUE(WaitUntil([&] { return listener.Shorts().size() > before; }))
+            << "input flows while the port is open";
         EXPECT_EQ(m_in->Close(), kTvOK); // always closed before the listener goes
         listener.closed = true;
+        // Time for a call that comes after Close to show.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     done = true;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "TvMIDITestListener.h"
+#include "common/WaitUntil.h"
 #include "common/jack/JackTestServer.h"
 #include "midi/ITvMIDIInPort.h"
 #include "midi/ITvMIDIOutPort.h"
@@ -27,17 +28,16 @@ bool Freeze(pid_t server) {
     if (kill(server, SIGSTOP) != 0)
         return false;
     const std::string stat = "/proc/" + std::to_string(server) + "/stat";
-    for (int i = 0; i < 500; ++i) {
+    const bool stopped = WaitUntil([&] {
         std::ifstream in(stat);
         std::string pid, name, state;
         in >> pid >> name >> state; // the server's name has no blank
-        if (state == "T") {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+        return state == "T";
+    });
+    // Nothing tells when a cycle woken just before the stop has ended in our process; the
+    // client's real-time thread ends it within a period (5 ms), this is ten times that.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return stopped;
 }
 
 bool Lists(TvArray<TvStringEx>& names, const std::string& name) {
@@ -76,10 +76,7 @@ TEST(TvMIDISysJACKServerGone, PortsFailAndEverythingLetsGo) {
     server.Stop();
     const std::uint8_t cc[] = {0xB0, 0x07, 0x64};
     TvStatus status = kTvOK;
-    for (int i = 0; i < 300 && status == kTvOK; ++i) { // until libjack notices
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        status = out->SendShort(cc);
-    }
+    WaitUntil([&] { return (status = out->SendShort(cc)) != kTvOK; }); // until libjack notices
     // Said as what happened, so the user hears of the server and not of the controller.
     EXPECT_EQ(status, kTvMIDIErrServerGone);
     EXPECT_EQ(program->Health(), kTvMIDIErrServerGone);
@@ -112,10 +109,7 @@ TEST(TvMIDISysJACKServerFrozen, SendsFailAfterTheStallLimitAndEveryObjectLetsGo)
     // Busy while the message waits for a cycle, then a failure once the server is overdue.
     const auto ping = TvMIDITestSysEx(6);
     TvStatus status = kTvOK;
-    for (int i = 0; i < 500 && TvSucceeded(status); ++i) {
-        status = out->SendLong(ping.data(), 6);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitUntil([&] { return TvFailed(status = out->SendLong(ping.data(), 6)); });
     EXPECT_EQ(status, kTvMIDIErrServerNotResponding);
     EXPECT_EQ(program->Health(), kTvMIDIErrServerNotResponding);
     // Ports and systems go without asking the frozen server (which would never answer).
@@ -207,7 +201,7 @@ TEST_F(TvMIDISysJACK, LongMessagesTravelInPiecesAndOversizeIsRefused) {
 TEST_F(TvMIDISysJACK, BusyWhileTheLastLongMessageIsStillOnItsWay) {
     // Another sender's message is within its wire time (3000 bytes: 2 s).
     std::thread first([&] { EXPECT_EQ(SendLong(TvMIDITestSysEx(3000)), kTvOK); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(m_deviceListener.WaitSysExBytes(1)) << "the first message is on its way";
     EXPECT_EQ(SendLong(TvMIDITestSysEx(6)), kTvMIDIOutputBusy);
     first.join();
     EXPECT_EQ(SendLong(TvMIDITestSysEx(6)), kTvOK);
@@ -215,7 +209,7 @@ TEST_F(TvMIDISysJACK, BusyWhileTheLastLongMessageIsStillOnItsWay) {
     // The server stalls: the process callback cannot take the message out of the ring.
     const pid_t server = JackTestServer::Shared().Pid();
     ASSERT_GT(server, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(m_deviceListener.WaitSysExBytes(3000 + 6)) << "the ring is empty again";
     ASSERT_TRUE(Freeze(server));
     EXPECT_EQ(SendLong(TvMIDITestSysEx(6)), kTvOK);
     EXPECT_EQ(SendLong(TvMIDITestSysEx(6)), kTvMIDIOutputBusy);
@@ -223,10 +217,7 @@ TEST_F(TvMIDISysJACK, BusyWhileTheLastLongMessageIsStillOnItsWay) {
     EXPECT_EQ(m_out->SendShort(cc), kTvOK); // short messages are not held up
     ASSERT_EQ(kill(server, SIGCONT), 0);
     TvStatus status = kTvMIDIOutputBusy;
-    for (int i = 0; i < 200 && status == kTvMIDIOutputBusy; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        status = SendLong(TvMIDITestSysEx(6));
-    }
+    WaitUntil([&] { return (status = SendLong(TvMIDITestSysEx(6))) != kTvMIDIOutputBusy; });
     EXPECT_EQ(status, kTvOK); // what was queued during the stall may be lost to the xrun
 }
 

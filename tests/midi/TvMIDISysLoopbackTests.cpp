@@ -209,7 +209,10 @@ TEST(TvMIDISysLoopbackTeardown, ListenerMayReleaseItsPortOrTheSystem) {
         const std::uint8_t notes[] = {0x90, 0x40, 0x7F, 0x80, 0x40, 0x00};
         ASSERT_EQ(system->Inject(kPair, notes, sizeof notes), kTvOK);
         ASSERT_TRUE(listener.WaitShorts(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (destroySystem) // gone, and with it what tells when its delivery is over
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // time for a wrong call
+        else
+            EXPECT_TRUE(system->WaitIdle(TvMIDITestListener::kPatienceMs));
         EXPECT_EQ(listener.Shorts().size(), 1u);
         if (destroySystem) {
             delete other; // outlives its system: fails quietly

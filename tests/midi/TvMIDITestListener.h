@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/WaitUntil.h"
 #include "midi/ITvMIDIInputCallback.h"
 
 class TvMIDITestListener : public ITvMIDIInputCallback {
 public:
     using Bytes = std::vector<std::uint8_t>;
+    static constexpr int kPatienceMs = static_cast<int>(kTestPatience.count());
 
     TvStatus OnSysExData(ITvMIDIInPort*, const std::uint8_t* bytes, std::uint32_t length) override {
         std::function<void(const Bytes&)> hook;
@@ -47,13 +49,13 @@ public:
     }
 
     // Waits until at least `bytes` System Exclusive bytes arrived.
-    bool WaitSysExBytes(std::size_t bytes, int timeoutMs = 3000) {
+    bool WaitSysExBytes(std::size_t bytes, int timeoutMs = kPatienceMs) {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                   [&] { return m_sysex.size() >= bytes; });
     }
 
-    bool WaitShorts(std::size_t count, int timeoutMs = 3000) {
+    bool WaitShorts(std::size_t count, int timeoutMs = kPatienceMs) {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                   [&] { return m_shorts.size() >= count; });
