@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/PrivateRuntimeFolder.h"
+#include "common/WaitUntil.h"
 #include "support/TvApp.h"
 #include "support/TvExternalApp.h"
 #include "support/TvExternalAppRegistry.h"
@@ -251,8 +252,7 @@ TEST_F(TvAppProcesses, TheFamilySemaphoresDecideAndTheWatcherTakesOverWhenTheyAr
         (void)!write(up, &letter, 1);
         char c = 0;
         (void)!read(down, &c, 1); // the holder has gone
-        for (int i = 0; i < 500 && !(registry.heldSecond && registry.heldFirst); ++i)
-            Sleep(10);
+        WaitUntil([&] { return registry.heldSecond && registry.heldFirst; });
         letter = registry.heldSecond && registry.heldFirst ? 'o' : 'x';
         (void)!write(up, &letter, 1);
         TvApp::DetachRegistry(registry, false);

@@ -7,14 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/PrivateRuntimeFolder.h"
+#include "common/ThreadProbe.h"
+#include "common/WaitUntil.h"
 #include "support/TvCriticalSection.h"
 #include "support/TvCriticalSectionLock.h"
 #include "support/TvEvent.h"
@@ -31,11 +35,9 @@ long ElapsedMs(Clock::time_point since) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-// Polls a condition that another thread makes true, for at most two seconds.
+// Polls a condition that another thread makes true.
 template <class Pred> bool Eventually(Pred pred) {
-    for (int i = 0; i < 400 && !pred(); ++i)
-        Sleep(5);
-    return pred();
+    return WaitUntil(pred);
 }
 
 // The names in a folder ("." and ".." left out).
@@ -118,17 +120,26 @@ TEST(TvEvent, AutoResetSetReleasesOneWaiterManualReleasesAll) {
         TvEvent event;
         ASSERT_TRUE(event.Create(false, autoReset));
         std::atomic<int> released{0};
+        std::mutex mutex;
+        std::vector<pid_t> ids;
         std::vector<std::thread> waiters;
         for (int i = 0; i < 3; ++i)
             waiters.emplace_back([&] {
+                {
+                    std::lock_guard lock(mutex);
+                    ids.push_back(CurrentThreadId());
+                }
                 if (event.Wait(kTvWaitInfinite))
                     ++released;
             });
-        Sleep(30); // let the waiters block
+        EXPECT_TRUE(Eventually([&] {
+            std::lock_guard lock(mutex);
+            return ids.size() == 3 && std::all_of(ids.begin(), ids.end(), IsThreadAsleep);
+        })) << "the waiters block";
         event.Set();
         const int expected = autoReset ? 1 : 3;
         EXPECT_TRUE(Eventually([&] { return released == expected; }));
-        Sleep(30);
+        Sleep(30); // time in which a second waiter would wrongly come through
         EXPECT_EQ(released, expected);
         if (autoReset) {
             // Sets do not add up while the event is still signalled: one at a time.
@@ -162,8 +173,9 @@ TEST(TvSemaphore, ReleaseFromAnotherThreadWakesAWaiter) {
     TvSemaphore sem;
     ASSERT_TRUE(sem.Create(1, nullptr));
     ASSERT_TRUE(sem.Wait(0));
+    const pid_t waiter = CurrentThreadId();
     std::thread releaser([&] {
-        Sleep(20);
+        EXPECT_TRUE(Eventually([&] { return IsThreadAsleep(waiter); })) << "the waiter blocks";
         sem.Release();
     });
     EXPECT_TRUE(sem.Wait(kTvWaitInfinite));
@@ -408,9 +420,16 @@ TEST_F(ThreadManagerTest, RemoveForgetsWithoutWaiting) {
 
 TEST_F(ThreadManagerTest, ShutdownCollectsFinishedAndKillsRunning) {
     std::uint32_t done = 0, blocked = 0;
-    ASSERT_EQ(m_manager.StartThread(ReturnParameter, 1, &done), kTvOK);
+    std::atomic<pid_t> doneThread{0};
+    ASSERT_EQ(m_manager.StartThread(
+                  [&] {
+                      doneThread = CurrentThreadId();
+                      return TvStatus{1};
+                  },
+                  &done),
+              kTvOK);
     ASSERT_EQ(StartGateThread(0, &blocked), kTvOK);
-    Sleep(20);
+    EXPECT_TRUE(Eventually([&] { return doneThread != 0 && HasThreadEnded(doneThread); }));
     m_manager.Shutdown();
     EXPECT_EQ(m_manager.WaitThread(done, 0), kTvErrThreadNotFound);
     EXPECT_EQ(m_manager.WaitThread(blocked, 0), kTvErrThreadNotFound);

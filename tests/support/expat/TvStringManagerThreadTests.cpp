@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/TempFolder.h"
+#include "common/WaitUntil.h"
 #include "support/TvFourCC.h"
 #include "support/expat/TvXMLParserExpat.h"
 
@@ -29,6 +30,7 @@ TEST(TvStringManagerThreads, LookupsDuringLoadSeeOneTextOrTheOther) {
     TvStringManager manager;
     std::atomic<bool> stop{false};
     std::atomic<int> bad{0};
+    std::atomic<int> loaded{0};
     std::vector<std::thread> readers;
     for (int i = 0; i < 3; ++i) {
         readers.emplace_back([&] {
@@ -39,13 +41,14 @@ TEST(TvStringManagerThreads, LookupsDuringLoadSeeOneTextOrTheOther) {
                     manager.GetString(TvFourCC("DIAL"), TvFourCC("SAVe"), "built in").View());
                 if ((a != "built in" && a != "loaded") || (b != "built in" && b != "loaded"))
                     ++bad;
+                loaded += a == "loaded";
             }
         });
     }
     EXPECT_EQ(manager.AddFile(TvStringEx(file.c_str())), kTvOK);
     EXPECT_EQ(manager.Load(), kTvOK);
     TvStringManager::SetCurrent(&manager);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(WaitUntil([&] { return loaded.load() >= 100; })) << "the readers see the change";
     stop = true;
     for (auto& t : readers)
         t.join();

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "common/PrivateXServer.h"
+#include "common/WaitUntil.h"
 
 namespace {
 
@@ -60,15 +61,12 @@ protected:
 
     // What the recorder was given, once it ran (it is started in the background).
     static std::string Opened() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
+        std::string line;
+        const bool ran = WaitUntil([&] {
             std::ifstream in(s_home + "/opened");
-            std::string line;
-            if (std::getline(in, line))
-                return line;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return "(nothing)";
+            return static_cast<bool>(std::getline(in, line));
+        });
+        return ran ? line : "(nothing)";
     }
     static std::string Document(const char* name) {
         const std::string path = s_home + "/" + name;
