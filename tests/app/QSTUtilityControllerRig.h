@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/QSTUtilityAppEvents.h"
+#include "common/WaitUntil.h"
 #include "device/IQSTUtilityConnectionListener.h"
 #include "device/QSTSysEx.h"
 #include "device/QSTUtilityMIDIController.h"
@@ -147,7 +148,9 @@ public:
     QSTUtilityDeviceSimulator& Simulator() { return m_simulator; }
     QSTUtilitySimulatorLoopback& Link() { return *m_link; }
     TvMIDISys_Loopback& Loopback() { return *m_loopback; }
-    bool Settle() { return m_loopback->WaitIdle(2000); }
+    bool Settle() {
+        return m_loopback->WaitIdle(static_cast<std::uint32_t>(kTestPatience.count()));
+    }
 
     // The messages the simulator received with a given function byte (identity requests have
     // none: use CountIdentityRequests).

@@ -86,6 +86,7 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
         for (std::size_t i = 0; !stop.load(); ++i) {
             const Bytes& dump = dumps[i % 2];
             rig.Loopback().Inject(port, dump.data(), static_cast<std::uint32_t>(dump.size()));
+            // Paces the flood: a dump a millisecond, as fast as a controller could send them.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
@@ -102,6 +103,7 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     });
     std::thread notices([&] {
         for (int i = 0; i < 6 && !stop.load(); ++i) {
+            // Spreads the plug notices over the writing below, so they meet it at any point.
             std::this_thread::sleep_for(std::chrono::milliseconds(120));
             usb->Notify(i % 2 == 0 ? kTvUSBDeviceRemoval : kTvUSBDeviceArrival, 0x0E41, 0x5056);
         }

@@ -13,6 +13,7 @@
 #include "app/IQSTUtilityEditorView.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilityAppShell.h"
+#include "common/WaitUntil.h"
 #include "device/ControlMessages.h"
 
 namespace {
@@ -61,14 +62,13 @@ protected:
         shell.DrainEvents();
     }
 
-    // Drains until the view has seen `count` messages or a second has passed.
+    // Drains until the view has seen `count` messages.
     bool WaitForSeen(std::size_t count) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (window.view.seen.size() < count && std::chrono::steady_clock::now() < end) {
-            (void)rig.Settle();
-            shell.DrainEvents();
-        }
-        return window.view.seen.size() >= count;
+        return WaitUntil([&] { return window.view.seen.size() >= count; }, kTestPatience,
+                         [&] {
+                             (void)rig.Settle();
+                             shell.DrainEvents();
+                         });
     }
 
     ControllerRig rig{kModelDravik};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/TvUSBDeviceNotify.h"
+#include "common/WaitUntil.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ public:
     explicit FakeMonitor(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
 
     TvStatus Open() override {
-        // Slow on purpose: Start must not return before this.
+        // Slow on purpose, so that a Start that returned before this would be seen.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::lock_guard lock(m_shared->mutex);
         ++m_shared->opens;
@@ -162,8 +163,7 @@ TEST_F(TvUSBDeviceNotifyThreadTest, HandlerInterface) {
     } handler;
     ASSERT_EQ(m_notify.Start(handler), kTvOK);
     Inject(kTvUSBDeviceRemoval, 0x0E41, 0x5055);
-    for (int i = 0; i < 1000 && handler.calls == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(WaitUntil([&] { return handler.calls > 0; }));
     m_notify.Stop();
     EXPECT_EQ(handler.calls, 1);
 }

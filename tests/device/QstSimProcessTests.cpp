@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "common/QstSimProcess.h"
+#include "common/WaitUntil.h"
 #include "common/jack/JackTestServer.h"
 #include "device/ControlMessages.h"
 #include "device/ControllerModel.h"
@@ -83,7 +84,7 @@ TEST(QstSimProcess, AnswersIdentityAndSettingsRequestsOverJack) {
         std::vector<std::string> args = {"--midi=jack", "--jack-server=" + server.Name()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         ASSERT_TRUE(sim.Start(args));
-        const auto ready = sim.ReadLine(std::chrono::seconds(10));
+        const auto ready = sim.ReadLine(kTestPatience);
         ASSERT_TRUE(ready) << "qst-sim printed no ready line";
         const std::string portBase = c.model == kModelDravik ? "Dravik:Dravik" : "Pellor:Pellor";
         EXPECT_NE(ready->find(portBase + " MIDI 1 out"), std::string::npos) << *ready;
@@ -106,7 +107,7 @@ TEST(QstSimProcess, AnswersIdentityAndSettingsRequestsOverJack) {
 
             const auto request = BuildSettingsRequest(c.model);
             ASSERT_EQ(io.SendSysEx(request.data(), request.size(), 5000), kTvOK);
-            const auto dump = waiter.Wait(std::chrono::seconds(5));
+            const auto dump = waiter.Wait(kTestPatience);
             ASSERT_TRUE(dump) << "no dump";
             EXPECT_EQ(dump->size(),
                       c.model == kModelDravik ? kDravikDumpLength : kPellorDumpLength);
@@ -176,9 +177,8 @@ TEST(QstSimProcess, PressesAControlFromItsStandardInput) {
         for (std::uint8_t control : {std::uint8_t{6}, std::uint8_t{11}}) {
             SCOPED_TRACE(control);
             ASSERT_TRUE(sim.WriteLine("press " + std::to_string(control)));
-            EXPECT_EQ(sim.ReadLine(std::chrono::seconds(5)),
-                      "qst-sim: pressed " + std::to_string(control));
-            const auto message = waiter.Wait(++count, std::chrono::seconds(5));
+            EXPECT_EQ(sim.ReadLine(kTestPatience), "qst-sim: pressed " + std::to_string(control));
+            const auto message = waiter.Wait(++count, kTestPatience);
             ASSERT_TRUE(message);
             EXPECT_EQ(*message, ControlPressMessage(records[control]));
         }
@@ -210,12 +210,12 @@ TEST(QstSimProcess, HoldsItsDumpUntilReleased) {
         ASSERT_EQ(io.Discover(1000), kTvOK) << "identity requests are answered at once";
         const auto request = BuildSettingsRequest(kModelDravik);
         ASSERT_EQ(io.SendSysEx(request.data(), request.size(), 5000), kTvOK);
-        EXPECT_EQ(sim.ReadLine(std::chrono::seconds(10)), "qst-sim: settings requested");
+        EXPECT_EQ(sim.ReadLine(kTestPatience), "qst-sim: settings requested");
         // Held: a dump sent anyway would be here well within this time.
         EXPECT_FALSE(waiter.Wait(std::chrono::milliseconds(300)));
         ASSERT_TRUE(sim.WriteLine("release"));
-        EXPECT_EQ(sim.ReadLine(std::chrono::seconds(10)), "qst-sim: released");
-        const auto dump = waiter.Wait(std::chrono::seconds(10));
+        EXPECT_EQ(sim.ReadLine(kTestPatience), "qst-sim: released");
+        const auto dump = waiter.Wait(kTestPatience);
         ASSERT_TRUE(dump) << "no dump after the release";
         EXPECT_EQ(dump->size(), kDravikDumpLength);
         (void)io.ClosePorts();
@@ -255,8 +255,7 @@ TEST(QstSimProcess, EndsWithAMessageWhenItsJackServerGoesAway) {
     ASSERT_TRUE(sim.Start({"--midi=jack", "--jack-server=" + server.Name(), "dravik"}, true));
     // Its error output comes too: skip what a sanitizer or the MIDI library may print.
     auto lineWith = [&](const std::string& text) {
-        for (auto line = sim.ReadLine(std::chrono::seconds(10)); line;
-             line = sim.ReadLine(std::chrono::seconds(10)))
+        for (auto line = sim.ReadLine(kTestPatience); line; line = sim.ReadLine(kTestPatience))
             if (line->find(text) != std::string::npos)
                 return true;
         return false;
@@ -264,7 +263,7 @@ TEST(QstSimProcess, EndsWithAMessageWhenItsJackServerGoesAway) {
     ASSERT_TRUE(lineWith(" ready: "));
     server.Stop();
     EXPECT_TRUE(lineWith("qst-sim: the JACK server went away"));
-    EXPECT_EQ(sim.WaitExit(std::chrono::seconds(10)), 1);
+    EXPECT_EQ(sim.WaitExit(kTestPatience), 1);
 }
 
 TEST(QstSimProcess, SilentControllerAnswersNothing) {
@@ -273,7 +272,7 @@ TEST(QstSimProcess, SilentControllerAnswersNothing) {
         GTEST_SKIP() << "no JACK server for the test: " << server.Problem();
     QstSimProcess sim;
     ASSERT_TRUE(sim.Start({"--jack-server=" + server.Name(), "--silent", "dravik"}));
-    ASSERT_TRUE(sim.ReadLine(std::chrono::seconds(10)));
+    ASSERT_TRUE(sim.ReadLine(kTestPatience));
     TvMIDISys_JACK* system = nullptr;
     ASSERT_EQ(TvMIDISys_JACK::Create(server.Name(), kTvMIDIJackClientName, &system), kTvOK);
     ITvMIDIOutPort* out = system->CreateOutputPort("Dravik:Dravik MIDI 1 in");
