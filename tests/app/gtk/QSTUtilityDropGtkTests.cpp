@@ -29,6 +29,7 @@
 #include "common/PrivateXServer.h"
 #include "common/StuckFileSystem.h"
 #include "common/TempFolder.h"
+#include "common/WaitUntil.h"
 #include "common/WindowOnScreen.h"
 
 namespace {
@@ -64,11 +65,13 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-bool WaitFor(const std::function<bool()>& done, int seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return done();
+bool WaitFor(const std::function<bool()>& done) {
+    return WaitUntil(done);
+}
+
+// A time in which a reaction that must not come (a question, a load) would show.
+void GiveTimeForAMistake() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
 // A child process; stdout goes to a pipe of ours when asked, else with stderr to a log file.
@@ -96,12 +99,11 @@ public:
             m_out = fds[0];
         }
     }
-    // Sends sig and waits for the end; false when it has not ended within the seconds.
-    bool EndsOn(int sig, int seconds) {
+    // Sends sig and waits for the end; false when it has not ended in the test's patience.
+    bool EndsOn(int sig) {
         kill(m_pid, sig);
         bool ended = false;
-        WaitFor([&] { return ended || (ended = waitpid(m_pid, nullptr, WNOHANG) == m_pid); },
-                seconds);
+        WaitFor([&] { return ended || (ended = waitpid(m_pid, nullptr, WNOHANG) == m_pid); });
         if (ended)
             m_pid = -1;
         return ended;
@@ -114,7 +116,7 @@ public:
             auto reaped = [&] {
                 return ended || (ended = waitpid(m_pid, nullptr, WNOHANG) == m_pid);
             };
-            if (!WaitFor(reaped, 3)) {
+            if (!WaitUntil(reaped, std::chrono::seconds(5))) {
                 kill(m_pid, SIGKILL);
                 waitpid(m_pid, nullptr, 0);
             }
@@ -126,8 +128,8 @@ public:
     Child& operator=(const Child&) = delete;
 
     // Reads output lines until one starts with prefix; false after the timeout or at the end.
-    bool ReadUntil(const std::string& prefix, int timeoutMs = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool ReadUntil(const std::string& prefix) {
+        const auto end = std::chrono::steady_clock::now() + kTestPatience;
         while (std::chrono::steady_clock::now() < end) {
             for (std::size_t nl; (nl = m_pending.find('\n')) != std::string::npos;) {
                 m_lines.push_back(m_pending.substr(0, nl));
@@ -222,6 +224,8 @@ protected:
         Child source(argv, Path("source.log"), true);
         EXPECT_TRUE(source.ReadUntil("ready"));
         EXPECT_TRUE(WaitFor([] { return HasWindow("qst-test-drag-source"); }));
+        // Paced as a hand drags: the pauses let each client see the press and the motion
+        // before the next step, and the last lets the editor answer over the drop point.
         std::string moves = "xdotool mousemove " + std::to_string(kSourceX + 80) + " " +
                             std::to_string(kSourceY + 50) + " sleep 0.3 mousedown 1 sleep 0.2";
         for (int step = 1; step <= 8; ++step) {
@@ -291,7 +295,7 @@ TEST_F(DropOnEditorTest, ADropWhileTheQuestionIsOpenIsRefused) {
     Answer(1);
     ASSERT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - base.qst"; }))
         << EditorTitle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    GiveTimeForAMistake();
     EXPECT_FALSE(QuestionShown()) << "no second question follows";
     EXPECT_EQ(EditorTitle(), std::string(kTitle) + " - base.qst");
 }
@@ -300,7 +304,7 @@ TEST_F(DropOnEditorTest, ATextFileIsRefused) {
     const std::vector<std::string> seen = DragFiles({"notes.txt"});
     EXPECT_FALSE(ShowedCopy(seen)) << "no copy action over the window";
     EXPECT_EQ(seen.back(), "end 0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    GiveTimeForAMistake();
     EXPECT_FALSE(QuestionShown()) << "nothing happens";
     EXPECT_EQ(EditorTitle(), std::string(kTitle) + " - Untitled.qst*");
 }
@@ -310,7 +314,7 @@ TEST_F(DropOnEditorTest, TwoPatchFilesOpenTheFirstOnly) {
     DragFiles({"other.qst", "third.qst"});
     EXPECT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - other.qst"; }))
         << EditorTitle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    GiveTimeForAMistake();
     EXPECT_FALSE(QuestionShown()) << "a clean document is left without asking";
     EXPECT_EQ(EditorTitle(), std::string(kTitle) + " - other.qst") << "the second file stays shut";
 }
@@ -329,7 +333,7 @@ TEST_F(DropOnEditorTest, AnUnsavedEditMakesTheDropAskFirst) {
     ASSERT_TRUE(WaitFor(QuestionShown));
     Answer(2);
     ASSERT_TRUE(WaitFor([] { return !QuestionShown(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    GiveTimeForAMistake();
     EXPECT_EQ(EditorTitle(), std::string(kTitle) + " - base.qst*") << "Cancel keeps the edit";
 
     DragFiles({"other.qst"});
@@ -354,7 +358,7 @@ TEST_F(DropOnEditorTest, AFileThatNeverAnswersIsRefusedInTimeAndTheEditorStillEn
     ASSERT_TRUE(WaitFor(QuestionShown));
     Answer(1);
     ASSERT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - base.qst"; }));
-    EXPECT_TRUE(editor->EndsOn(SIGTERM, 10)) << "a stop signal ends the editor";
+    EXPECT_TRUE(editor->EndsOn(SIGTERM)) << "a stop signal ends the editor";
 }
 
 } // namespace

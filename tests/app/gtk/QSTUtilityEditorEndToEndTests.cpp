@@ -35,6 +35,7 @@
 #include "common/QstSimProcess.h"
 #include "common/TempFolder.h"
 #include "common/UmockdevRunner.h"
+#include "common/WaitUntil.h"
 #include "common/WindowOnScreen.h"
 #include "common/jack/JackTestServer.h"
 #include "device/QSTSysEx.h"
@@ -64,29 +65,21 @@ constexpr auto kLongWait = std::chrono::seconds(20);
 // ---- Waiting ---------------------------------------------------------------------------------
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = kLongWait) {
-    const auto end = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitUntil(done, timeout);
 }
 
 // Waits until value() has not changed for `quiet`, and returns it: how a test sees that no
 // more messages follow.
 template <class T> T Settled(const std::function<T()>& value, std::chrono::milliseconds quiet) {
     T last = value();
-    auto since = Clock::now();
-    const auto end = Clock::now() + kLongWait;
-    while (Clock::now() - since < quiet && Clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        T now = value();
-        if (now != last) {
-            last = now;
-            since = Clock::now();
-        }
-    }
+    (void)WaitUntilQuiet(
+        [&] {
+            T now = value();
+            const bool changed = now != last;
+            last = std::move(now);
+            return changed;
+        },
+        quiet, kLongWait);
     return last;
 }
 
@@ -239,10 +232,7 @@ public:
         if (m_pid <= 0)
             return;
         kill(m_pid, SIGTERM);
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        while (waitpid(m_pid, nullptr, WNOHANG) == 0 && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+        if (!WaitFor([this] { return waitpid(m_pid, nullptr, WNOHANG) != 0; })) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
         }

@@ -21,6 +21,7 @@
 #include "app/gtk/QSTUtilityMenuBarGtk.h"
 #include "common/GtkDialogDriver.h"
 #include "common/PrivateXServer.h"
+#include "common/WaitUntil.h"
 #include "support/TvDialogBackend.h"
 #include "support/TvFourCC.h"
 #include "support/gtk/TvDialogBackendGtk.h"
@@ -73,12 +74,12 @@ public:
     int asked = 0;
 };
 
-// Runs the main loop until done() or 10 s passed.
+// Runs the main loop until done(), or until the test's patience ran out.
 bool RunUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        g_main_context_iteration(nullptr, FALSE) || (g_usleep(1000), true);
-    return done();
+    return WaitUntil(done, kTestPatience, [] {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(1000);
+    });
 }
 
 GtkWidget* FindMessageDialog() {

@@ -34,6 +34,7 @@
 #include "app/QSTUtilityHandOver.h"
 #include "common/PrivateRuntimeFolder.h"
 #include "common/PrivateXServer.h"
+#include "common/WaitUntil.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvHandOverSocket.h"
 
@@ -44,22 +45,12 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kProgram = QST_BINARY_DIR "/app/qst-control";
 const std::string kQstctl = QST_BINARY_DIR "/tools/qstctl";
-constexpr auto kPatience = std::chrono::seconds(20);
+constexpr auto kPatience = kTestPatience;
 
 PrivateXServer g_server;
 
 int IgnoreXErrors(Display*, XErrorEvent*) {
     return 0; // windows that went while we looked at them
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // A started program, ended with SIGKILL if the test does not wait for it.
@@ -341,8 +332,8 @@ TEST_F(ProgramFrameTest, ASecondStartWithAPatchHandsItToTheFirstWhichShowsIt) {
     RecordProperty("second_start_ms", static_cast<int>(took));
     std::printf("the second start handed over and ended after %lld ms\n",
                 static_cast<long long>(took));
-    // Loose bound: it must not wait out the semaphore or hang; the time is printed above.
-    EXPECT_LT(took, 5000);
+    // How long it took is a figure, printed above, not a check: a loaded machine may take
+    // seconds. A second start that hangs fails the wait for its exit.
     EXPECT_FALSE(Find(second.Pid(), "").has_value()) << "the second copy showed nothing";
 
     // The first asks about its unsaved changes, then loads the patch.

@@ -24,6 +24,7 @@
 #include "app/QSTUtilityAppStartup.h"
 #include "app/QSTUtilityControllerRig.h"
 #include "common/TempFolder.h"
+#include "common/WaitUntil.h"
 
 namespace {
 
@@ -198,13 +199,11 @@ protected:
 
     // Runs the main loop, handling the shell's events as its wake-up would, until done().
     bool RunUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            g_main_context_iteration(nullptr, FALSE);
+        return WaitUntil(done, kTestPatience, [this] {
+            if (!g_main_context_iteration(nullptr, FALSE))
+                usleep(1000);
             m_shell.DrainEvents();
-            usleep(1000);
-        }
-        return done();
+        });
     }
 
     PrivateBus m_bus;
@@ -258,6 +257,7 @@ TEST_F(SleepListenerTest, OnlyLogindIsHeard) {
     ASSERT_NE(stranger, nullptr);
     FakeLogind::Emit(stranger, true);
     ASSERT_TRUE(RunUntil([&] { return heard == 1; }));
+    // Nothing may follow: a time in which a reaction to the stranger's signal would show.
     const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     RunUntil([&] { return std::chrono::steady_clock::now() > grace; });
     EXPECT_TRUE(Connection().IsDevicePresent());

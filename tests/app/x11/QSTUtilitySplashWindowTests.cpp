@@ -20,11 +20,14 @@
 #include <vector>
 
 #include "common/PrivateXServer.h"
+#include "common/WaitUntil.h"
 
 namespace {
 
 PrivateXServer g_server;
 int g_lastError = 0;
+// The splash says when it is shown or has failed: this is only the deadline.
+constexpr auto kShownPatienceMs = static_cast<std::uint32_t>(kTestPatience.count());
 
 int RecordError(Display*, XErrorEvent* event) {
     g_lastError = event->error_code;
@@ -138,7 +141,7 @@ TEST_F(SplashTest, ItIsA350By330ArgbOverrideRedirectWindowCentredWithTheVersionL
     QSTUtilitySplashWindow splash(TvStringEx("Version: 1.03"), TvStringEx("Loading..."),
                                   TvStringEx("Tavrin Splash"));
     ASSERT_EQ(splash.Start(), kTvOK);
-    ASSERT_TRUE(splash.WaitUntilShown(5000));
+    ASSERT_TRUE(splash.WaitUntilShown(kShownPatienceMs));
     XWindowAttributes a;
     ASSERT_TRUE(Attributes(splash.GetWindow(), &a));
     EXPECT_EQ(a.width, 350);
@@ -178,7 +181,7 @@ TEST_F(SplashTest, AnEmptyLineShowsThePictureAlone) {
     QSTUtilitySplashWindow splash(TvStringEx(""), TvStringEx("Loading..."),
                                   TvStringEx("Tavrin Splash"));
     ASSERT_EQ(splash.Start(), kTvOK);
-    ASSERT_TRUE(splash.WaitUntilShown(5000));
+    ASSERT_TRUE(splash.WaitUntilShown(kShownPatienceMs));
     XWindowAttributes a;
     ASSERT_TRUE(Attributes(splash.GetWindow(), &a));
     XImage* shot = Screen();
@@ -190,7 +193,7 @@ TEST_F(SplashTest, TopMostRaisesItAboveLaterWindowsAndCloseTakesItDown) {
     QSTUtilitySplashWindow splash(TvStringEx("Version: 1.03"), TvStringEx("Loading..."),
                                   TvStringEx("Tavrin Splash"));
     ASSERT_EQ(splash.Start(), kTvOK);
-    ASSERT_TRUE(splash.WaitUntilShown(5000));
+    ASSERT_TRUE(splash.WaitUntilShown(kShownPatienceMs));
     const unsigned long shown = splash.GetWindow();
     // A window mapped later lies above the splash.
     XSetWindowAttributes attributes{};
@@ -210,9 +213,7 @@ TEST_F(SplashTest, TopMostRaisesItAboveLaterWindowsAndCloseTakesItDown) {
     };
     ASSERT_EQ(topmost(), other);
     splash.MakeTopMost();
-    for (int i = 0; i < 200 && topmost() != shown; ++i)
-        usleep(10000);
-    EXPECT_EQ(topmost(), shown);
+    EXPECT_TRUE(WaitUntil([&] { return topmost() == shown; })) << "the splash comes back on top";
 
     splash.Close();
     EXPECT_EQ(SplashesOnScreen(), 0) << "the window is gone";
@@ -223,10 +224,10 @@ TEST_F(SplashTest, StartingTwiceClosesTheFirstSplash) {
     QSTUtilitySplashWindow splash(TvStringEx("Version: 1.03"), TvStringEx("Loading..."),
                                   TvStringEx("Tavrin Splash"));
     ASSERT_EQ(splash.Start(), kTvOK);
-    ASSERT_TRUE(splash.WaitUntilShown(5000));
+    ASSERT_TRUE(splash.WaitUntilShown(kShownPatienceMs));
     EXPECT_EQ(SplashesOnScreen(), 1);
     ASSERT_EQ(splash.Start(), kTvOK);
-    ASSERT_TRUE(splash.WaitUntilShown(5000));
+    ASSERT_TRUE(splash.WaitUntilShown(kShownPatienceMs));
     EXPECT_EQ(SplashesOnScreen(), 1);
     splash.Close();
     EXPECT_EQ(SplashesOnScreen(), 0);
@@ -237,7 +238,7 @@ TEST_F(SplashTest, WithoutPictureOrDisplayThereIsNoSplashAndNothingGoesWrong) {
                                      TvStringEx("Tavrin Splash"));
     noPicture.SetPictureSource([] { return std::vector<std::uint8_t>{'n', 'o', 't'}; });
     EXPECT_EQ(noPicture.Start(), kTvOK);
-    EXPECT_FALSE(noPicture.WaitUntilShown(5000));
+    EXPECT_FALSE(noPicture.WaitUntilShown(kShownPatienceMs));
     EXPECT_EQ(noPicture.GetWindow(), 0u);
     noPicture.MakeTopMost();
     EXPECT_EQ(noPicture.Close(), kTvOK);
@@ -247,7 +248,7 @@ TEST_F(SplashTest, WithoutPictureOrDisplayThereIsNoSplashAndNothingGoesWrong) {
     QSTUtilitySplashWindow noDisplay(TvStringEx("Version: 1.03"), TvStringEx("Loading..."),
                                      TvStringEx("Tavrin Splash"));
     EXPECT_EQ(noDisplay.Start(), kTvOK);
-    EXPECT_FALSE(noDisplay.WaitUntilShown(5000));
+    EXPECT_FALSE(noDisplay.WaitUntilShown(kShownPatienceMs));
     noDisplay.Close();
     setenv("DISPLAY", display.c_str(), 1);
 }
