@@ -9,11 +9,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/TempFolder.h"
+#include "common/WaitUntil.h"
 #include "xg/XGImageBundleWriter.h"
 #include "xg/XGImageDB.h"
 #include "xg/XGImageWidget.h"
@@ -31,13 +33,17 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-void PumpFor(std::chrono::milliseconds time) {
-    const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end) {
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+void Pump() {
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+    return WaitUntil(done, kTestPatience, [] {
+        if (!gtk_events_pending())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Pump();
+    });
 }
 
 // A PNG whose pixel (x, y) is blue = base + x, green = y, red = 7 (opaque).
@@ -93,15 +99,18 @@ TEST(XGImageHiDPIGtk, ScaleTwoWindowDrawsTheHiDPIBundleAtThe1xPlace) {
     ASSERT_NE(root, nullptr);
     auto* port = static_cast<XGWindowPortGtk*>(root->GetWindowPort());
     gtk_widget_show_all(window);
-    PumpFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(port->GetDrawingArea()) != 0; }));
     ASSERT_EQ(gtk_widget_get_scale_factor(port->GetDrawingArea()), 2);
 
     root->AddChild(new XGImageWidget(1, {10, 10}, XGImageDB::Get().GetImage(1)), false);
     root->AddChild(new XGImageWidget(2, {30, 10}, XGImageDB::Get().GetImage(2)), false);
     root->SetVisible(true, true);
-    PumpFor(std::chrono::milliseconds(100));
+    // Drawn once the first picture's first pixel is in the buffer.
+    ASSERT_TRUE(PumpUntil([&] {
+        return port->GetBuffer() != nullptr &&
+               DevicePixel(port->GetBuffer(), 20, 20) == 0xFF070064u;
+    }));
     cairo_surface_t* buffer = port->GetBuffer();
-    ASSERT_NE(buffer, nullptr);
     // Window pixels (10, 10)..(13, 13) are device pixels 20..27: the 8 x 8 HiDPI picture, pixel
     // for pixel.
     EXPECT_EQ(DevicePixel(buffer, 20, 20), 0xFF070064u);
@@ -117,6 +126,6 @@ TEST(XGImageHiDPIGtk, ScaleTwoWindowDrawsTheHiDPIBundleAtThe1xPlace) {
     EXPECT_GE(DevicePixel(buffer, 67, 27) & 0xFF, 2u) << "the far corner shows 1x pixel (3, 3)";
 
     gtk_widget_destroy(window);
-    PumpFor(std::chrono::milliseconds(20));
+    Pump();
     XGTerminate();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/PrivateXServer.h"
+#include "common/WaitUntil.h"
 #include "xg/XGDragData.h"
 #include "xg/XGDropTracker.h"
 #include "xg/XGPanelWidget.h"
@@ -39,13 +40,16 @@ const std::string kBinary("a\0b\xFF", 4);
 PrivateXServer g_server;
 bool g_ready = false;
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done() && std::chrono::steady_clock::now() < end) {
+bool PumpUntil(const std::function<bool()>& done) {
+    return WaitUntil(done, kTestPatience, [] {
         if (!g_main_context_iteration(nullptr, FALSE))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+}
+
+void PumpPending() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    return done();
 }
 
 std::vector<std::string> Texts(XGDragData* data, std::uint32_t type) {
@@ -151,7 +155,7 @@ protected:
             if (w->window)
                 gtk_widget_destroy(w->window);
         }
-        PumpUntil([] { return false; }, 50);
+        PumpPending();
         XGTerminate();
     }
 
@@ -164,12 +168,14 @@ protected:
         w.port = static_cast<XGWindowPortGtk*>(w.root->GetWindowPort());
         gtk_widget_show_all(w.window);
         w.root->SetVisible(true, true);
+        // Mapped (the server maps it at its place), and what the map brought handled.
         EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(w.port->GetDrawingArea()); }));
-        PumpUntil([] { return false; }, 200);
+        PumpPending();
         return w;
     }
 
-    // Presses at from, moves in steps to to and lets go there, all while GTK's loop runs.
+    // Presses at from, moves in steps to to and lets go there, all while GTK's loop runs; paced
+    // as a hand drags, so each step is seen before the next.
     static void DragWithPointer(int fromX, int fromY, int toX, int toY) {
         std::string script = "xdotool mousemove " + std::to_string(fromX) + " " +
                              std::to_string(fromY) + " sleep 0.2 mousedown 1 sleep 0.2";

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/WaitUntil.h"
 #include "xg/XGImage.h"
 #include "xg/XGImageRef.h"
 #include "xg/XGPanelWidget.h"
@@ -43,16 +44,12 @@ void Pump() {
         gtk_main_iteration_do(FALSE);
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+bool PumpUntil(const std::function<bool()>& done) {
+    return WaitUntil(done, kTestPatience, [] {
         if (!gtk_events_pending())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Pump();
-    }
-    return true;
+    });
 }
 
 // A panel that logs the events it receives.
@@ -442,6 +439,7 @@ TEST_F(XGWindowPortGtkTest, TicksRunOnlyWhileAWidgetWantsThem) {
     m_probe->SetFlags(kXGFlagWantsTicks, false);
     EXPECT_FALSE(m_port->IsTickTimerRunning());
     const int ticks = m_probe->ticks;
+    // Time for a few more ticks (one each 10 ms) to come, were the timer still running.
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     Pump();
     EXPECT_EQ(m_probe->ticks, ticks);
