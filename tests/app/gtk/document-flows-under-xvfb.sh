@@ -8,7 +8,7 @@
 set -euo pipefail
 build=$1
 shots=${2:-$build/document-flows-shots}
-for tool in Xvfb xdotool import convert jackd flock; do
+for tool in Xvfb xdotool import convert xwd jackd jack_wait flock; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 editor=$build/app/qst-control
@@ -28,14 +28,11 @@ step() { echo "== $*"; }
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 
+. "$(dirname "$0")/../../common/wait-until.sh"
 # Waits up to 20 s for a command to succeed.
-wait_for() {
-    for _ in $(seq 200); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+wait_for() { wait_until 20 "$@"; }
+screen_sum() { xwd -root -silent | md5sum; }
+screen_is_not() { [ "$(screen_sum)" != "$1" ]; }
 
 # ---- An X server and a JACK server of our own ----
 
@@ -65,11 +62,12 @@ done
 [ -n "$server" ] || { echo "SKIP: every JACK test server slot is in use"; exit 77; }
 # Servers starting at the same moment trip over each other: one at a time. The server keeps
 # the slot's lock, never the start lock.
+server_up() { jack_wait -s "$server" -c 2>/dev/null | grep -qx running; }
 (
     flock 9
     jackd -n "$server" -d dummy -r 48000 -p 256 >"$work/jack.log" 2>&1 9>&- &
     echo $! >"$work/jack.pid"
-    sleep 1
+    wait_for server_up || true # qst-sim's start below says what went wrong
 ) 9>/tmp/qst-jackd-start.lock
 pids+=($(cat "$work/jack.pid"))
 midi=(--midi=jack "--jack-server=$server")
@@ -82,7 +80,7 @@ start_sim() {
         pids+=($sim_pid)
         wait_for eval 'grep -q ready "$work/sim.log" || ! kill -0 $sim_pid 2>/dev/null'
         grep -q ready "$work/sim.log" && return 0
-        sleep 0.5 # the server is not ready yet
+        sleep 0.5 # paces the tries: the server may not take clients yet
     done
     fail "qst-sim did not start: $(cat "$work/sim.log")"
 }
@@ -125,8 +123,9 @@ start_editor() {
     wait_for eval 'window=$(xdotool search --onlyvisible --name "^Tavrin QST Control - " | head -1); [ -n "$window" ]' ||
         fail "no main window: $(cat "$work/editor.log")"
     eval "$(window_geometry "$window" | sed 's/^/win_/')"
-    # The menu bar is light and the view dark: the view starts at the first dark pixel.
-    sleep 1
+    # The menu bar is light and the view dark: the view starts at the first dark pixel, once
+    # the window has drawn.
+    wait_screen_settled || fail "the screen never settled after the editor started"
     shot_root "$work/top.png"
     for y in $(seq 0 80); do
         if [ "$(brightness "$work/top.png" $((win_X + 2)) $((win_Y + y)))" -lt 300 ]; then
@@ -141,7 +140,7 @@ shot_root() { import -window root "$1"; }
 shot() { import -window root -crop "${win_WIDTH}x$((win_HEIGHT + 40))+$win_X+$win_Y" "$shots/$1.png"; }
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 brightness() { pixel "$@" | tr -d 'srgb()' | awk -F, '{ print $1 + $2 + $3 }'; }
-# Real pointer input: the move and the press as two events, as a hand makes them.
+# Real pointer input: the move and the press as two events, with a hand's pause between them.
 click() {
     xdotool mousemove --sync "$1" "$2"
     sleep 0.2
@@ -158,7 +157,7 @@ keys() {
 dialog() { xdotool search --onlyvisible --name '^Tavrin QST Control$' 2>/dev/null | head -1; }
 wait_dialog() {
     wait_for eval '[ -n "$(dialog)" ]' || fail "no message box after: $1"
-    sleep 0.4 # mapped is not yet drawn
+    wait_screen_settled || true # mapped is not yet drawn; the picture is for the eye only
     shot "$1"
 }
 # Presses button `index` of `count` in the message box (they share its width).
@@ -189,21 +188,11 @@ edit_channel() {
     xdotool type --delay 60 "$2"
     memory_changes_from "$before" || fail "the edit of row $1 did not reach the simulator"
 }
-# qstctl takes a while for each dump: a few tries, not a tight loop.
-memory_changes_from() {
-    for _ in $(seq 15); do
-        [ "$(memory)" != "$1" ] && return 0
-        sleep 0.3
-    done
-    return 1
-}
-memory_is() {
-    for _ in $(seq 15); do
-        [ "$(memory)" = "$1" ] && return 0
-        sleep 0.3
-    done
-    return 1
-}
+# Each try is a qstctl dump, which takes a while by itself.
+memory_differs() { [ "$(memory)" != "$1" ]; }
+memory_equals() { [ "$(memory)" = "$1" ]; }
+memory_changes_from() { wait_for memory_differs "$1"; }
+memory_is() { wait_for memory_equals "$1"; }
 backups() { find "$XDG_DATA_HOME/Tavrin/QST/Backups" -name 'QST Backup *.qst' 2>/dev/null | sort; }
 
 start_sim
@@ -239,7 +228,7 @@ step "Exit with unsaved changes: Cancel keeps the window"
 keys alt+x
 wait_dialog exit-asks
 cancel
-sleep 0.5
+sleep 0.5 # time in which a wrong exit would happen
 editor_running || fail "the editor went after Cancel"
 [ -n "$(xdotool search --onlyvisible --name '^Tavrin QST Control - ')" ] || fail "the window went"
 
@@ -261,7 +250,7 @@ keys ctrl+2
 wait_dialog open-good-asks
 no
 wait_for eval '[ "$(title)" = "Tavrin QST Control - good.qst" ]' || fail "title after the load: $(title)"
-sleep 0.5
+sleep 0.5 # time in which a wrong message would show
 [ -z "$(dialog)" ] || { shot open-good-message; fail "a message after a good load"; }
 shot open-good
 [ "$(memory)" = "$(controls "$work/good.qst")" ] || fail "the simulator does not hold the patch"
@@ -304,14 +293,24 @@ step "Without a controller: About says None and 0.00; Open Recent lists the last
 kill "$sim_pid"
 wait "$sim_pid" 2>/dev/null || true
 start_editor
+box_left=$(((win_WIDTH - 300) / 2))
+box_top=$(((win_HEIGHT - view_top - 170) / 2))
+probe_x=$((win_X + box_left + 150)) probe_y=$((win_Y + view_top + box_top + 55))
+shot_root "$work/before.png"
 keys alt+question
-sleep 1
+wait_for eval '[ "$(shot_root "$work/p.png"; pixel "$work/p.png" $probe_x $probe_y)" != "$(pixel "$work/before.png" $probe_x $probe_y)" ]' ||
+    fail "no About box on the second run"
 shot about-none
 view_click 5 5
+wait_screen_settled || true
+before=$(screen_sum)
 click $((win_X + 18)) $((win_Y + 12))
-sleep 0.5
+wait_for screen_is_not "$before" || fail "the File menu did not open"
+wait_screen_settled || true
+before=$(screen_sum)
 xdotool key Down Down Down Right
-sleep 0.7
+wait_for screen_is_not "$before" || fail "Open Recent did not open"
+wait_screen_settled || true
 shot recent-second-run
 xdotool key Escape Escape Escape
 keys alt+x

@@ -16,6 +16,7 @@
 set -u
 editor=$1
 shots=${2:-}
+. "$(dirname "$0")/../../common/wait-until.sh"
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -67,28 +68,22 @@ stop() {
     wait "$editor_pid" 2>/dev/null
     editor_pid=
 }
+editor_running() { kill -0 "$editor_pid" 2>/dev/null; }
+logged() { grep -q "$1" "$work/log"; }
+logged_or_ended() { logged "$1" || ! editor_running; }
 wait_for() {
-    i=0
-    until grep -q "$1" "$work/log"; do
-        i=$((i + 1))
-        [ $i -gt 300 ] && fail "never saw \"$1\""
-        kill -0 "$editor_pid" 2>/dev/null || fail "the editor exited while waiting for \"$1\""
-        sleep 0.1
-    done
+    wait_until 30 logged_or_ended "$1" || fail "never saw \"$1\""
+    logged "$1" || fail "the editor exited while waiting for \"$1\""
 }
 setting() { sed -n "s/^$1=//p" "$ini" 2>/dev/null; }
+setting_is() { [ "$(setting "$1")" = "$2" ]; }
 expect_setting() {
-    [ "$(setting "$1")" = "$2" ] || fail "$1 is \"$(setting "$1")\", not \"$2\""
+    setting_is "$1" "$2" || fail "$1 is \"$(setting "$1")\", not \"$2\""
 }
 # A setting that the dialog just closed writes (it writes them one after another: wait for the
 # last).
 wait_setting() {
-    i=0
-    until [ "$(setting "$1")" = "$2" ]; do
-        i=$((i + 1))
-        [ $i -gt 100 ] && fail "$1 is \"$(setting "$1")\", not \"$2\""
-        sleep 0.1
-    done
+    wait_until 20 setting_is "$1" "$2" || fail "$1 is \"$(setting "$1")\", not \"$2\""
 }
 # The shown window whose whole title matches; focused, so that keys go to it.
 window() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | tail -1; }
@@ -105,8 +100,8 @@ click() {
     # shellcheck disable=SC2086
     xdotool mousemove $place click 1
 }
-# After a moment, so that the windows have drawn.
-shot() { [ -n "$shots" ] && sleep 0.5 && import -window root "$shots/$1.png"; }
+# Once the windows have drawn.
+shot() { [ -n "$shots" ] && wait_screen_settled && import -window root "$shots/$1.png"; }
 # The editor's window: its title ends with the document's name and the modified mark.
 editor_title="Tavrin QST Control - .*"
 editor_height() {
@@ -152,10 +147,8 @@ wait_for "dialog \"Save Patch As...\" shown"
 shot save-as
 focus "Save Patch As..."
 xdotool key Escape
-i=0
-while [ -n "$(timeout 1 xdotool search --onlyvisible --name '^Save Patch As...$')" ]; do
-    i=$((i + 1)); [ $i -gt 20 ] && fail "the save dialog stayed open"; sleep 0.2
-done
+save_dialog_closed() { [ -z "$(timeout 1 xdotool search --onlyvisible --name '^Save Patch As...$')" ]; }
+wait_until 20 save_dialog_closed || fail "the save dialog stayed open"
 [ "$(xdotool getwindowname "$(window "$editor_title")")" = "$title" ] ||
     fail "cancelling Save As changed the title to $(xdotool getwindowname "$(window "$editor_title")")"
 [ -z "$(find "$work/home" -name '*.qst')" ] || fail "a cancelled save wrote a file"
@@ -166,16 +159,16 @@ stop
 start
 wid=$(window "$editor_title")
 [ -n "$wid" ] || fail "no editor window on the 2nd start"
-sleep 1 # a dialog would show by now
+shot editor-pellor
+focus "$editor_title"
+xdotool key ctrl+comma
+wait_for "dialog \"$prefs\" shown"
+# Start-up is over once the editor takes keys: a dialog of its own would be in the log by now.
 shown "$nohw" && fail "the no-hardware dialog showed though PromptIfNoHW is 0"
 shown "$message" && fail "the start message showed though StartMsg is 0"
 pellor_height=$(editor_height)
 [ "$pellor_height" -lt "$dravik_height" ] ||
     fail "the editor is $pellor_height high, as the Dravik's ($dravik_height): not the Pellor view"
-shot editor-pellor
-focus "$editor_title"
-xdotool key ctrl+comma
-wait_for "dialog \"$prefs\" shown"
 focus "$prefs"
 # The chosen model has the focus: up twice to "Prompt me at startup", then the check box.
 xdotool key Up Up Tab space Return
@@ -206,11 +199,8 @@ focus "$nohw"
 xdotool key Return
 wait_for "dialog \"$message\" shown"
 kill -INT "$editor_pid"
-i=0
-while kill -0 "$editor_pid" 2>/dev/null; do
-    i=$((i + 1)); [ $i -gt 100 ] && fail "the editor did not end on SIGINT over its start message"
-    sleep 0.1
-done
+editor_ended() { ! editor_running; }
+wait_until 20 editor_ended || fail "the editor did not end on SIGINT over its start message"
 wait "$editor_pid" 2>/dev/null
 editor_pid=
 
