@@ -137,6 +137,12 @@ public:
     void OnTick(std::uint32_t elapsedMs) override { SetValue((elapsedMs / 500) % 2, 0, true); }
 };
 
+// Said once the port's entry is open over the widget, so that a script types into it only then.
+void LogEditBegan(const XGTextEditWidget& widget) {
+    if (widget.IsBeingEdited())
+        Log("edit-began widget=" + std::to_string(widget.GetID()));
+}
+
 // A text field edited in the port's entry on a double-click.
 class EditField : public XGTextEditWidget {
 public:
@@ -153,6 +159,10 @@ public:
                           HasFocus() ? XGColor{255, 160, 0, 255} : XGColor{90, 90, 90, 255}, 1);
     }
     void OnFocusChanged(bool) override { Redraw(); }
+    void OnDoubleClick(const XGPoint& point, std::int32_t button, std::uint8_t modifiers) override {
+        XGTextEditWidget::OnDoubleClick(point, button, modifiers);
+        LogEditBegan(*this);
+    }
     void CommitText(const char* text) override {
         XGTextEditWidget::CommitText(text);
         Log("commit widget=" + std::to_string(GetID()) + " text=" + text);
@@ -214,6 +224,16 @@ public:
 };
 FieldLogger g_fieldLogger;
 
+// The number field, which says when its entry opens.
+class NumberField : public XGNumberTextEditWidget {
+public:
+    using XGNumberTextEditWidget::XGNumberTextEditWidget;
+    void OnDoubleClick(const XGPoint& point, std::int32_t button, std::uint8_t modifiers) override {
+        XGNumberTextEditWidget::OnDoubleClick(point, button, modifiers);
+        LogEditBegan(*this);
+    }
+};
+
 XGNumberTextEditWidget* AddNumberField(XGWidget* parent, XGNumberTextEditWidget* field,
                                        std::uint32_t id) {
     field->SetFormatter(FormatInteger);
@@ -240,9 +260,9 @@ void BuildTextWidgets(XGWidget* root) {
     panel->AddChild(block, false);
     panel->AddChild(new Label(23, {256, 6, 470, 26}, "Number", 12), false);
     AddNumberField(panel,
-                   new XGNumberTextEditWidget(kNumberFieldID, {264, 30, 336, 54}, "64", kFont, 14,
-                                              XGColor{0, 0, 0, 255}, XGColor{250, 250, 240, 255},
-                                              nullptr, false),
+                   new NumberField(kNumberFieldID, {264, 30, 336, 54}, "64", kFont, 14,
+                                   XGColor{0, 0, 0, 255}, XGColor{250, 250, 240, 255}, nullptr,
+                                   false),
                    kNumberFieldID);
 }
 

@@ -8,6 +8,7 @@ set -u
 demo=$1
 shot=${2:-}
 . "$(dirname "$0")/../../tests/common/xvfb-preamble.sh"
+. "$(dirname "$0")/../../tests/common/wait-until.sh"
 xvfb_needs Xvfb xdotool
 fail() {
     echo "FAILED: $1"
@@ -22,14 +23,13 @@ xvfb_start 1024x768x24
 "$demo" --still >"$work/log" 2>"$work/err" &
 demo_pid=$!
 xvfb_track "$demo_pid"
+demo_running() { kill -0 "$demo_pid" 2>/dev/null; }
+demo_ended() { ! demo_running; }
+logged() { grep -q "$1" "$work/log"; }
+logged_or_ended() { logged "$1" || demo_ended; }
 wait_for() {
-    i=0
-    until grep -q "$1" "$work/log"; do
-        i=$((i + 1))
-        [ $i -gt 50 ] && fail "expected a log line matching: $1"
-        kill -0 "$demo_pid" 2>/dev/null || fail "the demo exited early"
-        sleep 0.1
-    done
+    wait_until 20 logged_or_ended "$1" || fail "expected a log line matching: $1"
+    logged "$1" || fail "the demo exited before a log line matching: $1"
 }
 wait_for '^ready$'
 wid=$(xdotool search --name '^XG Demo$' | head -1)
@@ -80,13 +80,11 @@ wait_for '^notify name=text-menu code=3 value=10 text=Controller 010$'
 set -- $(centre text-menu)
 xdotool mousemove --window "$wid" "$1" "$2" click 1
 [ "$(count '^menu-open')" -ge 1 ] || fail "second opening not logged"
-i=0
-until [ "$(count '^menu-open')" -ge 2 ]; do
-    i=$((i + 1)); [ $i -gt 50 ] && fail "the menu did not open again"; sleep 0.1
-done
+opened_twice() { [ "$(count '^menu-open')" -ge 2 ]; }
+wait_until 20 opened_twice || fail "the menu did not open again"
 if [ -n "$shot" ] && command -v import >/dev/null 2>&1; then
     xdotool mousemove --window "$wid" "$((pleft + 40))" "$((ptop + height * 3 + 4))"
-    sleep 0.3
+    wait_screen_settled || true # the hover drawn; the picture is for the eye only
     import -window root "$shot"
 fi
 xdotool key Escape
@@ -102,12 +100,7 @@ xdotool mousemove --window "$wid" "$(($1 + 26 * 2 + 10))" "$(($2 + 10))" click 1
 wait_for '^notify name=radio-group code=3 value=2$'
 
 xdotool key ctrl+q
-i=0
-while kill -0 "$demo_pid" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -gt 50 ] && fail "Ctrl+Q did not close the demo"
-    sleep 0.1
-done
+wait_until 20 demo_ended || fail "Ctrl+Q did not close the demo"
 wait "$demo_pid" || fail "the demo exited with an error"
 xvfb_forget "$demo_pid"
 echo "passed"

@@ -8,6 +8,7 @@ set -u
 demo=$1
 shot=${2:-}
 . "$(dirname "$0")/../../tests/common/xvfb-preamble.sh"
+. "$(dirname "$0")/../../tests/common/wait-until.sh"
 xvfb_needs Xvfb xdotool
 fail() {
     echo "FAILED: $1"
@@ -21,13 +22,15 @@ xvfb_start 800x600x24
 "$demo" >"$work/log" 2>"$work/err" &
 demo_pid=$!
 xvfb_track "$demo_pid"
-i=0
-until grep -q '^ready$' "$work/log"; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && fail "the demo never reported ready"
-    kill -0 "$demo_pid" 2>/dev/null || fail "the demo exited early"
-    sleep 0.1
-done
+demo_running() { kill -0 "$demo_pid" 2>/dev/null; }
+demo_ended() { ! demo_running; }
+logged() { grep -q "$1" "$work/log"; }
+logged_or_ended() { logged "$1" || demo_ended; }
+wait_for() {
+    wait_until 20 logged_or_ended "$1" || fail "expected a log line matching: $1"
+    logged "$1" || fail "the demo exited before a log line matching: $1"
+}
+wait_for '^ready$'
 
 wid=$(xdotool search --name '^XG Demo$' | head -1)
 [ -n "$wid" ] || fail "no demo window"
@@ -37,15 +40,6 @@ centre() {
     sed -n "s/^widget id=[0-9]* name=$1 .* window=\([-0-9]*\),\([-0-9]*\),\([-0-9]*\),\([-0-9]*\)$/\1 \2 \3 \4/p" "$work/log" |
         awk '{ print int(($1 + $3) / 2), int(($2 + $4) / 2) }'
 }
-wait_for() {
-    i=0
-    until grep -q "$1" "$work/log"; do
-        i=$((i + 1))
-        [ $i -gt 50 ] && fail "expected a log line matching: $1"
-        sleep 0.1
-    done
-}
-
 # No window manager: focus the window for the keyboard, as a click would with one.
 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 
@@ -60,7 +54,7 @@ wait_for '^text widget=2 name=A text=X$'
 
 set -- $(centre edit)
 xdotool mousemove --window "$wid" "$1" "$2" click --repeat 2 --delay 80 1
-sleep 0.3
+wait_for '^edit-began widget=5$'
 xdotool key ctrl+a type 'hello xg'
 xdotool key Return
 wait_for '^commit widget=5 text=hello xg$'
@@ -71,7 +65,7 @@ grep -q '^click widget=3' "$work/log" && fail "button B received a click meant f
 # typed over it.
 set -- $(centre number-field)
 xdotool mousemove --window "$wid" "$1" "$2" click --repeat 2 --delay 80 1
-sleep 0.3
+wait_for '^edit-began widget=21$'
 xdotool type '99.7'
 xdotool key Return
 wait_for '^commit widget=21 name=number-field value=99 '
@@ -80,12 +74,7 @@ if [ -n "$shot" ] && command -v import >/dev/null 2>&1; then
     import -window root "$shot"
 fi
 xdotool key ctrl+q
-i=0
-while kill -0 "$demo_pid" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -gt 50 ] && fail "Ctrl+Q did not close the demo"
-    sleep 0.1
-done
+wait_until 20 demo_ended || fail "Ctrl+Q did not close the demo"
 wait "$demo_pid" || fail "the demo exited with an error"
 xvfb_forget "$demo_pid"
 echo "passed"
