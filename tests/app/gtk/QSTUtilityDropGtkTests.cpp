@@ -167,6 +167,9 @@ protected:
         setenv("HOME", folder.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
         setenv("GSETTINGS_BACKEND", "memory", 1);
+        // No accessibility bridge in the editor and the drag source: without a session bus it
+        // would have D-Bus fork one while their other threads run (which can hang).
+        setenv("NO_AT_BRIDGE", "1", 1);
         // No start message: its box has the bare program title the question is told by.
         ASSERT_EQ(std::system(("mkdir -p '" + folder + "/config/Tavrin/QST'").c_str()), 0);
         std::ofstream(folder + "/config/Tavrin/QST/QST Control.ini") << "[Dialogs]\nStartMsg=0\n";

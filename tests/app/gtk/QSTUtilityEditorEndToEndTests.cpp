@@ -211,6 +211,10 @@ public:
             setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
             // A copy of its own: another editor of the user's would take its start over.
             setenv("XDG_RUNTIME_DIR", configFolder.c_str(), 1);
+            // Without a session bus GTK's accessibility bridge has D-Bus start one, forking the
+            // editor while its other threads run; under the umockdev preload or a sanitizer the
+            // child can hang on a lock one of them held, and the editor with it.
+            setenv("NO_AT_BRIDGE", "1", 1);
             if (!preload.empty())
                 setenv("LD_PRELOAD", preload.c_str(), 1);
             const int trace = open(m_trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

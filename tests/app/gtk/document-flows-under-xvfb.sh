@@ -44,7 +44,9 @@ export DISPLAY=:$(head -1 "$work/display")
 . "$(dirname "$0")/under-a-window-manager.sh"
 start_window_manager "$work"
 [ -z "$window_manager_pid" ] || pids+=("$window_manager_pid")
-export GSETTINGS_BACKEND=memory HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+# No accessibility bridge: without a session bus it would have D-Bus fork one (see the
+# end-to-end tests).
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 export XDG_DATA_HOME=$work/home/.local/share
 # A copy of its own: an editor the user runs meanwhile would take its starts over.
 export XDG_RUNTIME_DIR=$work/run
