@@ -9,6 +9,7 @@ build=$1
 has_editor=$2
 here=$(dirname "$0")
 source "$here/expected-files.sh"
+source "$here/../common/wait-until.sh"
 need desktop-file-validate appstreamcli update-mime-database update-desktop-database xdg-mime \
     gio mimetype pdfinfo pdftotext man xvfb-run strace
 
@@ -65,12 +66,24 @@ if [ "$has_editor" = 1 ]; then
     version=$("$bin/qst-control" --version)
     echo "qst-control --version: $version"
     grep -Eq '^qst-control 1\.0?3' <<<"$version" || fail "qst-control --version printed \"$version\""
-    # The editor on a display of its own for a few seconds: it reads the pictures and the
-    # string files of the tree it was installed in, and nothing of the build tree.
-    GSETTINGS_BACKEND=memory timeout 30 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' \
-        strace -f -qq -e trace=openat -o "$work/editor.trace" \
-        timeout -s INT 4 "$bin/qst-control" --simulate=dravik >/dev/null 2>&1 || true
+    # The editor on a display of its own until it has read the pictures and the string files:
+    # those of the tree it was installed in, and nothing of the build tree.
     res=$tree/usr/share/Tavrin/QST/res
+    read_its_data() {
+        local file
+        for file in App.imb qst-control.eng.lang; do
+            grep -qF "\"$res/$file\", O_RDONLY" "$work/editor.trace" 2>/dev/null || return 1
+        done
+    }
+    GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 timeout 120 \
+        xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' \
+        strace -f -qq -e trace=openat -o "$work/editor.trace" \
+        "$bin/qst-control" --simulate=dravik >/dev/null 2>&1 &
+    editor_run=$!
+    wait_until 60 read_its_data || true
+    # Each line of the trace starts with the process id, the editor's first.
+    kill -INT "$(head -1 "$work/editor.trace" | cut -d' ' -f1)" 2>/dev/null || true
+    wait "$editor_run" || true
     for file in App.imb qst-control.eng.lang; do
         grep -qF "\"$res/$file\", O_RDONLY" "$work/editor.trace" ||
             fail "the installed editor did not read $res/$file"
