@@ -22,6 +22,7 @@
 
 #include "common/StuckFileSystem.h"
 #include "common/TempFolder.h"
+#include "common/WaitUntil.h"
 
 namespace {
 
@@ -29,16 +30,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kDeadlineMs = 300;
-
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();

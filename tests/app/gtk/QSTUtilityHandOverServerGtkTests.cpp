@@ -21,6 +21,7 @@
 #include "common/PrivateRuntimeFolder.h"
 #include "common/TempFolder.h"
 #include "common/UnprivilegedChild.h"
+#include "common/WaitUntil.h"
 #include "support/TvAppEventBlock.h"
 
 namespace {
@@ -53,10 +54,9 @@ std::vector<std::uint8_t> OpenFileBlock(const char* path) {
 
 // Runs the main loop until the work on the other thread is done.
 template <class T> T Serve(std::future<T>& other) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (other.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
-           std::chrono::steady_clock::now() < deadline)
-        g_main_context_iteration(nullptr, FALSE);
+    WaitUntil(
+        [&] { return other.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+        kTestPatience, [] { g_main_context_iteration(nullptr, FALSE); });
     return other.get();
 }
 
