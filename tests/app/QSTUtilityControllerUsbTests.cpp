@@ -25,12 +25,12 @@
 #include "app/TvUSBDeviceNotify.h"
 #include "app/udev/TvUSBDeviceMonitorUdev.h"
 #include "common/UsbGadget.h"
+#include "common/WaitUntil.h"
 #include "device/QSTDeviceStatus.h"
 #include "device/sim/QSTUtilitySysExAssembler.h"
 #include "midi/alsa/TvMIDIRawInPortALSA.h"
 #include "midi/alsa/TvMIDIRawOutPortALSA.h"
 #include "midi/alsa/TvMIDISys_ALSA.h"
-#include "support/TvSleep.h"
 
 namespace {
 
@@ -180,11 +180,7 @@ public:
     // As the simulator's answers go out: waiting while the output is busy.
     static void Send(ITvMIDIOutPort& out, const Bytes& reply) {
         const auto length = static_cast<std::uint32_t>(reply.size());
-        TvStatus status = out.SendLong(reply.data(), length);
-        for (int i = 0; status == kTvMIDIOutputBusy && i < 500; ++i) {
-            Sleep(10);
-            status = out.SendLong(reply.data(), length);
-        }
+        WaitUntil([&] { return out.SendLong(reply.data(), length) != kTvMIDIOutputBusy; });
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "PrivateXServer.h"
 
+#include "WaitUntil.h"
+
 #include <csignal>
 #include <cstdlib>
 
@@ -99,15 +101,12 @@ bool PrivateXServer::StartWindowManager(const std::string& name) {
         _exit(127);
     }
     bool managing = false;
-    for (int waited = 0; waited < 20000 && !managing; waited += 10) {
+    WaitUntil([&] {
         managing = access(ready.c_str(), F_OK) == 0;
-        if (!managing && waitpid(m_windowManager, nullptr, WNOHANG) == m_windowManager) {
-            m_windowManager = 0;
-            break;
-        }
-        if (!managing)
-            usleep(10000);
-    }
+        if (!managing && waitpid(m_windowManager, nullptr, WNOHANG) == m_windowManager)
+            m_windowManager = 0; // it died
+        return managing || m_windowManager == 0;
+    });
     unlink(ready.c_str());
     rmdir(folder);
     return managing;

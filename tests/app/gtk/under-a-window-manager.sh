@@ -4,18 +4,19 @@
 # placement.
 #   start_window_manager <work folder>    the window manager's pid in $window_manager_pid
 #   window_geometry <window id>           X=, Y=, WIDTH=, HEIGHT= lines, in screen coordinates
+. "$(dirname "$0")/../../common/wait-until.sh"
 window_manager_pid=
+window_manager_ready_or_gone() {
+    [ -e "$1/window-manager-ready" ] || ! kill -0 "$window_manager_pid" 2>/dev/null
+}
 start_window_manager() {
     [ "${QST_TEST_WINDOW_MANAGER:-}" = openbox ] || return 0
     command -v openbox >/dev/null || { echo "FAILED: openbox is not installed"; exit 1; }
     # openbox runs its --startup command once it manages the screen.
     openbox --sm-disable --startup "touch $1/window-manager-ready" >/dev/null 2>&1 &
     window_manager_pid=$!
-    for _ in $(seq 200); do
-        [ -e "$1/window-manager-ready" ] && return 0
-        kill -0 "$window_manager_pid" 2>/dev/null || break
-        sleep 0.1
-    done
+    wait_until 20 window_manager_ready_or_gone "$1" || true
+    [ -e "$1/window-manager-ready" ] && return 0
     echo "FAILED: openbox did not start"
     exit 1
 }
