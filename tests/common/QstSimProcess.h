@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "WaitUntil.h"
+
 class QstSimProcess {
 public:
     QstSimProcess() = default;
@@ -27,7 +29,7 @@ public:
     std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
     // Start, then wait for the ready line.
     bool StartAndWaitReady(const std::vector<std::string>& args,
-                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                           std::chrono::milliseconds timeout = kTestPatience);
     // A line on its standard input (a pipe of the test's, never the test's own input).
     bool WriteLine(const std::string& line);
     // Sends SIGTERM (or the signal given) and returns the exit status, or -1 when it did not
