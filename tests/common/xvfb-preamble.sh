@@ -30,7 +30,7 @@ trap xvfb_cleanup EXIT
 # Xvfb picks a free display and writes its number to the pipe.
 xvfb_start() {
     mkfifo "$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_track $!
     read -r display <"$work/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
     export DISPLAY=":$display" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 ASAN_OPTIONS=detect_leaks=0

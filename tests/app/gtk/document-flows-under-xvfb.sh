@@ -8,21 +8,12 @@
 set -euo pipefail
 build=$1
 shots=${2:-$build/document-flows-shots}
-for tool in Xvfb xdotool import convert xwd jackd jack_wait flock; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/../../common/xvfb-preamble.sh"
+xvfb_needs Xvfb xdotool import convert xwd jackd jack_wait flock
 editor=$build/app/qst-control
 sim=$build/tools/qst-sim
 qstctl=$build/tools/qstctl
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 mkdir -p "$shots"
@@ -36,17 +27,13 @@ screen_is_not() { [ "$(screen_sum)" != "$1" ]; }
 
 # ---- An X server and a JACK server of our own ----
 
-exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -1 "$work/display")
+# No accessibility bridge (the preamble's NO_AT_BRIDGE): without a session bus it would have
+# D-Bus fork one (see the end-to-end tests).
+xvfb_start 1280x1024x24
 . "$(dirname "$0")/under-a-window-manager.sh"
 start_window_manager "$work"
-[ -z "$window_manager_pid" ] || pids+=("$window_manager_pid")
-# No accessibility bridge: without a session bus it would have D-Bus fork one (see the
-# end-to-end tests).
-export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+[ -z "$window_manager_pid" ] || xvfb_track "$window_manager_pid"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 export XDG_DATA_HOME=$work/home/.local/share
 # A copy of its own: an editor the user runs meanwhile would take its starts over.
 export XDG_RUNTIME_DIR=$work/run
@@ -71,7 +58,7 @@ server_up() { jack_wait -s "$server" -c 2>/dev/null | grep -qx running; }
     echo $! >"$work/jack.pid"
     wait_for server_up || true # qst-sim's start below says what went wrong
 ) 9>/tmp/qst-jackd-start.lock
-pids+=($(cat "$work/jack.pid"))
+xvfb_track "$(cat "$work/jack.pid")"
 midi=(--midi=jack "--jack-server=$server")
 
 # Firmware 1.03; writes to B (3) and Toe Switch (16) are taken but not stored.
@@ -79,7 +66,7 @@ start_sim() {
     for _ in $(seq 10); do
         "$sim" "${midi[@]}" --version=1.0.3 --drop-writes=3,16 dravik >"$work/sim.log" 2>&1 &
         sim_pid=$!
-        pids+=($sim_pid)
+        xvfb_track "$sim_pid"
         wait_for eval 'grep -q ready "$work/sim.log" || ! kill -0 $sim_pid 2>/dev/null'
         grep -q ready "$work/sim.log" && return 0
         sleep 0.5 # paces the tries: the server may not take clients yet
@@ -121,7 +108,7 @@ view_top=0
 start_editor() {
     "$editor" "${midi[@]}" >"$work/editor.log" 2>&1 &
     editor_pid=$!
-    pids+=($editor_pid)
+    xvfb_track "$editor_pid"
     wait_for eval 'window=$(xdotool search --onlyvisible --name "^Tavrin QST Control - " | head -1); [ -n "$window" ]' ||
         fail "no main window: $(cat "$work/editor.log")"
     eval "$(window_geometry "$window" | sed 's/^/win_/')"
@@ -294,6 +281,7 @@ grep -qx "RecentPatch_3=$work/bad.qst" "$settings" || fail "recent 3"
 step "Without a controller: About says None and 0.00; Open Recent lists the last run's patches"
 kill "$sim_pid"
 wait "$sim_pid" 2>/dev/null || true
+xvfb_forget "$sim_pid"
 start_editor
 box_left=$(((win_WIDTH - 300) / 2))
 box_top=$(((win_HEIGHT - view_top - 170) / 2))

@@ -17,23 +17,11 @@ set -u
 editor=$1
 shots=${2:-}
 . "$(dirname "$0")/../../common/wait-until.sh"
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/../../common/xvfb-preamble.sh"
+xvfb_needs Xvfb xdotool
 
-work=$(mktemp -d)
 ini="$work/config/Tavrin/QST/QST Control.ini"
-xvfb_pid=
-window_manager_pid=
 editor_pid=
-cleanup() {
-    [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null
-    [ -n "$window_manager_pid" ] && kill "$window_manager_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
     echo "FAILED: $1"
     echo "--- editor log"; cat "$work/log" 2>/dev/null
@@ -42,16 +30,12 @@ fail() {
     exit 1
 }
 
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r display <"$work/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
-export DISPLAY=":$display"
+xvfb_start 1280x1024x24
 . "$(dirname "$0")/under-a-window-manager.sh"
 start_window_manager "$work"
+[ -z "$window_manager_pid" ] || xvfb_track "$window_manager_pid"
 mkdir -p "$work/home/Documents" "$work/config" "$work/run"
 chmod 700 "$work/run"
-export DISPLAY=":$display" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 ASAN_OPTIONS=detect_leaks=0
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 unset LC_ALL LC_MESSAGES
 export LANG=C.UTF-8
@@ -62,10 +46,12 @@ start() {
     : >"$work/log"
     "$editor" --verbose >/dev/null 2>"$work/log" &
     editor_pid=$!
+    xvfb_track "$editor_pid"
 }
 stop() {
     kill "$editor_pid" 2>/dev/null
     wait "$editor_pid" 2>/dev/null
+    xvfb_forget "$editor_pid"
     editor_pid=
 }
 editor_running() { kill -0 "$editor_pid" 2>/dev/null; }
@@ -202,6 +188,7 @@ kill -INT "$editor_pid"
 editor_ended() { ! editor_running; }
 wait_until 20 editor_ended || fail "the editor did not end on SIGINT over its start message"
 wait "$editor_pid" 2>/dev/null
+xvfb_forget "$editor_pid"
 editor_pid=
 
 # ---- in German, for the eye
