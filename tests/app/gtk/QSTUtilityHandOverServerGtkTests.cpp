@@ -18,6 +18,7 @@
 
 #include "app/IQSTUtilityCommands.h"
 #include "app/QSTUtilityAppShell.h"
+#include "app/support/MockCommands.h"
 #include "common/PrivateRuntimeFolder.h"
 #include "common/TempFolder.h"
 #include "common/UnprivilegedChild.h"
@@ -27,21 +28,6 @@
 namespace {
 
 using testing::Return;
-
-class MockCommands : public IQSTUtilityCommands {
-public:
-    MOCK_METHOD(void, ShowAbout, (), (override));
-    MOCK_METHOD(bool, Save, (), (override));
-    MOCK_METHOD(bool, SaveAs, (), (override));
-    MOCK_METHOD(void, Open, (), (override));
-    MOCK_METHOD(void, New, (), (override));
-    MOCK_METHOD(void, OpenSupportPage, (), (override));
-    MOCK_METHOD(void, OpenHelp, (), (override));
-    MOCK_METHOD(void, ShowPreferences, (), (override));
-    MOCK_METHOD(void, OpenRecent, (std::uint32_t), (override));
-    MOCK_METHOD(bool, OpenFileEvent, (const TvStringEx&), (override));
-    MOCK_METHOD(bool, ConfirmClose, (), (override));
-};
 
 MATCHER_P(TextIs, text, "") {
     return std::string(arg.CStr()) == text;

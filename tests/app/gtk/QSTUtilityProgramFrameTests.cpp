@@ -34,6 +34,7 @@
 #include "app/QSTUtilityHandOver.h"
 #include "common/PrivateRuntimeFolder.h"
 #include "common/PrivateXServer.h"
+#include "common/TempFolder.h"
 #include "common/WaitUntil.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvHandOverSocket.h"
@@ -168,9 +169,6 @@ protected:
             GTEST_SKIP() << "no X server for the test";
         if (access(kProgram.c_str(), X_OK) != 0)
             GTEST_SKIP() << "qst-control is not built";
-        char pattern[] = "/tmp/qst-frame-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
         // Settings of the test's own: no start-up dialog, so only what the test does shows.
         fs::create_directories(m_folder + "/config/Tavrin/QST");
         std::ofstream(m_folder + "/config/Tavrin/QST/QST Control.ini")
@@ -182,11 +180,6 @@ protected:
         // GTK's accessibility bridge can wait without end on a session bus that does not answer.
         setenv("NO_AT_BRIDGE", "1", 1);
     }
-    void TearDown() override {
-        if (!m_folder.empty())
-            fs::remove_all(m_folder);
-    }
-
     static std::vector<TopLevel> TopLevels() {
         XSync(s_display, False);
         std::vector<TopLevel> found;
@@ -318,7 +311,8 @@ protected:
     static inline bool s_ready = false;
     static inline Display* s_display = nullptr;
     PrivateRuntimeFolder m_runtime;
-    std::string m_folder;
+    const TempFolder m_temp{"qst-frame"};
+    const std::string m_folder = m_temp.Path();
 };
 
 TEST_F(ProgramFrameTest, ASecondStartWithAPatchHandsItToTheFirstWhichShowsIt) {

@@ -14,10 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "common/PrivateXServer.h"
+#include "common/TempFolder.h"
 #include "common/WaitUntil.h"
 
 namespace {
@@ -29,8 +31,8 @@ PrivateXServer g_server;
 class ShellOpenGtkTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/qst-shellopen-XXXXXX";
-        s_home = mkdtemp(pattern);
+        s_temp = std::make_unique<TempFolder>("qst-shellopen");
+        s_home = s_temp->Path();
         fs::create_directories(s_home + "/data/applications");
         fs::create_directories(s_home + "/config");
         const std::string script = s_home + "/recorder.sh";
@@ -50,8 +52,7 @@ protected:
     }
     static void TearDownTestSuite() {
         TvShellOpenInstall(nullptr);
-        std::error_code ignored;
-        fs::remove_all(s_home, ignored);
+        s_temp.reset();
     }
     void SetUp() override {
         if (!s_ready)
@@ -74,6 +75,7 @@ protected:
         return path;
     }
 
+    static inline std::unique_ptr<TempFolder> s_temp;
     static inline std::string s_home;
     static inline bool s_ready = false;
 };
