@@ -7,40 +7,12 @@
 set -u
 demo=$1
 shot=${2:-}
-. "$(dirname "$0")/../../tests/common/xvfb-preamble.sh"
-. "$(dirname "$0")/../../tests/common/wait-until.sh"
-xvfb_needs Xvfb xdotool
-fail() {
-    echo "FAILED: $1"
-    echo "--- demo log"; cat "$work/log"
-    echo "--- demo errors"; cat "$work/err"
-    exit 1
-}
+. "$(dirname "$0")/demo-under-xvfb.sh"
 
 xvfb_start 1024x768x24
-
 # --still: nothing ticks, so every log line below comes from the input.
-"$demo" --still >"$work/log" 2>"$work/err" &
-demo_pid=$!
-xvfb_track "$demo_pid"
-demo_running() { kill -0 "$demo_pid" 2>/dev/null; }
-demo_ended() { ! demo_running; }
-logged() { grep -q "$1" "$work/log"; }
-logged_or_ended() { logged "$1" || demo_ended; }
-wait_for() {
-    wait_until 20 logged_or_ended "$1" || fail "expected a log line matching: $1"
-    logged "$1" || fail "the demo exited before a log line matching: $1"
-}
-wait_for '^ready$'
-wid=$(xdotool search --name '^XG Demo$' | head -1)
-[ -n "$wid" ] || fail "no demo window"
-xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+demo_start --still
 
-# "l t r b" of a widget's window rectangle, and its centre.
-rect() {
-    sed -n "s/^widget id=[0-9]* name=$1 .* window=\([-0-9]*\),\([-0-9]*\),\([-0-9]*\),\([-0-9]*\)$/\1 \2 \3 \4/p" "$work/log"
-}
-centre() { rect "$1" | awk '{ print int(($1 + $3) / 2), int(($2 + $4) / 2) }'; }
 # The last value of key=... on the last line matching a pattern.
 field() { grep "$1" "$work/log" | tail -1 | sed -n "s/.* $2=\([-0-9,]*\).*/\1/p"; }
 count() { grep -c "$1" "$work/log"; }
@@ -99,9 +71,4 @@ set -- $(rect radio-group)
 xdotool mousemove --window "$wid" "$(($1 + 26 * 2 + 10))" "$(($2 + 10))" click 1
 wait_for '^notify name=radio-group code=3 value=2$'
 
-xdotool key ctrl+q
-wait_until 20 demo_ended || fail "Ctrl+Q did not close the demo"
-wait "$demo_pid" || fail "the demo exited with an error"
-xvfb_forget "$demo_pid"
-echo "passed"
-cat "$work/log"
+demo_close

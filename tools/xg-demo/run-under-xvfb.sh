@@ -7,41 +7,10 @@
 set -u
 demo=$1
 shot=${2:-}
-. "$(dirname "$0")/../../tests/common/xvfb-preamble.sh"
-. "$(dirname "$0")/../../tests/common/wait-until.sh"
-xvfb_needs Xvfb xdotool
-fail() {
-    echo "FAILED: $1"
-    echo "--- demo log"; cat "$work/log"
-    echo "--- demo errors"; cat "$work/err"
-    exit 1
-}
+. "$(dirname "$0")/demo-under-xvfb.sh"
 
 xvfb_start 800x600x24
-
-"$demo" >"$work/log" 2>"$work/err" &
-demo_pid=$!
-xvfb_track "$demo_pid"
-demo_running() { kill -0 "$demo_pid" 2>/dev/null; }
-demo_ended() { ! demo_running; }
-logged() { grep -q "$1" "$work/log"; }
-logged_or_ended() { logged "$1" || demo_ended; }
-wait_for() {
-    wait_until 20 logged_or_ended "$1" || fail "expected a log line matching: $1"
-    logged "$1" || fail "the demo exited before a log line matching: $1"
-}
-wait_for '^ready$'
-
-wid=$(xdotool search --name '^XG Demo$' | head -1)
-[ -n "$wid" ] || fail "no demo window"
-
-# Centre of a widget in window coordinates, from the demo's "widget ... window=l,t,r,b" line.
-centre() {
-    sed -n "s/^widget id=[0-9]* name=$1 .* window=\([-0-9]*\),\([-0-9]*\),\([-0-9]*\),\([-0-9]*\)$/\1 \2 \3 \4/p" "$work/log" |
-        awk '{ print int(($1 + $3) / 2), int(($2 + $4) / 2) }'
-}
-# No window manager: focus the window for the keyboard, as a click would with one.
-xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+demo_start
 
 set -- $(centre button-a)
 xdotool mousemove --window "$wid" "$1" "$2" click 1
@@ -73,9 +42,4 @@ wait_for '^commit widget=21 name=number-field value=99 '
 if [ -n "$shot" ] && command -v import >/dev/null 2>&1; then
     import -window root "$shot"
 fi
-xdotool key ctrl+q
-wait_until 20 demo_ended || fail "Ctrl+Q did not close the demo"
-wait "$demo_pid" || fail "the demo exited with an error"
-xvfb_forget "$demo_pid"
-echo "passed"
-cat "$work/log"
+demo_close
