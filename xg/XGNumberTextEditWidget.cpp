@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -52,12 +53,28 @@ void XGNumberTextEditWidget::StepBy(std::int64_t change) {
     SetValue(Saturate(GetValue() + change), kXGNotifyCommitted, true);
 }
 
-void XGNumberTextEditWidget::OnMouseDown(const XGPoint& point, std::int32_t, std::uint8_t) {
+void XGNumberTextEditWidget::OnMouseDown(const XGPoint& point, std::int32_t button, std::uint8_t) {
+    if (button != kXGButtonLeft)
+        return;
     m_lastDragPoint = point;
+    m_dragging = true;
     Notify(kXGNotifyTrackBegin, 0);
 }
 
-void XGNumberTextEditWidget::OnMouseUp(bool, const XGPoint&, std::int32_t, std::uint8_t) {
+void XGNumberTextEditWidget::OnMouseUp(bool, const XGPoint&, std::int32_t button, std::uint8_t) {
+    if (button == kXGButtonLeft)
+        EndDrag();
+}
+
+void XGNumberTextEditWidget::OnFocusChanged(bool focused) {
+    XGTextEditWidget::OnFocusChanged(focused);
+    if (!focused)
+        EndDrag();
+}
+
+void XGNumberTextEditWidget::EndDrag() {
+    if (!std::exchange(m_dragging, false))
+        return;
     Notify(kXGNotifyTrackEnd, 0);
 }
 

@@ -16,9 +16,13 @@ public:
     // Clamps, stores and mirrors, shows the value as display text, then sends notifyCode even
     // when the value did not change (0 sends nothing; 5 is reported as 4).
     void SetValue(std::int32_t value, std::uint32_t notifyCode, bool redraw) override;
+    // A drag (notifications 1 and 2) is the left button's, as the capture is: it begins at its
+    // press and ends at its release, or when the field loses the capture or the focus.
     void OnMouseDown(const XGPoint& point, std::int32_t button, std::uint8_t modifiers) override;
     void OnMouseUp(bool inside, const XGPoint& point, std::int32_t button,
                    std::uint8_t modifiers) override;
+    void OnFocusChanged(bool focused) override;
+    bool IsDragging() const { return m_dragging; }
     void OnMouseDrag(bool inside, const XGPoint& pressPoint, const XGPoint& point,
                      std::uint8_t modifiers) override;
     void OnMouseWheel(const XGPoint& point, std::int32_t steps, std::uint8_t modifiers) override;
@@ -52,8 +56,11 @@ protected:
     // Shows the editing form of the value and opens the native edit control over the field.
     void BeginValueEdit();
     void ShowValueText(bool forDisplay, bool redraw);
+    // Sends notification 2 when a drag is under way.
+    void EndDrag();
 
 private:
+    bool m_dragging = false;
     XGPoint m_lastDragPoint;
     std::int32_t m_wheelAccumulator = 0;
     std::int32_t m_wheelApplied = 0;

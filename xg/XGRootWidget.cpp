@@ -339,6 +339,15 @@ void XGRootWidget::EndModal() {
     EndModalState(true);
 }
 
+void XGRootWidget::CancelCapture() {
+    XGWidget* capture = m_capture;
+    if (capture == nullptr)
+        return;
+    DispatchScope scope(*this);
+    m_capture = nullptr;
+    capture->OnMouseUp(false, m_pressPoint, kXGButtonLeft, 0);
+}
+
 void XGRootWidget::EndModalState(bool redraw) {
     if (!m_modalActive || !m_modalLayer)
         return;

@@ -47,6 +47,9 @@ public:
     XGModalLayer* BeginModal();
     // Dismisses and removes every pop-up, then the layer; clears capture and hover.
     void EndModal();
+    // The window lost the pointer (its grab was broken, it went inactive): the capture widget
+    // hears the release it will not get, outside, and is no longer the capture.
+    void CancelCapture();
     bool IsModalActive() const { return m_modalActive; }
     XGModalLayer* GetModalLayer() const { return m_modalLayer; }
 

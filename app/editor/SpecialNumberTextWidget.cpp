@@ -53,8 +53,9 @@ void SpecialNumberTextWidget::OnTick(std::uint32_t elapsedMs) {
     Notify(kXGNotifyCommitted, 0);
 }
 
-void SpecialNumberTextWidget::OnFocusChanged(bool) {
+void SpecialNumberTextWidget::OnFocusChanged(bool focused) {
     DropDigits();
+    XGNumberTextEditWidget::OnFocusChanged(focused);
 }
 
 void SpecialNumberTextWidget::DropDigits() {

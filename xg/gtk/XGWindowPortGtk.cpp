@@ -154,6 +154,7 @@ void XGWindowPortGtk::ConnectDrawingArea() {
     g_signal_connect(area, "key-release-event", G_CALLBACK(OnKeyRelease), this);
     g_signal_connect(area, "focus-in-event", G_CALLBACK(OnFocusIn), this);
     g_signal_connect(area, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+    g_signal_connect(area, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
     g_signal_connect(m_overlay, "get-child-position", G_CALLBACK(OnOverlayChildPosition), this);
     ConnectDragAndDrop();
     m_im = gtk_im_context_simple_new();
@@ -418,8 +419,17 @@ void XGWindowPortGtk::OnActiveChanged(GObject*, GParamSpec*, gpointer self) {
 
 gboolean XGWindowPortGtk::OnWindowFocusOut(GtkWidget*, GdkEventFocus*, gpointer self) {
     auto* port = static_cast<XGWindowPortGtk*>(self);
-    if (port->m_root)
+    if (port->m_root) {
+        port->m_root->CancelCapture();
         port->m_root->EndModal();
+    }
+    return FALSE;
+}
+
+gboolean XGWindowPortGtk::OnGrabBroken(GtkWidget*, GdkEventGrabBroken*, gpointer self) {
+    auto* port = static_cast<XGWindowPortGtk*>(self);
+    if (port->m_root)
+        port->m_root->CancelCapture();
     return FALSE;
 }
 

@@ -110,6 +110,7 @@ private:
     static gboolean OnFocusOut(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static void OnImCommit(GtkIMContext* context, gchar* text, gpointer self);
     static void OnActiveChanged(GObject* object, GParamSpec* pspec, gpointer self);
+    static gboolean OnGrabBroken(GtkWidget* widget, GdkEventGrabBroken* event, gpointer self);
     static gboolean OnWindowFocusOut(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static gboolean OnFramePress(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static void OnWindowDestroy(GtkWidget* widget, gpointer self);

@@ -407,6 +407,31 @@ TEST_F(ButtonRowTest, ADragSetsTheTrackingFlagUntilTheRelease) {
     EXPECT_EQ(log.Count(kXGNotifyTrackEnd), 1u);
 }
 
+// A drag is the left button's alone, and it ends with that button's release or a lost focus or
+// capture: a right-button press released elsewhere used to leave the row tracking for good.
+TEST_F(ButtonRowTest, TrackingNeverOutlivesItsButtonTheFocusOrTheCapture) {
+    Row* row = AddRow(3);
+    Choose(row->GetTypeMenu(), kMsgMidiCC);
+    const XGRect field = row->GetNumberField(Row::kFirstValue)->GetScreenFrame();
+    const XGPoint at{field.left + 10, field.top + 8};
+    const XGPoint elsewhere{20, 60};
+    port.MouseDown(at, kXGButtonRight);
+    EXPECT_FALSE(row->IsTracking()) << "the right button drags nothing";
+    port.MouseUp(elsewhere, kXGButtonRight);
+    EXPECT_FALSE(row->IsTracking());
+
+    port.MouseDown(at);
+    ASSERT_TRUE(row->IsTracking());
+    row->GetTypeMenu()->SetFocus(true, true);
+    EXPECT_FALSE(row->IsTracking()) << "the field lost the focus";
+
+    port.MouseDown(at);
+    ASSERT_TRUE(row->IsTracking());
+    root->CancelCapture();
+    EXPECT_FALSE(row->IsTracking()) << "the window lost the pointer";
+    EXPECT_EQ(log.Count(kXGNotifyTrackEnd), 2u);
+}
+
 TEST_F(ButtonRowTest, APressAnywhereInTheRowIsTheRowsOwnPress) {
     Row* row = AddRow(3);
     for (const XGPoint at : {XGPoint{20, 18}, XGPoint{420, 18}, XGPoint{600, 18}}) {
