@@ -21,6 +21,8 @@ public:
     // The Edit menu; nothing to undo or redo does nothing.
     virtual void Undo() {}
     virtual void Redo() {}
+    // Looks for the controller again: the saved ports, then every port.
+    virtual void LookForController() {}
     // Open Recent entry `index`; an index past the list does nothing.
     virtual void OpenRecent(std::uint32_t index) = 0;
     // Asks about unsaved changes, then loads path when it is not empty. False when the user

@@ -41,4 +41,7 @@ public:
     virtual void RefreshRow(const ControlRecord& record) = 0;
     // The main window's title, as QSTUtilityPatchDocument::Title made it.
     virtual void ShowTitle(const TvStringEx& title) = 0;
+    // While a load waits for the controller the rows take no edits (they would be torn between
+    // the patch and the controller's answer).
+    virtual void SetEditingEnabled(bool enabled) { (void)enabled; }
 };

@@ -2,6 +2,9 @@
 // The main window as the application shell uses it: the editor view in it, message boxes
 // owned by it, and closing it.
 #include <cstdint>
+#include <functional>
+
+#include "support/TvStringEx.h"
 
 class IQSTUtilityEditorView;
 
@@ -25,4 +28,15 @@ public:
                                Icon icon, Buttons buttons) = 0;
     // Asks the window to close, as the close box does (with the unsaved-changes question).
     virtual void RequestClose() = 0;
+    // The status line below the editor: the connection, and what is under way (empty: nothing).
+    virtual void ShowStatus(const TvStringEx& connection, const TvStringEx& activity) {
+        (void)connection;
+        (void)activity;
+    }
+    // Runs the window's events (it draws and answers meanwhile) until done() holds or timeoutMs
+    // have passed: whether done() held.
+    virtual bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeoutMs) {
+        (void)timeoutMs;
+        return done();
+    }
 };

@@ -13,4 +13,9 @@ enum QSTUtilityAppEventType : std::uint32_t {
     // The connected controller sent a message of its own: a = status (0xF0 for an MMC command),
     // b and c = its data bytes (b the MMC command). Only the latest waits at any time.
     kQSTAppEventControllerMessage = 9,
+    // The controller worker has outcomes of requests (or one just began): the shell delivers
+    // them. Only one waits at any time.
+    kQSTAppEventControllerWork = 10,
+    // Not queued: shown to the view when the controller came or went (its notice follows).
+    kQSTAppEventConnectionChanged = 11,
 };

@@ -1,5 +1,7 @@
 #include "app/QSTUtilityAppShell.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -13,12 +15,13 @@
 #include "app/QSTUtilityHandOver.h"
 #include "app/QSTUtilityTexts.h"
 #include "device/ControlMessages.h"
-#include "device/IQSTUtilityDeviceConnection.h"
+#include "device/ControllerModel.h"
+#include "device/IQSTUtilityControllerLink.h"
 #include "device/QSTDeviceStatus.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvExternalApp.h"
 #include "support/TvExternalAppRegistry.h"
-#include "support/TvSleep.h"
+#include "support/TvVersion.h"
 
 namespace {
 
@@ -28,10 +31,6 @@ using Answer = IQSTUtilityMainWindow::Answer;
 
 constexpr std::uint32_t kPowerSuspend = 4;
 constexpr std::uint32_t kPowerResumeAutomatic = 18;
-// The controller's ports appear a little after its USB arrival.
-constexpr std::uint32_t kAttachSettleMs = 100;
-// The MIDI services need a moment after the system wakes before they work again.
-constexpr std::uint32_t kResumeSettleMs = 2000;
 
 // What the shell tells the user (texts in app/QSTUtilityTexts.h).
 constexpr QSTUtilityText kConnected = QSTText("DIAL", "RCNC");
@@ -39,9 +38,20 @@ constexpr QSTUtilityText kConnectedUnsaved = QSTText("DIAL", "RCSV");
 // Only the string files had this text; the table gives it an English one.
 constexpr QSTUtilityText kResumeFailed = QSTText("\0ETC", "rFAL");
 
+std::uint64_t SteadyMs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
 } // namespace
 
-QSTUtilityAppShell::QSTUtilityAppShell() : m_sleep(&Sleep) {}
+QSTUtilityAppShell::QSTUtilityAppShell() : m_clock(&SteadyMs) {}
+
+void QSTUtilityAppShell::SetConnectionKind(const TvStringEx& midiSystem, bool simulated) {
+    m_midiSystemName = midiSystem;
+    m_simulated = simulated;
+}
 
 bool QSTUtilityAppShell::IsSemaphoreHolderAnswering() {
     TvExternalApp* running =
@@ -58,7 +68,13 @@ bool QSTUtilityAppShell::PostEvent(const TvAppEvent& event) {
 }
 
 void QSTUtilityAppShell::OnSettingsReceived() {
-    PostSimple(kQSTAppEventSettingsReceived);
+    // The model holds the newest dump already: one event shows it, however many came meanwhile.
+    if (!m_settingsQueued.exchange(true) && !PostEvent(TvAppEvent(kQSTAppEventSettingsReceived)))
+        m_settingsQueued.store(false);
+}
+
+bool QSTUtilityAppShell::OnControllerWorkDone() {
+    return PostEvent(TvAppEvent(kQSTAppEventControllerWork));
 }
 
 void QSTUtilityAppShell::OnControllerAttached() {
@@ -113,24 +129,16 @@ void QSTUtilityAppShell::OnNotify(std::uint32_t code, XGWidget* sender, std::int
     // A drag reports every step as committed; only its release counts.
     if (row == nullptr || row->IsTracking())
         return;
-    const ControlRecord record = row->BuildRecord();
-    const ControlRecord held = m_settings.Record(record.control);
-    const bool wasModified = m_document.IsModified();
-    // A refusal is shown by the document, once for this edit.
-    if (m_document.ApplyEdit(record) == kQSTErrWriteRefused)
-        KeepRefusedRecord(held, wasModified);
+    // A load waits for the controller: the row shows again what the model holds.
+    if (m_document.IsLoading()) {
+        if (IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr)
+            view->RefreshRow(m_settings.Record(row->GetControlNumber()));
+        return;
+    }
+    // The write goes on without the window; a refusal is shown by the document, once for this
+    // edit, and the control goes back to what the controller holds.
+    (void)m_document.ApplyEdit(row->BuildRecord());
     m_document.ShowTitle(m_document.IsModified());
-}
-
-// The controller kept the record it held: the model and the row go back to it, so what the
-// editor shows is what the controller does, and the same edit can be tried again.
-void QSTUtilityAppShell::KeepRefusedRecord(const ControlRecord& held, bool wasModified) {
-    IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr;
-    (void)m_settings.Store(held, [view](const ControlRecord& record) {
-        if (view != nullptr)
-            view->RefreshRow(record);
-    });
-    m_document.SetModified(wasModified);
 }
 
 void QSTUtilityAppShell::OnMessage(std::uint32_t wParam, std::uint32_t, std::uint32_t) {
@@ -139,6 +147,9 @@ void QSTUtilityAppShell::OnMessage(std::uint32_t wParam, std::uint32_t, std::uin
 }
 
 void QSTUtilityAppShell::DrainEvents() {
+    // A wake-up after a frame's pause: the rows of the settings that came meanwhile.
+    if (m_refreshWanted && m_clock() - m_lastRefreshMs >= kRefreshIntervalMs)
+        RefreshRowsFromModel();
     const std::uint32_t count = m_queue.GetCount();
     for (std::uint32_t i = 0; i < count; ++i) {
         TvAppEvent event;
@@ -181,7 +192,7 @@ void QSTUtilityAppShell::Dispatch(const TvAppEvent& event) {
         RunMenuCommand(event.GetA());
         break;
     case kQSTAppEventSettingsReceived:
-        RefreshRowsFromModel();
+        OnSettingsEvent();
         break;
     case kQSTAppEventOpenFile: {
         const TvStringEx* path = event.GetS1();
@@ -190,11 +201,11 @@ void QSTUtilityAppShell::Dispatch(const TvAppEvent& event) {
         break;
     }
     case kQSTAppEventDeviceRemoved:
-        if (m_connection != nullptr)
-            m_connection->Disconnect();
+        if (m_link != nullptr)
+            m_link->Disconnect();
         break;
     case kQSTAppEventDeviceAttached:
-        OnDeviceAttached();
+        OnDeviceAttached(kAttachSettleMs);
         break;
     case kQSTAppEventSuspend:
         OnSuspend();
@@ -202,12 +213,19 @@ void QSTUtilityAppShell::Dispatch(const TvAppEvent& event) {
     case kQSTAppEventResume:
         OnResume();
         break;
+    case kQSTAppEventControllerWork:
+        if (m_link != nullptr)
+            m_link->DeliverResults();
+        break;
     default:
         break;
     }
-    IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr;
-    if (view != nullptr)
+    // The view hears of the controller's coming and going again once it has happened (below).
+    if (IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr)
         view->OnAppEvent(event);
+    // Received settings change no connection (and come many a second).
+    if (event.GetType() != kQSTAppEventSettingsReceived)
+        ShowConnection();
 }
 
 void QSTUtilityAppShell::ShowControllerMessage() {
@@ -222,76 +240,191 @@ void QSTUtilityAppShell::RunMenuCommand(std::int32_t index) {
 }
 
 QSTUtilityCommandContext QSTUtilityAppShell::CommandContext() {
-    return {m_commands, m_window, m_connection, &m_document};
+    return {m_commands, m_window, m_link, &m_document};
+}
+
+// Dumps can come faster than a window draws: the rows show the newest settings at most once a
+// frame. The model holds every dump already (each was answered on the input thread).
+void QSTUtilityAppShell::OnSettingsEvent() {
+    m_settingsQueued.store(false);
+    m_document.OnSettingsReceived();
+    const std::uint64_t since = m_clock() - m_lastRefreshMs;
+    if (since >= kRefreshIntervalMs) {
+        RefreshRowsFromModel();
+        return;
+    }
+    if (!m_refreshWanted) {
+        m_refreshWanted = true;
+        if (IQSTUtilityWakeUp* wakeUp = m_wakeUp.load())
+            wakeUp->WakeUpAfter(static_cast<std::uint32_t>(kRefreshIntervalMs - since));
+    }
 }
 
 // Every row shows its record as the model holds it now; the model does not change.
 void QSTUtilityAppShell::RefreshRowsFromModel() {
+    m_refreshWanted = false;
+    m_lastRefreshMs = m_clock();
     IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr;
     if (view == nullptr)
         return;
     m_settings.RefreshRows([view](const ControlRecord& record) { view->RefreshRow(record); });
 }
 
-// The message box runs a nested loop that drains events: a notice that comes while it is open
-// waits for it. Handled inside, it would stack a second modal box over the first (the user
-// answers one, the other keeps its hold on the window) and block the window while it connects.
-void QSTUtilityAppShell::OnDeviceAttached() {
+// The search runs on the worker; the window goes on. The message box that greets the controller
+// runs a nested loop that drains events: a notice that comes while the search or the message is
+// under way waits for it. Handled inside, it would stack a second modal box over the first (the
+// user answers one, the other keeps its hold on the window).
+void QSTUtilityAppShell::OnDeviceAttached(std::uint32_t settleMs) {
+    if (m_link == nullptr)
+        return;
     if (m_attaching) {
         m_attachAgain = true;
         return;
     }
     m_attaching = true;
-    ConnectAttachedDevice();
-    m_attaching = false;
-    // The controller just greeted is still there: the later notice has nothing to add.
-    if (std::exchange(m_attachAgain, false) &&
-        (m_connection == nullptr || !m_connection->IsDevicePresent()))
-        PostSimple(kQSTAppEventDeviceAttached);
+    IQSTUtilityControllerLink::Search search;
+    search.lastPorts = true;
+    search.settleMs = settleMs;
+    m_link->Find(search, [this](TvStatus status) { OnAttachSearched(status); });
 }
 
-void QSTUtilityAppShell::ConnectAttachedDevice() {
-    m_sleep(kAttachSettleMs);
-    if (m_connection == nullptr)
-        return;
-    if (TvFailed(
-            m_connection->Connect(m_connection->GetInPortName(), m_connection->GetOutPortName())) &&
-        TvFailed(m_connection->ScanPorts()))
-        return;
-    if (m_window != nullptr && m_window->Exists())
-        m_window->RebuildEditorView();
-    if (m_window != nullptr) {
-        if (!m_document.IsModified()) {
-            ShowText(kConnected, Icon::kInformation, Buttons::kOk);
-        } else if (ShowText(kConnectedUnsaved, Icon::kQuestion, Buttons::kYesNo) == Answer::kYes &&
-                   m_commands != nullptr) {
-            m_commands->Save();
+void QSTUtilityAppShell::LookForController() {
+    OnDeviceAttached(0);
+    ShowConnection();
+}
+
+void QSTUtilityAppShell::OnAttachSearched(TvStatus status) {
+    if (TvSucceeded(status) && m_link != nullptr) {
+        if (m_window != nullptr && m_window->Exists())
+            m_window->RebuildEditorView();
+        ShowConnection();
+        if (m_window != nullptr) {
+            if (!m_document.IsModified()) {
+                ShowText(kConnected, Icon::kInformation, Buttons::kOk);
+            } else if (ShowText(kConnectedUnsaved, Icon::kQuestion, Buttons::kYesNo) ==
+                           Answer::kYes &&
+                       m_commands != nullptr) {
+                m_commands->Save();
+            }
         }
+        // A failed request leaves the rows as they are; the controller may still send a dump.
+        m_link->ReadSettings([](TvStatus) {});
+        m_document.OnControllerAttached();
     }
-    // A failed request leaves the rows as they are; the controller may still send a dump.
-    (void)m_connection->RequestSettings();
-    m_document.OnControllerAttached();
+    m_attaching = false;
+    // The controller just greeted is still there: the later notice has nothing to add.
+    if (std::exchange(m_attachAgain, false) && (m_link == nullptr || !m_link->IsDevicePresent()))
+        PostSimple(kQSTAppEventDeviceAttached);
+    ShowConnection();
 }
 
 void QSTUtilityAppShell::OnSuspend() {
-    if (m_connection == nullptr)
+    if (m_link == nullptr)
         return;
-    if (m_connection->IsDevicePresent())
+    if (m_link->IsDevicePresent())
         PostSimple(kQSTAppEventDeviceRemoved);
-    m_connection->Disconnect();
-    m_connection->ReleaseMIDISystem();
+    m_link->Suspend();
 }
 
+// The pause and the MIDI system's return happen on the worker; resumes that come meanwhile add
+// nothing to the one on its way.
 void QSTUtilityAppShell::OnResume() {
-    m_sleep(kResumeSettleMs);
-    if (m_connection == nullptr)
+    if (m_link == nullptr || m_resumeWaiting)
         return;
-    if (TvFailed(m_connection->Init(this))) {
+    m_resumeWaiting = true;
+    m_link->Resume(kResumeSettleMs, [this](TvStatus status) {
+        m_resumeWaiting = false;
+        if (TvSucceeded(status)) {
+            PostSimple(kQSTAppEventDeviceAttached);
+            return;
+        }
         if (m_window != nullptr)
             ShowText(kResumeFailed, Icon::kError, Buttons::kOk);
-        return;
+    });
+}
+
+// ---- The status line ---------------------------------------------------------------------------
+
+namespace {
+
+TvStringEx ModelName(std::uint32_t identity) {
+    // The model names are the product's own: never translated.
+    return TvStringEx(identity == kIdentityPellor ? "QST Pellor MkII" : "QST Dravik MkII");
+}
+
+} // namespace
+
+TvStringEx QSTUtilityAppShell::ConnectionText() const {
+    if (m_link == nullptr || !m_link->IsDevicePresent())
+        return QSTGetText(QSTText("GUI_", "NODV"));
+    const IQSTUtilityControllerLink::State state = m_link->GetState();
+    const TvStringEx model = ModelName(state.device.identity);
+    const TvStringEx firmware = FormatVersion(state.device.version, kTvVersionDropZeroBuild);
+    if (m_simulated)
+        return QSTGetFormattedText(QSTText("STAT", "SIMU"), {model, firmware});
+    return QSTGetFormattedText(QSTText("STAT", "CONN"),
+                               {model, firmware, m_midiSystemName, state.outPort});
+}
+
+TvStringEx QSTUtilityAppShell::ActivityText() const {
+    using Activity = IQSTUtilityControllerLink::Activity;
+    switch (m_document.GetActivity()) {
+    case QSTUtilityPatchDocument::Activity::kKeepingBackup:
+        return QSTGetText(QSTText("STAT", "BKUP"));
+    case QSTUtilityPatchDocument::Activity::kSendingPatch:
+        return QSTGetText(QSTText("STAT", "SALL"));
+    case QSTUtilityPatchDocument::Activity::kReadingBack:
+        return QSTGetText(QSTText("STAT", "RDBK"));
+    case QSTUtilityPatchDocument::Activity::kIdle:
+        break;
     }
-    PostSimple(kQSTAppEventDeviceAttached);
+    if (m_link == nullptr)
+        return TvStringEx();
+    const IQSTUtilityControllerLink::Progress progress = m_link->GetProgress();
+    switch (progress.activity) {
+    case Activity::kLooking:
+        return QSTGetText(QSTText("STAT", "LOOK"));
+    case Activity::kReading:
+        return QSTGetText(QSTText("STAT", "READ"));
+    case Activity::kWriting:
+        // One write at a time: a lone one is over before anyone could read about it.
+        if (progress.writesTotal < 2)
+            return TvStringEx();
+        return QSTGetFormattedText(
+            QSTText("STAT", "SEND"),
+            {TvStringEx(
+                 std::to_string(std::min(progress.writesDone + 1, progress.writesTotal)).c_str()),
+             TvStringEx(std::to_string(progress.writesTotal).c_str())});
+    case Activity::kWritingAll:
+        return QSTGetText(QSTText("STAT", "SALL"));
+    case Activity::kWaking:
+        return QSTGetText(QSTText("STAT", "WAKE"));
+    case Activity::kDisconnecting:
+    case Activity::kIdle:
+        break;
+    }
+    return TvStringEx();
+}
+
+void QSTUtilityAppShell::ShowConnection() {
+    if (m_window == nullptr)
+        return;
+    const bool present = m_link != nullptr && m_link->IsDevicePresent();
+    const bool looking = m_link != nullptr && m_link->GetProgress().activity ==
+                                                  IQSTUtilityControllerLink::Activity::kLooking;
+    if (m_shownPresent != present || m_shownLooking != looking) {
+        m_shownPresent = present;
+        m_shownLooking = looking;
+        if (IQSTUtilityEditorView* view = m_window->GetEditorView())
+            view->OnAppEvent(TvAppEvent(kQSTAppEventConnectionChanged));
+    }
+    const TvStringEx connection = ConnectionText();
+    const TvStringEx activity = ActivityText();
+    if (connection == m_shownConnection && activity == m_shownActivity)
+        return;
+    m_shownConnection = connection;
+    m_shownActivity = activity;
+    m_window->ShowStatus(connection, activity);
 }
 
 IQSTUtilityMainWindow::Answer QSTUtilityAppShell::ShowText(const QSTUtilityText& text,

@@ -2,8 +2,9 @@
 // The application object: owns the controller settings, the event queue and the patch
 // document, and is the one place where work from other threads and other processes reaches
 // the user-interface thread. It hears the device connection's reports (on their threads) as
-// events. The device connection, the document commands and the main window are reached
-// through interfaces that start-up plugs in (none is owned here).
+// events. The device connection (through the controller worker, so the window never waits for
+// MIDI), the document commands and the main window are reached through interfaces that start-up
+// plugs in (none is owned here).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@
 #include "xg/XGWindowPort.h"
 
 class IQSTUtilityCommands;
-class IQSTUtilityDeviceConnection;
+class IQSTUtilityControllerLink;
 class IQSTUtilityWakeUp;
 struct QSTUtilityCommandContext;
 struct QSTUtilityText;
@@ -33,10 +34,17 @@ class QSTUtilityAppShell : public TvApp,
                            public XGWindowPort::IMsgHandler,
                            public XGWidget::INotifyReceiver {
 public:
-    using SleepFunction = void (*)(std::uint32_t milliseconds);
+    // Milliseconds of a steady clock.
+    using ClockFunction = std::uint64_t (*)();
 
     // Window-port message code meaning "events are waiting".
     static constexpr std::uint32_t kMsgEventsWaiting = 1;
+    // The controller's ports appear a little after its USB arrival.
+    static constexpr std::uint32_t kAttachSettleMs = 100;
+    // The MIDI services need a moment after the system wakes before they work again.
+    static constexpr std::uint32_t kResumeSettleMs = 2000;
+    // Rows are refreshed from received settings at most this often (one frame).
+    static constexpr std::uint32_t kRefreshIntervalMs = 16;
 
     QSTUtilityAppShell();
     ~QSTUtilityAppShell() override = default;
@@ -45,21 +53,28 @@ public:
 
     // Wiring, on the user-interface thread. The wake-up may change while other threads post;
     // whoever clears it must keep the old one alive until posting threads are done.
-    void SetDeviceConnection(IQSTUtilityDeviceConnection* connection) { m_connection = connection; }
-    IQSTUtilityDeviceConnection* GetDeviceConnection() const { return m_connection; }
+    // The controller, through the worker that waits for it. Null: no MIDI at all.
+    void SetControllerLink(IQSTUtilityControllerLink* link) { m_link = link; }
+    IQSTUtilityControllerLink* GetControllerLink() const { return m_link; }
     void SetCommands(IQSTUtilityCommands* commands) { m_commands = commands; }
     void SetMainWindow(IQSTUtilityMainWindow* window) { m_window = window; }
     void SetWakeUp(IQSTUtilityWakeUp* wakeUp) { m_wakeUp.store(wakeUp); }
-    // Tests replace the waits of the attach and resume events.
-    void SetSleepFunction(SleepFunction sleep) { m_sleep = sleep; }
+    // Tests replace the clock that spaces row refreshes.
+    void SetClockFunction(ClockFunction clock) { m_clock = clock; }
+    // How the connection is made, for the status line: the MIDI system's name ("ALSA", "JACK"),
+    // or a simulated controller.
+    void SetConnectionKind(const TvStringEx& midiSystem, bool simulated);
 
     // Any thread: queues a copy; when it was queued, wakes the user-interface thread.
     bool PostEvent(const TvAppEvent& event);
     // The device connection's reports become the events kQSTAppEventSettingsReceived,
-    // kQSTAppEventDeviceAttached and kQSTAppEventDeviceRemoved.
+    // kQSTAppEventDeviceAttached and kQSTAppEventDeviceRemoved. Settings received while a
+    // kQSTAppEventSettingsReceived waits post no other: it shows the newest.
     void OnSettingsReceived() override;
     void OnControllerAttached() override;
     void OnControllerRemoved() override;
+    // The controller worker's outcomes become kQSTAppEventControllerWork.
+    bool OnControllerWorkDone() override;
     // A message from the controller's switches and pedals: the latest is kept and one
     // kQSTAppEventControllerMessage is posted for it, so a pedal sweep takes one slot of the queue,
     // not hundreds.
@@ -71,6 +86,7 @@ public:
     // the row's record and, when that changed the control, sends it; the title follows the
     // modified flag. A drag sends once, at its release; an unchanged record sends nothing; a
     // record the controller refuses is told once and leaves the control as the controller has it.
+    // While a load waits for the controller, rows take no edits.
     void OnNotify(std::uint32_t code, XGWidget* sender, std::int32_t argument,
                   std::uint32_t userValue) override;
     // wParam 1: events are waiting, so drain them; other messages are ignored.
@@ -99,6 +115,11 @@ public:
     // Power notices: suspend (4) and automatic resume (18) become kQSTAppEventSuspend and
     // kQSTAppEventResume.
     void OnPowerBroadcast(std::uint32_t code);
+    // Looks for the controller again (the saved ports, then every port), as a plug-in does.
+    void LookForController();
+    // The status line: the connection and what is under way.
+    TvStringEx ConnectionText() const;
+    TvStringEx ActivityText() const;
 
     // The controller settings model; the device connection stores dumps into it.
     ControllerSettingsModel& Settings() { return m_settings; }
@@ -114,12 +135,14 @@ private:
     // The outermost command is over: the open-file events that waited for it are queued.
     void EndCommand();
     void RunMenuCommand(std::int32_t index);
-    void KeepRefusedRecord(const ControlRecord& held, bool wasModified);
+    void OnSettingsEvent();
     void RefreshRowsFromModel();
-    void OnDeviceAttached();
-    void ConnectAttachedDevice();
+    void OnDeviceAttached(std::uint32_t settleMs);
+    void OnAttachSearched(TvStatus status);
     void OnSuspend();
     void OnResume();
+    // After every event: the status line and the view's notice follow the connection.
+    void ShowConnection();
     void PostSimple(std::uint32_t type);
     // A message box of the main window (which must exist) with a text of the text table.
     IQSTUtilityMainWindow::Answer ShowText(const QSTUtilityText& text,
@@ -130,17 +153,28 @@ private:
     TvAppEvent TakeControllerMessage();
     void ShowControllerMessage();
 
-    IQSTUtilityDeviceConnection* m_connection = nullptr;
+    IQSTUtilityControllerLink* m_link = nullptr;
     IQSTUtilityCommands* m_commands = nullptr;
     IQSTUtilityMainWindow* m_window = nullptr;
     std::atomic<IQSTUtilityWakeUp*> m_wakeUp{nullptr};
     std::atomic<bool> m_followController{true};
     std::atomic<std::uint32_t> m_controllerMessage{0}; // status | data1 << 8 | data2 << 16
     std::atomic<bool> m_controllerMessageQueued{false};
-    SleepFunction m_sleep;
-    bool m_attaching = false;   // an attach notice is being handled (its message may be open)
-    bool m_attachAgain = false; // another notice came meanwhile
-    int m_commandsRunning = 0;  // events and close requests being handled, nested ones too
+    std::atomic<bool> m_settingsQueued{false};
+    ClockFunction m_clock;
+    std::uint64_t m_lastRefreshMs = 0;
+    bool m_refreshWanted = false; // settings came and their rows wait for the next frame
+    bool m_attaching = false;     // an attach notice is being handled (its message may be open)
+    bool m_attachAgain = false;   // another notice came meanwhile
+    bool m_resumeWaiting = false; // a resume waits on the worker: another adds nothing
+    TvStringEx m_midiSystemName;
+    bool m_simulated = false;
+    // What the view and the status line last showed (a view built since looked for itself).
+    bool m_shownPresent = false;
+    bool m_shownLooking = false;
+    TvStringEx m_shownConnection;
+    TvStringEx m_shownActivity;
+    int m_commandsRunning = 0; // events and close requests being handled, nested ones too
     std::deque<TvAppEvent> m_waitingOpens;
 
     ControllerSettingsModel m_settings;

@@ -63,17 +63,16 @@ TvStatus QSTUtilityAppStartup::Start() {
     m_strings = QSTUtilityLoadStrings(*m_settings, m_resourceFolder);
     StartMIDI();
     StartConnection();
-    ConnectController();
-    ChooseModelWithoutController();
+    ShowLastModel();
     LoadRecentList();
     StartToolkit();
     if (m_services.window == nullptr || !BuildEditor()) {
         Shutdown();
         return kErrNoMainWindow;
     }
-    OpenStartFileOrAskController();
     // The editor shows the controller's own settings, which are in no file yet.
     m_shell.Document().SetModified(true);
+    SearchController();
     return kTvOK;
 }
 
@@ -113,10 +112,15 @@ void QSTUtilityAppStartup::StartConnection() {
         std::make_unique<QSTUtilityMIDIController>(m_shell.Settings(), m_services.usbNotify);
     if (m_services.timing)
         m_connection->SetTiming(*m_services.timing);
-    m_shell.SetDeviceConnection(m_connection.get());
-    m_shell.Document().SetDevice(m_connection.get());
     m_shell.SetFollowController(QSTReadSetting(*m_settings, kQSTSettingFollowController));
-    if (TvSucceeded(m_connection->Init(&m_shell)))
+    const TvStatus initialised = m_connection->Init(&m_shell);
+    // From here on the connection is the worker's.
+    m_worker = std::make_unique<QSTUtilityControllerWorker>(*m_connection, m_shell);
+    m_shell.SetControllerLink(m_worker.get());
+    m_shell.SetConnectionKind(TvStringEx(m_midiKind == kTvMIDISysJACK ? "JACK" : "ALSA"),
+                              m_options.simulate.has_value());
+    m_shell.Document().SetDevice(m_worker.get());
+    if (TvSucceeded(initialised))
         return;
     // Not fatal here: the editor still opens, edits and saves patch files.
     m_midiProblem = MIDIProblemText(m_midiKind);
@@ -124,27 +128,45 @@ void QSTUtilityAppStartup::StartConnection() {
                  QSTGetFormattedText(QSTText("DIAL", "NOMS"), {m_midiProblem}).CStr());
 }
 
-void QSTUtilityAppStartup::ConnectController() {
-    if (!m_midiProblem.IsEmpty())
-        return;
-    TvStringEx in, out;
-    // A simulated controller is never on the ports a real one was last seen on.
-    if (!m_options.simulate) {
-        in = QSTReadSetting(*m_settings, kQSTSettingInPort);
-        out = QSTReadSetting(*m_settings, kQSTSettingOutPort);
-    }
-    if (!in.IsEmpty() && !out.IsEmpty() && TvSucceeded(m_connection->Connect(in, out)))
-        return;
-    (void)m_connection->ScanPorts();
+// The window opens at once, with the model shown last (or the one chosen for working without a
+// controller), while the controller is looked for.
+void QSTUtilityAppStartup::ShowLastModel() {
+    std::uint32_t identity = QSTReadSetting(*m_settings, kQSTSettingLastModel);
+    if (identity != kIdentityDravik && identity != kIdentityPellor)
+        identity = QSTReadSetting(*m_settings, kQSTSettingPrefDevice);
+    m_shownModel = identity == kIdentityPellor ? kModelPellor : kModelDravik;
+    m_worker->SetModel(m_shownModel);
 }
 
+void QSTUtilityAppStartup::SearchController() {
+    IQSTUtilityControllerLink::Search search;
+    // A simulated controller is never on the ports a real one was last seen on.
+    if (m_midiProblem.IsEmpty() && !m_options.simulate) {
+        search.inPort = QSTReadSetting(*m_settings, kQSTSettingInPort);
+        search.outPort = QSTReadSetting(*m_settings, kQSTSettingOutPort);
+    }
+    m_worker->Find(search, [this](TvStatus) { OnSearched(); });
+}
+
+void QSTUtilityAppStartup::OnSearched() {
+    m_searchDone = true;
+    ChooseModelWithoutController();
+    IQSTUtilityProgramWindow* window = m_services.window;
+    if (window != nullptr && window->Exists() && m_worker->GetModel() != m_shownModel)
+        window->RebuildEditorView();
+    m_shownModel = m_worker->GetModel();
+    OpenStartFileOrAskController();
+    OfferStartMessage();
+}
+
+// The question comes only when the search found nothing.
 void QSTUtilityAppStartup::ChooseModelWithoutController() {
-    if (m_connection->IsDevicePresent())
+    if (m_worker->IsDevicePresent())
         return;
     if (QSTReadSetting(*m_settings, kQSTSettingPromptIfNoHW) && m_services.dialogs != nullptr)
         m_services.dialogs->RunNoHardwareDialog(*m_settings);
     const std::uint32_t preferred = QSTReadSetting(*m_settings, kQSTSettingPrefDevice);
-    m_connection->SetModel(preferred == kIdentityPellor ? kModelPellor : kModelDravik);
+    m_worker->SetModel(preferred == kIdentityPellor ? kModelPellor : kModelDravik);
 }
 
 // A file edited by hand may name a patch twice (keys past the list's end stay in the file when
@@ -208,14 +230,26 @@ void QSTUtilityAppStartup::OpenStartFileOrAskController() {
         m_shell.PostEvent(TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &m_startFile));
         return;
     }
-    if (TvFailed(m_connection->RequestSettings()) && m_connection->IsDevicePresent()) {
+    if (!m_worker->IsDevicePresent())
+        return;
+    m_worker->ReadSettings([this](TvStatus status) {
+        if (TvSucceeded(status) || !m_worker->IsDevicePresent() || m_services.window == nullptr)
+            return;
         constexpr QSTUtilityText kNoAnswer = QSTText("DIAL", "NODV");
         m_services.window->ShowMessage(kNoAnswer.group, kNoAnswer.entry, kNoAnswer.text,
                                        Icon::kError, Buttons::kOk);
-    }
+    });
 }
 
 void QSTUtilityAppStartup::ShowStartMessage() {
+    m_windowShown = true;
+    OfferStartMessage();
+}
+
+void QSTUtilityAppStartup::OfferStartMessage() {
+    if (!m_windowShown || !m_searchDone || m_startMessageShown)
+        return;
+    m_startMessageShown = true;
     if (m_settings && m_services.dialogs != nullptr)
         m_services.dialogs->ShowStartMessage(*m_settings);
 }
@@ -252,19 +286,27 @@ void QSTUtilityAppStartup::Shutdown() {
 void QSTUtilityAppStartup::StopConnection(TvStringEx& inPort, TvStringEx& outPort) {
     if (!m_connection)
         return;
-    m_connection->GetPortNames(inPort, outPort);
-    m_connection->Disconnect();
-    m_connection->ReleaseMIDISystem();
-    m_shell.SetDeviceConnection(nullptr);
+    if (const IQSTUtilityControllerLink::State state = m_worker->GetState(); state.present) {
+        inPort = state.inPort;
+        outPort = state.outPort;
+    }
+    m_lastModel = m_worker->GetModel();
+    m_shell.SetControllerLink(nullptr);
     m_shell.Document().SetDevice(nullptr);
+    m_worker->Shutdown();
+    m_worker.reset();
     m_connection.reset();
 }
 
 void QSTUtilityAppStartup::SaveAtExit(const TvStringEx& inPort, const TvStringEx& outPort) {
     (void)m_shell.Document().WriteRecentPatches(*m_settings);
-    // Without a MIDI system, or with a simulated controller, this run says nothing about
-    // where the user's controller is: the names saved before are kept.
-    if (!m_midiProblem.IsEmpty() || m_options.simulate)
+    if (m_lastModel != 0)
+        QSTWriteSetting(*m_settings, kQSTSettingLastModel,
+                        m_lastModel == kModelPellor ? kIdentityPellor : kIdentityDravik);
+    // Without a MIDI system, with a simulated controller or with none connected, this run says
+    // nothing about where the user's controller is: the names saved before (or chosen in the
+    // preferences) are kept.
+    if (!m_midiProblem.IsEmpty() || m_options.simulate || inPort.IsEmpty() || outPort.IsEmpty())
         return;
     QSTWriteSetting(*m_settings, kQSTSettingInPort, inPort);
     QSTWriteSetting(*m_settings, kQSTSettingOutPort, outPort);

@@ -1,10 +1,13 @@
 #pragma once
 // The editor's start-up and shutdown, in the program's order: settings file, resource folder
 // and string files, the MIDI layer (with a simulated controller when asked), the device
-// connection with its USB listener, the saved ports then a scan, the model to show when no
-// controller answers, the recent list, the toolkit and the image bundles, the editor view in
-// the main window, then the first settings request or the patch named on the command line.
-// Shutdown saves the port names and the recent list and stops what start-up started.
+// connection with its USB listener and its worker, the recent list, the toolkit and the image
+// bundles, the editor view in the main window (for the model shown last), then the search for the
+// controller on the worker: the saved ports, then a scan. The window does not wait for it: when it
+// ends, the view follows the controller found, or the no-hardware question asks which model to
+// show; then the first settings request or the patch named on the command line, and the start
+// message once the window is up. Shutdown saves the port names, the model shown and the recent
+// list and stops what start-up started.
 //
 // Where the platform differs from a bare start-up it plugs in services: the USB listener, the
 // start-up dialogs and the main window. No MIDI system is not fatal: the editor runs without a
@@ -15,6 +18,7 @@
 
 #include "app/IQSTUtilityPatchFileChooser.h"
 #include "app/QSTUtilityStartOptions.h"
+#include "device/QSTUtilityControllerWorker.h"
 #include "device/QSTUtilityMIDIController.h"
 #include "support/TvStatus.h"
 #include "support/TvStringEx.h"
@@ -63,7 +67,8 @@ public:
     // 0 when the editor is up; kErrNoMainWindow without a window, or when the toolkit could
     // not attach to it (shut down again in both cases).
     [[nodiscard]] TvStatus Start();
-    // Once the main window is shown.
+    // Once the main window is shown: the start message, as soon as the search for the controller
+    // has ended (and its question, if any, was answered).
     void ShowStartMessage();
     void Shutdown();
 
@@ -74,6 +79,9 @@ public:
     // Null before Start and after Shutdown.
     TvPrefStorage* GetSettings() const { return m_settings.get(); }
     QSTUtilityMIDIController* GetConnection() const { return m_connection.get(); }
+    QSTUtilityControllerWorker* GetWorker() const { return m_worker.get(); }
+    // The search for the controller that start-up began has ended.
+    bool IsSearchDone() const { return m_searchDone; }
     // The simulated controller of --simulate, and its place on the loopback system.
     QSTUtilityDeviceSimulator* GetSimulator() const { return m_simulator.get(); }
     QSTUtilitySimulatorLoopback* GetSimulatorPlug() const { return m_simulatorPlug.get(); }
@@ -83,8 +91,11 @@ private:
     void StartMIDI();
     void StartSimulator();
     void StartConnection();
-    void ConnectController();
+    void ShowLastModel();
+    void SearchController();
+    void OnSearched();
     void ChooseModelWithoutController();
+    void OfferStartMessage();
     void LoadRecentList();
     void StartToolkit();
     bool BuildEditor();
@@ -108,6 +119,12 @@ private:
     std::unique_ptr<QSTUtilityDeviceSimulator> m_simulator;
     std::unique_ptr<QSTUtilitySimulatorLoopback> m_simulatorPlug;
     std::unique_ptr<QSTUtilityMIDIController> m_connection;
+    std::unique_ptr<QSTUtilityControllerWorker> m_worker;
+    bool m_searchDone = false;
+    bool m_windowShown = false;
+    bool m_startMessageShown = false;
+    std::uint8_t m_lastModel = 0;  // the model shown when the connection stopped
+    std::uint8_t m_shownModel = 0; // the model the editor view was built for
     QSTUtilityPatchFileChooserNone m_noFileChooser;
     std::unique_ptr<QSTUtilityDocumentCommands> m_commands;
     std::unique_ptr<QSTUtilityPatchBackups> m_backups;

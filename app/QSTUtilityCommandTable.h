@@ -16,7 +16,7 @@
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilityTexts.h"
 
-class IQSTUtilityDeviceConnection;
+class IQSTUtilityControllerLink;
 class QSTUtilityPatchDocument;
 
 enum QSTUtilityCommandId : std::uint32_t {
@@ -34,6 +34,8 @@ enum QSTUtilityCommandId : std::uint32_t {
     // The Edit menu, this program's own.
     kCmdUndo = 40060,
     kCmdRedo = 40061,
+    // Looks for the controller again (a MIDI bridge started after the editor, say).
+    kCmdFindController = 40062,
 };
 
 // What a handler acts on: the parts start-up plugged into the shell. Any may be null; a handler
@@ -41,7 +43,7 @@ enum QSTUtilityCommandId : std::uint32_t {
 struct QSTUtilityCommandContext {
     IQSTUtilityCommands* commands = nullptr;
     IQSTUtilityMainWindow* window = nullptr;
-    IQSTUtilityDeviceConnection* connection = nullptr;
+    IQSTUtilityControllerLink* link = nullptr;
     const QSTUtilityPatchDocument* document = nullptr;
 };
 
@@ -90,6 +92,7 @@ constexpr QSTUtilityKey KeyAlt(char32_t c) {
 }
 inline constexpr QSTUtilityKey kKeyNone{};
 inline constexpr QSTUtilityKey kKeyFunction1{kKeyF1};
+inline constexpr QSTUtilityKey kKeyFunction5{kKeyF1 + 4};
 
 // How a row stands in its menu.
 enum QSTUtilityItemFlags : std::uint8_t {
@@ -144,7 +147,8 @@ inline constexpr QSTUtilityCommand kQSTUtilityCommands[] = {
     {kCmdRecentFirst,   kRunsAtOnce, kMenuFile, kItemRecentPatches,                     QSTText("MENU", "RCNT"), KeyCtrl('0'),      QSTUtilityRunOpenRecent},
     {kCmdSave,          1,           kMenuFile, kItemPlain,                             QSTText("MENU", "SAVE"), KeyCtrl('s'),      QSTUtilityRun<&IQSTUtilityCommands::Save>},
     {kCmdSaveAs,        2,           kMenuFile, kItemPlain,                             QSTText("MENU", "SVAS"), KeyCtrlShift('s'), QSTUtilityRun<&IQSTUtilityCommands::SaveAs>},
-    {kCmdPreferences,   7,           kMenuFile, kItemAfterSeparator,                    QSTText("MENU", "PREF"), KeyCtrl(','),      QSTUtilityRun<&IQSTUtilityCommands::ShowPreferences>},
+    {kCmdFindController, 10,         kMenuFile, kItemAfterSeparator,                    QSTText("MENU", "FIND"), kKeyFunction5,     QSTUtilityRun<&IQSTUtilityCommands::LookForController>},
+    {kCmdPreferences,   7,           kMenuFile, kItemPlain,                             QSTText("MENU", "PREF"), KeyCtrl(','),      QSTUtilityRun<&IQSTUtilityCommands::ShowPreferences>},
     {kCmdExit,          kRunsAtOnce, kMenuFile, kItemAfterSeparator | kItemKeyHidden,   QSTText("MENU", "EXIT"), KeyAlt('x'),       QSTUtilityRunExit},
     {kCmdUndo,          8,           kMenuEdit, kItemPlain,                             QSTText("MENU", "UNDO"), KeyCtrl('z'),      QSTUtilityRun<&IQSTUtilityCommands::Undo>,            QSTUtilityCanUndo},
     {kCmdRedo,          9,           kMenuEdit, kItemPlain,                             QSTText("MENU", "REDO"), KeyCtrlShift('z'), QSTUtilityRun<&IQSTUtilityCommands::Redo>,            QSTUtilityCanRedo},

@@ -9,6 +9,7 @@
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityHelp.h"
 #include "app/QSTUtilityTexts.h"
+#include "device/IQSTUtilityControllerLink.h"
 #include "device/QSTPatch.h"
 
 namespace {
@@ -18,6 +19,7 @@ using Buttons = IQSTUtilityMainWindow::Buttons;
 using Answer = IQSTUtilityMainWindow::Answer;
 
 constexpr QSTUtilityText kSaveQuestion = QSTText("DIAL", "NEWP");
+constexpr QSTUtilityText kUnwritten = QSTText("DIAL", "UNWR");
 
 } // namespace
 
@@ -25,7 +27,22 @@ QSTUtilityDocumentCommands::QSTUtilityDocumentCommands(QSTUtilityAppShell& shell
                                                        IQSTUtilityMainWindow* window,
                                                        IQSTUtilityPatchFileChooser& files,
                                                        std::function<void()> preferences)
-    : m_shell(shell), m_window(window), m_files(files), m_preferences(std::move(preferences)) {}
+    : m_shell(shell), m_window(window), m_files(files), m_preferences(std::move(preferences)) {
+    // A patch that came during a load is opened once the load is over.
+    m_shell.Document().SetLoadFinishedHandler([this](TvStatus) {
+        if (!m_waiting)
+            PostDeferredOpens();
+    });
+}
+
+QSTUtilityDocumentCommands::~QSTUtilityDocumentCommands() {
+    m_shell.Document().SetLoadFinishedHandler({});
+}
+
+void QSTUtilityDocumentCommands::PostDeferredOpens() {
+    for (const TvStringEx& path : std::exchange(m_deferredOpens, {}))
+        m_shell.PostEvent(TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &path));
+}
 
 void QSTUtilityDocumentCommands::ShowPreferences() {
     if (m_preferences)
@@ -62,8 +79,36 @@ bool QSTUtilityDocumentCommands::SaveAs() {
     return true;
 }
 
+bool QSTUtilityDocumentCommands::WaitForController() {
+    if (m_waiting)
+        return false;
+    const IQSTUtilityControllerLink* link = m_shell.GetControllerLink();
+    const QSTUtilityPatchDocument& document = m_shell.Document();
+    const auto settled = [link, &document] {
+        return !document.IsLoading() && (link == nullptr || !link->IsBusy());
+    };
+    if (settled() || m_window == nullptr)
+        return true;
+    m_waiting = true;
+    const bool done = m_window->WaitUntil(settled, kWriteWaitMs);
+    m_waiting = false;
+    if (!m_shell.Document().IsLoading())
+        PostDeferredOpens();
+    const std::vector<std::uint8_t> unwritten = document.UnwrittenControls();
+    if (!done && !unwritten.empty()) {
+        QSTUtilityDocumentMessage message;
+        message.group = kUnwritten.group;
+        message.entry = kUnwritten.entry;
+        message.defaultText = kUnwritten.text;
+        message.status = kTvErrTimeout;
+        message.controls = unwritten;
+        m_shell.Document().ShowMessage(message);
+    }
+    return true;
+}
+
 void QSTUtilityDocumentCommands::Open() {
-    if (AskToSaveChanges() == Choice::kCancel)
+    if (!WaitForController() || AskToSaveChanges() == Choice::kCancel)
         return;
     TvStringEx path;
     if (m_files.ChoosePatchToOpen(path))
@@ -71,7 +116,7 @@ void QSTUtilityDocumentCommands::Open() {
 }
 
 void QSTUtilityDocumentCommands::New() {
-    if (AskToSaveChanges() == Choice::kCancel)
+    if (!WaitForController() || AskToSaveChanges() == Choice::kCancel)
         return;
     m_shell.Document().MakeUntitled();
 }
@@ -86,15 +131,21 @@ void QSTUtilityDocumentCommands::OpenRecent(std::uint32_t index) {
 }
 
 bool QSTUtilityDocumentCommands::OpenFileEvent(const TvStringEx& path) {
-    if (AskToSaveChanges() == Choice::kCancel)
+    if (m_waiting || m_shell.Document().IsLoading()) {
+        m_deferredOpens.push_back(path);
+        return true;
+    }
+    if (!WaitForController() || AskToSaveChanges() == Choice::kCancel)
         return false;
     if (!path.IsEmpty())
         (void)m_shell.Document().LoadPatch(path);
     return true;
 }
 
+// Nothing the user did is lost on the way out: the edits on their way reach the controller
+// first.
 bool QSTUtilityDocumentCommands::ConfirmClose() {
-    return AskToSaveChanges() == Choice::kContinue;
+    return WaitForController() && AskToSaveChanges() == Choice::kContinue;
 }
 
 void QSTUtilityDocumentCommands::Undo() {
@@ -104,6 +155,10 @@ void QSTUtilityDocumentCommands::Undo() {
 
 void QSTUtilityDocumentCommands::Redo() {
     (void)m_shell.Document().Redo();
+}
+
+void QSTUtilityDocumentCommands::LookForController() {
+    m_shell.LookForController();
 }
 
 void QSTUtilityDocumentCommands::ShowAbout() {

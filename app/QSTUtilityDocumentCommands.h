@@ -5,8 +5,10 @@
 // help, the support page and the preferences through what start-up plugs in.
 // User-interface thread only.
 #include <functional>
+#include <vector>
 
 #include "app/IQSTUtilityCommands.h"
+#include "support/TvStringEx.h"
 
 class IQSTUtilityAboutBox;
 class IQSTUtilityMainWindow;
@@ -17,12 +19,18 @@ class TvPrefStorage;
 class QSTUtilityDocumentCommands final : public IQSTUtilityCommands {
 public:
     enum class Choice { kContinue, kCancel };
+    // How long Exit, New, Open and a patch handed over or dropped wait for the edits still on
+    // their way to the controller (a refused write alone is tried for about five seconds).
+    static constexpr std::uint32_t kWriteWaitMs = 8000;
 
     // All must outlive the commands; window may be null (no question is asked then).
     // preferences shows the preferences dialog (empty: Preferences does nothing).
     QSTUtilityDocumentCommands(QSTUtilityAppShell& shell, IQSTUtilityMainWindow* window,
                                IQSTUtilityPatchFileChooser& files,
                                std::function<void()> preferences = {});
+    ~QSTUtilityDocumentCommands() override;
+    QSTUtilityDocumentCommands(const QSTUtilityDocumentCommands&) = delete;
+    QSTUtilityDocumentCommands& operator=(const QSTUtilityDocumentCommands&) = delete;
 
     // Each may be null or empty: its command then does nothing. All must outlive the commands.
     void SetAboutBox(IQSTUtilityAboutBox* about) { m_about = about; }
@@ -42,15 +50,26 @@ public:
     void ShowPreferences() override;
     void Undo() override;
     void Redo() override;
+    void LookForController() override;
     void OpenRecent(std::uint32_t index) override;
     bool OpenFileEvent(const TvStringEx& path) override;
     bool ConfirmClose() override;
 
+    // Waits (the window stays responsive) until the controller has every edit and no load is
+    // under way, at most kWriteWaitMs; then names what it did not take ('DIAL'/'UNWR'). False
+    // while another command is waiting already.
+    bool WaitForController();
+
 private:
+    void PostDeferredOpens();
+
     QSTUtilityAppShell& m_shell;
     IQSTUtilityMainWindow* m_window;
     IQSTUtilityPatchFileChooser& m_files;
     IQSTUtilityAboutBox* m_about = nullptr;
     TvPrefStorage* m_settings = nullptr;
     std::function<void()> m_preferences;
+    bool m_waiting = false;
+    // Patches handed over or dropped while a command waited: opened after it, in their order.
+    std::vector<TvStringEx> m_deferredOpens;
 };

@@ -57,3 +57,18 @@ void QSTUtilityEditHistory::Clear() {
     m_position = 0;
     m_clean = 0;
 }
+
+void QSTUtilityEditHistory::RetractEditsOf(std::uint8_t control, const ControlRecord& held) {
+    if (CanRedo())
+        return;
+    while (!m_steps.empty()) {
+        const Step& last = m_steps.back();
+        if (last.kind != Step::Kind::kEdit || last.recordAfter.control != control ||
+            RecordsEqual(last.recordAfter, held))
+            return;
+        m_steps.pop_back();
+        --m_position;
+        if (m_clean && *m_clean > m_position)
+            m_clean.reset();
+    }
+}

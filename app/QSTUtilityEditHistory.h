@@ -43,6 +43,10 @@ public:
     const Step* Redo();
     // No steps, and the document as it is now has no unsaved edits.
     void Clear();
+    // The controller kept `held` for this control instead of the edits made to it: the edit
+    // steps of the control at the end of the history (nothing redoable after them) that led
+    // away from `held` go, so undo never takes back what did not happen.
+    void RetractEditsOf(std::uint8_t control, const ControlRecord& held);
 
     // The document as it is now has no unsaved edits (saved, loaded).
     void MarkClean() { m_clean = m_position; }
@@ -51,6 +55,8 @@ public:
     bool IsClean() const { return m_clean == m_position; }
 
     std::size_t GetStepCount() const { return m_steps.size(); }
+    // Steps done (before the current position); changes with every add, undo and redo.
+    std::size_t GetPosition() const { return m_position; }
 
 private:
     std::deque<Step> m_steps;

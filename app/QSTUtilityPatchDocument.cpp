@@ -1,5 +1,7 @@
 #include "app/QSTUtilityPatchDocument.h"
 
+#include <algorithm>
+
 #include "app/QSTUtilityFileMessages.h"
 #include "app/QSTUtilityPatchBackups.h"
 #include "app/QSTUtilitySettingKeys.h"
@@ -88,13 +90,14 @@ void QSTUtilityPatchDocument::MakeUntitled() {
     ShowTitle(true);
 }
 
-void QSTUtilityPatchDocument::OnControllerAttached() {
-    m_path.Empty();
-    m_history.Clear();
-    ShowTitle(true);
-}
+// ---- The controller ----
 
-// ---- Saving and loading ----
+void QSTUtilityPatchDocument::SetDevice(IQSTUtilityDocumentDevice* device) {
+    m_device = device;
+    m_held = m_settings.Snapshot();
+    m_pending.clear();
+    m_lostTold = false;
+}
 
 bool QSTUtilityPatchDocument::HasController() const {
     _TvMIDI_DEVICE device;
@@ -110,6 +113,39 @@ _TvMIDI_DEVICE QSTUtilityPatchDocument::ConnectedDevice() const {
     return device;
 }
 
+TvStatus
+QSTUtilityPatchDocument::Await(const std::function<void(IQSTUtilityDocumentDevice::Done)>& request,
+                               const std::function<void(TvStatus)>& outcome) {
+    auto answered = std::make_shared<std::optional<TvStatus>>();
+    request([answered, outcome](TvStatus status) {
+        *answered = status;
+        outcome(status);
+    });
+    return answered->has_value() ? **answered : kPending;
+}
+
+void QSTUtilityPatchDocument::OnSettingsReceived() {
+    m_held = m_settings.Snapshot();
+    for (const auto& [control, pending] : m_pending)
+        (void)m_settings.Store(pending.record);
+}
+
+std::vector<std::uint8_t> QSTUtilityPatchDocument::UnwrittenControls() const {
+    std::vector<std::uint8_t> controls;
+    for (const auto& [control, pending] : m_pending)
+        controls.push_back(control);
+    return controls;
+}
+
+void QSTUtilityPatchDocument::OnControllerAttached() {
+    m_path.Empty();
+    m_history.Clear();
+    m_lostTold = false;
+    ShowTitle(true);
+}
+
+// ---- Saving and loading ----
+
 TvStatus QSTUtilityPatchDocument::SavePatch() {
     const _TvMIDI_DEVICE device = ConnectedDevice();
     const QSTPatch::Image image =
@@ -123,7 +159,19 @@ TvStatus QSTUtilityPatchDocument::SavePatch() {
     return kTvOK;
 }
 
+// A load in steps: each waits for the controller's answer to the one before.
+struct QSTUtilityPatchDocument::Load {
+    TvStringEx path;
+    QSTPatch::Contents contents;
+    ControllerSettings before; // what the controller held when the patch came
+    ControllerSettings sent;
+};
+
+QSTUtilityPatchDocument::~QSTUtilityPatchDocument() = default;
+
 TvStatus QSTUtilityPatchDocument::LoadPatch(const TvStringEx& path) {
+    if (m_load)
+        return kQSTErrLoadUnderWay;
     QSTPatch::Contents contents;
     const TvStatus status = QSTPatch::Read(path, contents);
     if (TvFailed(status)) {
@@ -137,88 +185,139 @@ TvStatus QSTUtilityPatchDocument::LoadPatch(const TvStringEx& path) {
         Show(Message(kPatchNotSendable, kQSTErrRecordNotSendable, bad));
         return kQSTErrRecordNotSendable;
     }
-    if (!KeepBackup())
-        return kTvErrCancelled;
-    const ControllerSettings before = m_settings.Snapshot();
-    for (const ControlRecord& record : contents.records) {
-        m_settings.Store(record);
-        if (m_view != nullptr)
-            m_view->RefreshRow(record);
-    }
-    const ControllerSettings sent = m_settings.Snapshot();
-    const TvStatus write =
-        m_device != nullptr ? m_device->SendAllControls(sent) : kQSTErrNoController;
-    const TvStringEx pathBefore = m_path;
-    m_path = path;
-    FinishDocument(path);
-    ReportWrite(write, sent);
-    const TvStatus check = write == kTvOK ? CheckReadBack(sent) : kTvOK;
-    m_history.Add(QSTUtilityEditHistory::Load(before, m_settings.Snapshot(), pathBefore, path));
-    m_history.MarkClean();
-    if (TvFailed(check))
-        return check;
-    return write == kQSTErrNoController ? kTvOK : write;
+    m_load = std::make_unique<Load>();
+    m_load->path = path;
+    m_load->contents = std::move(contents);
+    if (m_view != nullptr)
+        m_view->SetEditingEnabled(false);
+    KeepBackup();
+    return m_load ? kPending : m_lastLoadStatus;
 }
 
 // The settings a patch is about to replace exist only on the controller: they are read from it
 // (the model may not hold them yet, at start-up with a patch to open) and written as a backup.
-bool QSTUtilityPatchDocument::KeepBackup() {
+void QSTUtilityPatchDocument::KeepBackup() {
     m_lastBackup.Empty();
-    if (m_backups == nullptr || !HasController())
-        return true;
-    TvStatus status = m_device->ReadSettings();
+    if (m_backups == nullptr || !HasController()) {
+        ApplyPatch();
+        return;
+    }
+    m_activity = Activity::kKeepingBackup;
+    m_device->ReadSettings([this](TvStatus status) { OnBackupRead(status); });
+}
+
+void QSTUtilityPatchDocument::OnBackupRead(TvStatus status) {
+    if (!m_load)
+        return;
+    m_activity = Activity::kIdle;
     TvStringEx cause = QSTGetText(QSTText("DIAL", "BKNA"));
     if (TvSucceeded(status)) {
         const _TvMIDI_DEVICE device = ConnectedDevice();
         status = m_backups->Keep(QSTPatch::Build(m_settings.Snapshot(), device.identity,
                                                  device.version, m_programVersion),
                                  m_lastBackup);
-        if (TvSucceeded(status))
-            return true;
+        if (TvSucceeded(status)) {
+            ApplyPatch();
+            return;
+        }
         cause = QSTUtilityFileFailureCause(status, m_backups->GetFolder());
     }
     const QSTUtilityDocumentMessage problem = Message(kBackupFailed, status, {}, cause);
-    return m_view != nullptr &&
-           m_view->AskToGoOn(problem, kLoadWithoutBackup.entry, kLoadWithoutBackup.text);
+    if (m_view != nullptr &&
+        m_view->AskToGoOn(problem, kLoadWithoutBackup.entry, kLoadWithoutBackup.text))
+        ApplyPatch();
+    else
+        FinishLoad(kTvErrCancelled);
+}
+
+void QSTUtilityPatchDocument::ApplyPatch() {
+    Load& load = *m_load;
+    load.before = m_settings.Snapshot();
+    for (const ControlRecord& record : load.contents.records) {
+        m_settings.Store(record);
+        if (m_view != nullptr)
+            m_view->RefreshRow(record);
+    }
+    load.sent = m_settings.Snapshot();
+    // Without a controller the editor simply holds the patch.
+    if (!HasController()) {
+        OnPatchSent(kQSTErrNoController);
+        return;
+    }
+    m_activity = Activity::kSendingPatch;
+    m_device->WriteAllControls(load.sent, [this](TvStatus status) { OnPatchSent(status); });
+}
+
+// A bulk write is one message: the controller took all of it or none, so a failure leaves the
+// controller with its settings, and the editor shows them again.
+void QSTUtilityPatchDocument::OnPatchSent(TvStatus status) {
+    if (!m_load)
+        return;
+    Load& load = *m_load;
+    m_activity = Activity::kIdle;
+    if (status == kTvOK || status == kQSTErrNoController) {
+        if (status == kTvOK)
+            m_held = load.sent;
+        const TvStringEx pathBefore = m_path;
+        m_path = load.path;
+        FinishDocument(load.path);
+        m_history.Add(QSTUtilityEditHistory::Load(load.before, load.sent, pathBefore, load.path));
+        m_history.MarkClean();
+        if (status == kTvOK && m_backups != nullptr && HasController()) {
+            m_activity = Activity::kReadingBack;
+            m_device->ReadSettings([this](TvStatus read) { OnReadBack(read); });
+            return;
+        }
+        FinishLoad(kTvOK);
+        return;
+    }
+    m_settings.Assign(load.before);
+    RefreshAllRows();
+    ShowTitle(m_modified);
+    if (status == kQSTErrWriteRefused)
+        Show(Message(kPatchRefused, status));
+    else if (status == kQSTErrControllerLost)
+        Show(Message(kPatchLost, status));
+    else if (const auto message = WriteFailureMessage(status, load.sent))
+        Show(*message);
+    FinishLoad(status);
 }
 
 // The controller stores what it took in its own way; what it holds now is what the rows show.
-TvStatus QSTUtilityPatchDocument::CheckReadBack(const ControllerSettings& sent) {
-    if (m_backups == nullptr || !HasController())
-        return kTvOK;
-    if (TvFailed(m_device->ReadSettings())) {
+void QSTUtilityPatchDocument::OnReadBack(TvStatus status) {
+    if (!m_load)
+        return;
+    m_activity = Activity::kIdle;
+    if (TvFailed(status)) {
         Show(Message(kReadBackMissing, kQSTErrReadBackMissing));
-        return kQSTErrReadBackMissing;
+        FinishLoad(kQSTErrReadBackMissing);
+        return;
     }
     const ControllerSettings held = m_settings.Snapshot();
+    m_held = held;
     std::vector<std::uint8_t> differing;
     for (std::size_t slot = 0; slot < kControllerSettingsCount; ++slot)
-        if (!RecordsEqual(held[slot], sent[slot]))
+        if (!RecordsEqual(held[slot], m_load->sent[slot]))
             differing.push_back(static_cast<std::uint8_t>(slot));
-    if (differing.empty())
-        return kTvOK;
+    if (differing.empty()) {
+        FinishLoad(kTvOK);
+        return;
+    }
     RefreshAllRows();
     m_modified = true;
     ShowTitle(true);
     Show(Message(kReadBackDiffers, kQSTErrReadBackDiffers, differing));
-    return kQSTErrReadBackDiffers;
+    FinishLoad(kQSTErrReadBackDiffers);
 }
 
-TvStatus QSTUtilityPatchDocument::ApplyEdit(const ControlRecord& record,
-                                            const RowRefreshHook& refreshRow) {
-    const ControlRecord before = m_settings.Record(record.control);
-    if (!m_settings.Store(record, refreshRow))
-        return kEditUnchanged;
-    m_history.Add(QSTUtilityEditHistory::Edit(before, record));
-    m_modified = true;
-    ShowTitle(true);
-    if (m_device == nullptr)
-        return kTvOK;
-    const TvStatus write = m_device->SendControl(record);
-    ControllerSettings sent = m_settings.Snapshot();
-    sent[record.control] = record;
-    ReportWrite(write, sent);
-    return write == kQSTErrNoController ? kTvOK : write;
+void QSTUtilityPatchDocument::FinishLoad(TvStatus status) {
+    m_activity = Activity::kIdle;
+    m_lastLoadStatus = status;
+    m_load.reset();
+    if (m_view != nullptr)
+        m_view->SetEditingEnabled(true);
+    if (m_loadFinished)
+        m_loadFinished(status);
 }
 
 void QSTUtilityPatchDocument::FinishDocument(const TvStringEx& path) {
@@ -226,6 +325,102 @@ void QSTUtilityPatchDocument::FinishDocument(const TvStringEx& path) {
     m_history.MarkClean();
     ShowTitle(false);
     AddRecentPatch(path);
+}
+
+// ---- Edits ----
+
+TvStatus QSTUtilityPatchDocument::ApplyEdit(const ControlRecord& record,
+                                            const RowRefreshHook& refreshRow) {
+    const ControlRecord before = m_settings.Record(record.control);
+    if (!m_settings.Store(record, refreshRow))
+        return kEditUnchanged;
+    const bool modifiedBefore = m_modified;
+    m_history.Add(QSTUtilityEditHistory::Edit(before, record));
+    m_modified = true;
+    ShowTitle(true);
+    if (!HasController())
+        return kTvOK;
+    return SendEdit(record, modifiedBefore);
+}
+
+TvStatus QSTUtilityPatchDocument::SendEdit(const ControlRecord& record, bool modifiedBefore,
+                                           std::optional<HistoryMove> move) {
+    Pending& pending = m_pending[record.control];
+    if (pending.writes == 0)
+        pending.modifiedBefore = modifiedBefore;
+    pending.record = record;
+    ++pending.writes;
+    const TvStatus status = Await(
+        [this, &record](IQSTUtilityDocumentDevice::Done done) {
+            m_device->WriteControl(record, std::move(done));
+        },
+        [this, record, move](TvStatus written) { OnEditWritten(record, written, move); });
+    return status == kQSTErrNoController ? kTvOK : status;
+}
+
+void QSTUtilityPatchDocument::OnEditWritten(const ControlRecord& record, TvStatus status,
+                                            std::optional<HistoryMove> move) {
+    const std::uint8_t control = record.control;
+    bool newer = false;
+    bool modifiedBefore = m_modified;
+    if (auto pending = m_pending.find(control); pending != m_pending.end()) {
+        modifiedBefore = pending->second.modifiedBefore;
+        newer = --pending->second.writes > 0;
+        if (!newer)
+            m_pending.erase(pending);
+    }
+    if (status == kQSTWriteSuperseded)
+        return;
+    if (status == kTvOK) {
+        m_held[control] = record;
+        m_lostTold = false;
+        return;
+    }
+    if (status == kQSTErrControllerLost || status == kQSTErrNoController) {
+        std::vector<std::uint8_t> controls = UnwrittenControls();
+        if (std::find(controls.begin(), controls.end(), control) == controls.end())
+            controls.insert(std::upper_bound(controls.begin(), controls.end(), control), control);
+        TellLost(std::move(controls));
+        return;
+    }
+    ControllerSettings sent = m_settings.Snapshot();
+    sent[control] = record;
+    if (const auto message = WriteFailureMessage(status, sent))
+        Show(*message);
+    if (newer)
+        return;
+    // An undo or redo the controller did not take is not done: the history goes back to where it
+    // stood, unless it moved on since.
+    if (move && m_history.GetPosition() == move->position) {
+        if (move->forward)
+            (void)m_history.Undo();
+        else
+            (void)m_history.Redo();
+    }
+    RevertToHeld(control, modifiedBefore);
+}
+
+// The controller kept the record it held: the model and the row go back to it, so what the
+// editor shows is what the controller does, and the same edit can be tried again.
+void QSTUtilityPatchDocument::RevertToHeld(std::uint8_t control, bool modifiedBefore) {
+    const ControlRecord& held = m_held[control];
+    (void)m_settings.Store(held);
+    if (m_view != nullptr)
+        m_view->RefreshRow(held);
+    if (!m_history.CanRedo())
+        m_history.RetractEditsOf(control, held);
+    // As it was before the edits, unless others that did reach the controller came since.
+    m_modified = modifiedBefore || !m_history.IsClean();
+    ShowTitle(m_modified);
+}
+
+// Once per loss: the edits the controller did not get stay in the editor (the document is
+// modified), and the user knows they are not on the controller.
+void QSTUtilityPatchDocument::TellLost(std::vector<std::uint8_t> controls) {
+    if (m_lostTold)
+        return;
+    m_lostTold = true;
+    Show(Message(kControllerLost, kQSTErrControllerLost, std::move(controls)));
 }
 
 // ---- Undo and redo ----
@@ -241,30 +436,56 @@ TvStatus QSTUtilityPatchDocument::Redo() {
 }
 
 TvStatus QSTUtilityPatchDocument::ApplyStep(const QSTUtilityEditHistory::Step& step, bool forward) {
-    TvStatus write = kQSTErrNoController;
-    ControllerSettings sent;
     if (step.kind == QSTUtilityEditHistory::Step::Kind::kEdit) {
-        const ControlRecord& record = forward ? step.recordAfter : step.recordBefore;
+        const ControlRecord record = forward ? step.recordAfter : step.recordBefore;
         m_settings.Store(record);
         if (m_view != nullptr)
             m_view->RefreshRow(record);
-        sent = m_settings.Snapshot();
-        if (m_device != nullptr)
-            write = m_device->SendControl(record);
-    } else {
-        m_settings.Assign(forward ? step.settingsAfter : step.settingsBefore);
-        RefreshAllRows();
-        m_path = forward ? step.pathAfter : step.pathBefore;
-        sent = m_settings.Snapshot();
-        if (m_device != nullptr)
-            write = m_device->SendAllControls(sent);
+        const bool modifiedBefore = m_modified;
+        ShowModified();
+        if (!HasController())
+            return kTvOK;
+        return SendEdit(record, modifiedBefore, HistoryMove{m_history.GetPosition(), forward});
     }
-    // Back where the document was saved or loaded, it is clean again; an untitled document
-    // is in no file.
+    m_settings.Assign(forward ? step.settingsAfter : step.settingsBefore);
+    RefreshAllRows();
+    m_path = forward ? step.pathAfter : step.pathBefore;
+    ShowModified();
+    return HasController() ? SendSettings(m_settings.Snapshot()) : kTvOK;
+}
+
+// All 17 at once (undo and redo of a load): a refusal or a lost controller is told once, and
+// the rows show what the controller kept.
+TvStatus QSTUtilityPatchDocument::SendSettings(const ControllerSettings& settings) {
+    const TvStatus status = Await(
+        [this, &settings](IQSTUtilityDocumentDevice::Done done) {
+            m_device->WriteAllControls(settings, std::move(done));
+        },
+        [this, settings](TvStatus written) {
+            if (written == kTvOK) {
+                m_held = settings;
+                return;
+            }
+            if (written == kQSTErrControllerLost || written == kQSTErrNoController) {
+                std::vector<std::uint8_t> all;
+                for (std::uint8_t control = 0; control < kControllerSettingsCount; ++control)
+                    all.push_back(control);
+                TellLost(std::move(all));
+                return;
+            }
+            if (const auto message = WriteFailureMessage(written, settings))
+                Show(*message);
+            m_settings.Assign(m_held);
+            RefreshAllRows();
+        });
+    return status == kQSTErrNoController ? kTvOK : status;
+}
+
+// Back where the document was saved or loaded, it is clean again; an untitled document is in no
+// file.
+void QSTUtilityPatchDocument::ShowModified() {
     m_modified = !m_history.IsClean() || m_path.IsEmpty();
     ShowTitle(m_modified);
-    ReportWrite(write, sent);
-    return write == kQSTErrNoController ? kTvOK : write;
 }
 
 void QSTUtilityPatchDocument::RefreshAllRows() {
@@ -290,11 +511,6 @@ QSTUtilityPatchDocument::WriteFailureMessage(TvStatus status, const ControllerSe
     if (status == kQSTErrRecordNotSendable)
         return Message(kNotSendable, status, UnsendableControls(sent));
     return std::nullopt;
-}
-
-void QSTUtilityPatchDocument::ReportWrite(TvStatus status, const ControllerSettings& sent) {
-    if (const auto message = WriteFailureMessage(status, sent))
-        Show(*message);
 }
 
 void QSTUtilityPatchDocument::Show(const QSTUtilityDocumentMessage& message) {

@@ -5,10 +5,19 @@
 // redo of edits and loads. A load can be made safe: the controller's settings are kept as a
 // backup patch before it replaces them and read back after. Messages go to the view once per
 // operation; the statuses say the same to callers without a view.
-// User-interface thread only.
+//
+// The controller answers through callbacks of the device (IQSTUtilityDocumentDevice): an edit is
+// shown and stored at once and its write goes on without the caller; a load goes through its
+// steps (backup, send, read back) as the controller answers each. With a device that answers in
+// its caller's thread (tools) everything is done when the call returns, and the status says
+// how it ended. User-interface thread only.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/IQSTUtilityDocumentView.h"
 #include "app/QSTUtilityEditHistory.h"
@@ -30,6 +39,11 @@ public:
     static constexpr std::uint32_t kMaxTitleCharacters = 1024;
     // ApplyEdit: the control already held the record; nothing was sent.
     static constexpr TvStatus kEditUnchanged = 1;
+    // The controller has not answered yet: the outcome is shown when it does.
+    static constexpr TvStatus kPending = 3;
+
+    // What a load is waiting for, for the window to show.
+    enum class Activity : std::uint8_t { kIdle, kKeepingBackup, kSendingPatch, kReadingBack };
 
     // The messages, group 'DIAL' (their codes and English texts in app/QSTUtilityTexts.h).
     static constexpr std::uint32_t kGroupDialogs = TvFourCC("DIAL");
@@ -44,15 +58,20 @@ public:
     static constexpr QSTUtilityText kLoadWithoutBackup = QSTText("DIAL", "BKUq");
     static constexpr QSTUtilityText kReadBackDiffers = QSTText("DIAL", "RBCK");
     static constexpr QSTUtilityText kReadBackMissing = QSTText("DIAL", "RBNA");
+    static constexpr QSTUtilityText kControllerLost = QSTText("DIAL", "LOST");
+    static constexpr QSTUtilityText kPatchRefused = QSTText("DIAL", "PTRf");
+    static constexpr QSTUtilityText kPatchLost = QSTText("DIAL", "PTLs");
 
     // The model must outlive the document.
     explicit QSTUtilityPatchDocument(ControllerSettingsModel& settings);
+    ~QSTUtilityPatchDocument();
     QSTUtilityPatchDocument(const QSTUtilityPatchDocument&) = delete;
     QSTUtilityPatchDocument& operator=(const QSTUtilityPatchDocument&) = delete;
 
     // Either may be null: nothing is shown, no controller is asked. Both must outlive their use.
     void SetView(IQSTUtilityDocumentView* view) { m_view = view; }
-    void SetDevice(IQSTUtilityDocumentDevice* device) { m_device = device; }
+    // What the model holds now is taken as what the controller holds.
+    void SetDevice(IQSTUtilityDocumentDevice* device);
     // Makes loads safe: with a controller connected, its settings are read and kept in backups
     // before a patch replaces them, and read back and compared after. Null (tools, tests):
     // neither. Must outlive its use.
@@ -89,6 +108,20 @@ public:
     // A controller was attached while the program runs: untitled, the modified flag kept, and
     // the steps of the previous controller's settings forgotten.
     void OnControllerAttached();
+    // The controller's dump is in the model (settings-received event): it is what the controller
+    // holds, and the edits still on their way to it are put back over it, so the rows keep
+    // showing them.
+    void OnSettingsReceived();
+
+    // A load is under way (its steps wait for the controller).
+    bool IsLoading() const { return m_load != nullptr; }
+    Activity GetActivity() const { return m_activity; }
+    // Edits not yet confirmed by the controller (sent or waiting), in control order.
+    std::vector<std::uint8_t> UnwrittenControls() const;
+    // Runs each time a load ends, however it ended.
+    void SetLoadFinishedHandler(std::function<void(TvStatus)> handler) {
+        m_loadFinished = std::move(handler);
+    }
 
     // The connected controller's record; identity 0xFFFFFFFF and version 0 without one.
     _TvMIDI_DEVICE GetConnectedDevice() const { return ConnectedDevice(); }
@@ -118,41 +151,89 @@ public:
     // it reads the settings back: the rows then show what the controller holds, and controls
     // that differ from the patch are named ('RBCK', kQSTErrReadBackDiffers; no answer: 'RBNA',
     // kQSTErrReadBackMissing). The load is one step to undo.
+    // A bulk write the controller refuses, or that never reaches it, loads nothing: the rows, the
+    // path and the modified flag stay as they were, and the user is told that the controller kept
+    // its settings ('PTRf', 'PTLs'); the write's status is returned.
+    // kPending when the controller has not answered yet; kQSTErrLoadUnderWay while another
+    // load waits for it.
     [[nodiscard]] TvStatus LoadPatch(const TvStringEx& path);
     // An edit from a row: stores the record and, when that changed the control, marks the
     // document modified and sends it. kEditUnchanged when it changed nothing; 0 when sent and
-    // taken, or stored without a controller; a refusal is shown once and returned; a lost
-    // controller is returned without a message (the editor notices it when it next asks).
+    // taken, or stored without a controller; kPending while the write is on its way. A refusal
+    // is shown once and the control goes back to what the controller holds, unless a newer edit
+    // of it is on its way; a lost controller is told once, naming every edit it did not get.
     [[nodiscard]] TvStatus ApplyEdit(const ControlRecord& record,
                                      const RowRefreshHook& refreshRow = {});
 
     // The message of a failed QSTPatch::Read of path, with its cause when the system told one.
     static QSTUtilityDocumentMessage LoadFailureMessage(TvStatus status, const TvStringEx& path);
-    // The message of a failed write of these settings, or nothing for a status the editor
-    // does not show (no controller, a controller gone).
+    // The message of a failed write of these settings, or nothing for a status told in other
+    // words (no controller, a controller gone).
     static std::optional<QSTUtilityDocumentMessage>
     WriteFailureMessage(TvStatus status, const ControllerSettings& sent);
+
+    // A message of the document's kind, shown once in its view.
+    void ShowMessage(const QSTUtilityDocumentMessage& message) { Show(message); }
 
     // Tests inject write failures; the default writes a temporary file and renames it.
     void SetWriteFunction(QSTPatch::WriteFunction write) { m_write = std::move(write); }
     void SetProgramVersion(std::uint32_t version) { m_programVersion = version; }
 
 private:
+    struct Load;
+    // An undo or redo whose write is on its way: where the history stood after it, and which
+    // way it went.
+    struct HistoryMove {
+        std::size_t position;
+        bool forward;
+    };
+
     void Show(const QSTUtilityDocumentMessage& message);
-    void ReportWrite(TvStatus status, const ControllerSettings& sent);
     void FinishDocument(const TvStringEx& path);
     bool HasController() const;
     _TvMIDI_DEVICE ConnectedDevice() const;
-    // False when the user chose not to load without a backup.
-    bool KeepBackup();
-    TvStatus CheckReadBack(const ControllerSettings& sent);
+    // Runs the request and returns its status when the device answered at once, else kPending.
+    static TvStatus Await(const std::function<void(IQSTUtilityDocumentDevice::Done)>& request,
+                          const std::function<void(TvStatus)>& outcome);
+    // The write of one edit, undo or redo.
+    TvStatus SendEdit(const ControlRecord& record, bool modifiedBefore,
+                      std::optional<HistoryMove> move = std::nullopt);
+    void OnEditWritten(const ControlRecord& record, TvStatus status,
+                       std::optional<HistoryMove> move);
+    void RevertToHeld(std::uint8_t control, bool modifiedBefore);
+    void TellLost(std::vector<std::uint8_t> controls);
+    TvStatus SendSettings(const ControllerSettings& settings);
+    // The steps of a load.
+    void KeepBackup();
+    void OnBackupRead(TvStatus status);
+    void ApplyPatch();
+    void OnPatchSent(TvStatus status);
+    void OnReadBack(TvStatus status);
+    void FinishLoad(TvStatus status);
     TvStatus ApplyStep(const QSTUtilityEditHistory::Step& step, bool forward);
     void RefreshAllRows();
+    void ShowModified();
 
     ControllerSettingsModel& m_settings;
     IQSTUtilityDocumentView* m_view = nullptr;
     IQSTUtilityDocumentDevice* m_device = nullptr;
     QSTUtilityPatchBackups* m_backups = nullptr;
+    // What the controller holds, as far as the editor knows: its last dump and every write it
+    // took since.
+    ControllerSettings m_held;
+    // Edits on their way, by control: the newest record, and how many writes of it are out.
+    struct Pending {
+        ControlRecord record;
+        std::uint32_t writes = 0;
+        bool modifiedBefore = false; // before the first of these edits
+    };
+    std::map<std::uint8_t, Pending> m_pending;
+    // The controller was lost and that was told: what else it did not get is not told again.
+    bool m_lostTold = false;
+    std::unique_ptr<Load> m_load;
+    Activity m_activity = Activity::kIdle;
+    TvStatus m_lastLoadStatus = kTvOK;
+    std::function<void(TvStatus)> m_loadFinished;
     QSTUtilityEditHistory m_history;
     TvStringEx m_lastBackup;
     TvStringEx m_path;

@@ -15,6 +15,10 @@ public:
     explicit QSTUtilityPortWakeUp(const XGWindowPort& port);
     void WakeUp() override;
 
+protected:
+    // What a delayed wake-up posts through, once its time has come.
+    const std::shared_ptr<XGPostLink>& GetLink() const { return m_link; }
+
 private:
     std::shared_ptr<XGPostLink> m_link;
 };

@@ -48,6 +48,9 @@ inline constexpr QSTTextSetting kQSTSettingOutPort{"Device", "Pref_OutPort", ""}
 inline constexpr QSTBoolSetting kQSTSettingPromptIfNoHW{"Device", "PromptIfNoHW", true};
 // The model assumed without a controller: 0x110002 Dravik, 0x110001 Pellor.
 inline constexpr QSTIntSetting kQSTSettingPrefDevice{"Device", "PrefDevice", 0x110002};
+// The model the editor showed when it last ended (0: none yet): the window opens with it while
+// the controller is looked for.
+inline constexpr QSTIntSetting kQSTSettingLastModel{"Device", "LastModel", 0};
 // "JACK" selects JACK MIDI; anything else ALSA (the command line wins).
 inline constexpr QSTTextSetting kQSTSettingMIDISystem{"Device", "MIDISystem", ""};
 inline constexpr QSTBoolSetting kQSTSettingStartMsg{"Dialogs", "StartMsg", true};

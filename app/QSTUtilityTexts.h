@@ -66,6 +66,16 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("DIAL"), TvFourCC("RBNA"),
      "The patch was sent, but the QST did not answer when its settings were read back to "
      "check them."},
+    // What the controller did not take, told once: the names of the controls follow LOST and
+    // UNWR.
+    {TvFourCC("DIAL"), TvFourCC("LOST"),
+     "The QST is no longer connected. These changes did not reach it:"},
+    {TvFourCC("DIAL"), TvFourCC("PTRf"),
+     "The QST refused the patch and kept its own settings, so the patch was not loaded."},
+    {TvFourCC("DIAL"), TvFourCC("PTLs"),
+     "The QST was disconnected before the patch reached it. It keeps its own settings, so the "
+     "patch was not loaded."},
+    {TvFourCC("DIAL"), TvFourCC("UNWR"), "These changes could not be written to the QST in time:"},
     {TvFourCC("DIAL"), TvFourCC("LNCH"),
      "IMPORTANT: This QST Control Software provides continuous communication with your QST "
      "device.[1][1]Changes made to QST control properties in this software have instant effect on "
@@ -144,6 +154,16 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("ACCS"), TvFourCC("dVL1"), "The value sent with the first controller, 0 to 127."},
     {TvFourCC("ACCS"), TvFourCC("dCC2"), "The second controller number, 0 to 127."},
     {TvFourCC("ACCS"), TvFourCC("dVL2"), "The value sent with the second controller, 0 to 127."},
+    // The status line below the editor: the connection, and what is under way.
+    {TvFourCC("STAT"), TvFourCC("CONN"), "[1], firmware [2], on [3] port [4]"},
+    {TvFourCC("STAT"), TvFourCC("SIMU"), "[1], firmware [2], simulated"},
+    {TvFourCC("STAT"), TvFourCC("LOOK"), "Looking for the controller…"},
+    {TvFourCC("STAT"), TvFourCC("READ"), "Reading the controller's settings…"},
+    {TvFourCC("STAT"), TvFourCC("BKUP"), "Reading the controller's settings for a backup…"},
+    {TvFourCC("STAT"), TvFourCC("RDBK"), "Reading back the controller's settings…"},
+    {TvFourCC("STAT"), TvFourCC("SEND"), "Sending [1] of [2]…"},
+    {TvFourCC("STAT"), TvFourCC("SALL"), "Sending the patch to the controller…"},
+    {TvFourCC("STAT"), TvFourCC("WAKE"), "Waiting for the MIDI system after the computer woke up…"},
     {TvFourCC("APP_"), TvFourCC("TITL"), "Tavrin QST Control"},
     {TvFourCC("APP_"), TvFourCC("UNTI"), "Untitled.qst"},
     {TvFourCC("SPLS"), TvFourCC("VERS"), "Version: [1]"},
@@ -158,6 +178,7 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("MENU"), TvFourCC("SAVE"), "&Save"},
     {TvFourCC("MENU"), TvFourCC("SVAS"), "Save &As..."},
     {TvFourCC("MENU"), TvFourCC("PREF"), "Preferences..."},
+    {TvFourCC("MENU"), TvFourCC("FIND"), "&Look for the Controller Again"},
     {TvFourCC("MENU"), TvFourCC("EXIT"), "E&xit"},
     {TvFourCC("MENU"), TvFourCC("EDIT"), "&Edit"},
     {TvFourCC("MENU"), TvFourCC("UNDO"), "&Undo"},
@@ -179,6 +200,10 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("PREF"), TvFourCC("DRAV"), "Use QST Dravik MkII"},
     {TvFourCC("PREF"), TvFourCC("PELL"), "Use QST Pellor MkII"},
     {TvFourCC("PREF"), TvFourCC("SMSG"), "Show warning dialog at startup."},
+    {TvFourCC("PREF"), TvFourCC("PRTS"), "The controller's MIDI ports:"},
+    {TvFourCC("PREF"), TvFourCC("INPT"), "Input:"},
+    {TvFourCC("PREF"), TvFourCC("OUTP"), "Output:"},
+    {TvFourCC("PREF"), TvFourCC("AUTO"), "Found automatically"},
     // The MIDI monitor pane: what the controller sends.
     {TvFourCC("MMON"), TvFourCC("TITL"), "MIDI Monitor"},
     {TvFourCC("MMON"), TvFourCC("TIME"), "Time"},

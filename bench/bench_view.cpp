@@ -18,7 +18,9 @@
 #include "app/editor/QSTUtilityButtonRow.h"
 #include "app/editor/QSTUtilityControlTable.h"
 #include "app/editor/QSTUtilityGUI.h"
+#include "device/QSTUtilityControllerWorker.h"
 #include "device/QSTUtilityMIDIController.h"
+#include "device/QSTUtilityNoControllerLink.h"
 #include "device/sim/QSTUtilityDeviceSimulator.h"
 #include "midi/TvMIDISys.h"
 #include "midi/loopback/TvMIDISys_Loopback.h"
@@ -32,19 +34,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class NoController : public IQSTUtilityDeviceConnection {
-public:
-    TvStatus Init(IQSTUtilityConnectionListener*) override { return kTvOK; }
-    TvStatus Connect(const TvStringEx&, const TvStringEx&) override { return -1; }
-    TvStatus ScanPorts() override { return -1; }
-    void Disconnect() override {}
-    bool IsDevicePresent() const override { return false; }
-    std::uint8_t GetModel() const override { return kModelDravik; }
-    TvStatus RequestSettings() override { return -1; }
-    TvStringEx GetInPortName() const override { return {}; }
-    TvStringEx GetOutPortName() const override { return {}; }
-    void ReleaseMIDISystem() override {}
-};
+using NoController = QSTUtilityNoControllerLink;
 
 class ViewWindow : public IQSTUtilityMainWindow {
 public:
@@ -86,7 +76,7 @@ void BM_ViewFullRedraw(benchmark::State& state) {
     const int scale = static_cast<int>(state.range(0));
     NoController connection;
     QSTUtilityAppShell shell;
-    shell.SetDeviceConnection(&connection);
+    shell.SetControllerLink(&connection);
     shell.Settings().Assign(Dump(0));
     QSTUtilityGUI view(&shell);
     const XGRect bounds = view.GetLocalBounds();
@@ -111,7 +101,7 @@ void BM_RefreshAllRowsAfterADump(benchmark::State& state) {
     NoController connection;
     QSTUtilityAppShell shell;
     ViewWindow window;
-    shell.SetDeviceConnection(&connection);
+    shell.SetControllerLink(&connection);
     shell.SetMainWindow(&window);
     XGWindowPortTest port(760, 640);
     port.ShowRoot();
@@ -175,12 +165,15 @@ void BM_EditToWriteLeavingTheMIDILayer(benchmark::State& state) {
     ViewWindow window;
     shell.SetMainWindow(&window);
     QSTUtilityMIDIController connection(shell.Settings());
-    shell.SetDeviceConnection(&connection);
-    shell.Document().SetDevice(&connection);
     if (TvFailed(connection.Init(&shell)) || TvFailed(connection.ScanPorts())) {
         state.SkipWithError("no simulated controller");
         return;
     }
+    // Each write made in the edit's own call, so that the time to the wire is the edit's.
+    QSTUtilityControllerWorker worker(connection, shell,
+                                      QSTUtilityControllerWorker::Mode::kInCaller);
+    shell.SetControllerLink(&worker);
+    shell.Document().SetDevice(&worker);
     XGWindowPortTest port(760, 640);
     port.ShowRoot();
     auto* view = new QSTUtilityGUI(&shell);

@@ -19,4 +19,8 @@ public:
         (void)bytes;
         (void)length;
     }
+    // The controller worker's thread: outcomes of requests, or a request just begun, wait for
+    // the user-interface thread (QSTUtilityControllerWorker::DeliverResults). False when it
+    // could not be told now (a full event queue): the worker tells it again a little later.
+    virtual bool OnControllerWorkDone() { return true; }
 };

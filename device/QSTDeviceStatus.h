@@ -20,3 +20,9 @@ constexpr TvStatus kQSTErrRecordNotSendable = TvCode(0x8000B013u);
 constexpr TvStatus kQSTErrReadBackDiffers = TvCode(0x8000B014u);
 // The controller took a write, but sent no settings when they were read back afterwards.
 constexpr TvStatus kQSTErrReadBackMissing = TvCode(0x8000B015u);
+// A patch load was asked for while another was still waiting for the controller.
+constexpr TvStatus kQSTErrLoadUnderWay = TvCode(0x8000B016u);
+
+// A write of one control that was still waiting to be sent when a newer write of the same
+// control took its place: not a failure, the newer one decides.
+constexpr TvStatus kQSTWriteSuperseded = 2;

@@ -296,6 +296,8 @@ TvStatus QSTUtilityMIDIController::SendWrite(const std::uint8_t* message, std::u
         m_replyEvent.Wait(m_timing.replyWaitMs);
         if (m_writeError.load() == 0)
             return kTvOK;
+        if (m_cancelled.load())
+            return kTvErrCancelled;
     }
     return kQSTErrWriteRefused;
 }

@@ -101,15 +101,27 @@ public:
 
     // 0 when a valid dump arrived within the wait, -1 otherwise.
     [[nodiscard]] TvStatus RequestSettings() override;
-    [[nodiscard]] TvStatus ReadSettings() override { return RequestSettings(); }
     // Write one control / all 17; repeated while the controller reports an error, at most
     // kMaxWriteAttempts times. 0 when the controller took it. kQSTErrRecordNotSendable, with
     // nothing sent, when a record holds a byte of 0x80 or more (UnsendableControls names
     // them); kQSTErrWriteRefused when every attempt was answered with an error;
     // kQSTErrControllerLost when a send failed, which drops the device; kQSTErrNoController
     // without a device.
-    [[nodiscard]] TvStatus SendControl(const ControlRecord& record) override;
-    [[nodiscard]] TvStatus SendAllControls(const ControllerSettings& settings) override;
+    [[nodiscard]] TvStatus SendControl(const ControlRecord& record);
+    [[nodiscard]] TvStatus SendAllControls(const ControllerSettings& settings);
+
+    // The document's requests, done in the caller's thread before they return.
+    void WriteControl(const ControlRecord& record, Done done) override {
+        done(SendControl(record));
+    }
+    void WriteAllControls(const ControllerSettings& settings, Done done) override {
+        done(SendAllControls(settings));
+    }
+    void ReadSettings(Done done) override { done(RequestSettings()); }
+
+    // Any thread: a write being repeated stops after its current attempt, and no later write is
+    // repeated (the program is closing). Returns kTvErrCancelled from then on.
+    void CancelRetries() { m_cancelled.store(true); }
 
     // A message of the controller family from the connected device (MIDI input thread).
     void OnDeviceMessage(const std::uint8_t* message, std::size_t length);
@@ -154,6 +166,7 @@ private:
     TvStringEx m_outPortName;
     std::atomic<std::uint8_t> m_model{2};
     std::atomic<std::uint8_t> m_writeError{0};
+    std::atomic<bool> m_cancelled{false};
     std::unique_ptr<ITvUSBDeviceNotify> m_usbNotify;
     TvEvent m_replyEvent;
     // The scanned ports the device borrows, released with it.

@@ -7,7 +7,7 @@
 #include "app/editor/QSTUtilityButtonRow.h"
 #include "app/editor/QSTUtilityControlTable.h"
 #include "device/ControlMessages.h"
-#include "device/IQSTUtilityDeviceConnection.h"
+#include "device/IQSTUtilityControllerLink.h"
 #include "device/QSTPatch.h"
 #include "support/TvFileHead.h"
 #include "support/TvStringManager.h"
@@ -108,8 +108,8 @@ XGImage* Image(std::uint32_t id) {
 }
 
 ControllerModel ModelOf(QSTUtilityAppShell* app) {
-    const IQSTUtilityDeviceConnection* connection = app ? app->GetDeviceConnection() : nullptr;
-    return connection && connection->GetModel() == kModelPellor ? kModelPellor : kModelDravik;
+    const IQSTUtilityControllerLink* link = app ? app->GetControllerLink() : nullptr;
+    return link && link->GetModel() == kModelPellor ? kModelPellor : kModelDravik;
 }
 
 } // namespace
@@ -198,13 +198,23 @@ void QSTUtilityGUI::AddNotice() {
     m_notice->SetTextOffset(9, -2, false);
     m_notice->SetVisible(false, false);
     AddChild(m_notice, true);
-    if (!IsDevicePresent())
-        m_notice->SetVisible(true, true);
+    ShowNotice();
 }
 
 bool QSTUtilityGUI::IsDevicePresent() const {
-    const IQSTUtilityDeviceConnection* connection = m_app ? m_app->GetDeviceConnection() : nullptr;
-    return connection && connection->IsDevicePresent();
+    const IQSTUtilityControllerLink* link = m_app ? m_app->GetControllerLink() : nullptr;
+    return link && link->IsDevicePresent();
+}
+
+// No controller: while one is looked for the notice says so, then that none is connected.
+void QSTUtilityGUI::ShowNotice() {
+    const IQSTUtilityControllerLink* link = m_app ? m_app->GetControllerLink() : nullptr;
+    const bool looking =
+        link && link->GetProgress().activity == IQSTUtilityControllerLink::Activity::kLooking;
+    const TvStringEx text = QSTGetText(looking ? QSTText("STAT", "LOOK") : QSTText("GUI_", "NODV"));
+    if (text.View() != m_notice->GetText())
+        m_notice->SetText(text.CStr(), true);
+    m_notice->SetVisible(!IsDevicePresent(), true);
 }
 
 QSTUtilityButtonRow* QSTUtilityGUI::FindRowByControl(std::uint8_t control) const {
@@ -222,7 +232,8 @@ void QSTUtilityGUI::OnAppEvent(const TvAppEvent& event) {
         m_notice->SetVisible(true, true);
         break;
     case kQSTAppEventDeviceAttached:
-        m_notice->SetVisible(!IsDevicePresent(), true);
+    case kQSTAppEventConnectionChanged:
+        ShowNotice();
         break;
     case kQSTAppEventControllerMessage:
         FollowController(event);

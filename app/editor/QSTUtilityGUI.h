@@ -37,7 +37,8 @@ public:
 
     // ---- IQSTUtilityEditorView ----
     void RefreshRow(const ControlRecord& record) override;
-    // Removal shows the no-device notice; attachment shows it exactly when no controller answered.
+    // Removal shows the no-device notice; a change of the connection shows it exactly when no
+    // controller is connected (saying that one is looked for, while it is).
     // A message from the controller selects the control that sends it (the first row in display
     // order) and shows its button pressed for a moment, unless the user is editing.
     void OnAppEvent(const TvAppEvent& event) override;
@@ -77,6 +78,7 @@ private:
     void AddPictureAreas();
     void AddNotice();
     bool IsDevicePresent() const;
+    void ShowNotice();
     void FollowController(const TvAppEvent& event);
     void ShowButtonPressed(std::int32_t index);
     void EndButtonPressed();

@@ -6,7 +6,9 @@
 // it. User-interface thread only.
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/IQSTUtilityProgramWindow.h"
 #include "app/editor/QSTUtilityEditorFrame.h"
@@ -29,6 +31,9 @@ public:
     QSTUtilityEditorFrame& GetFrame() { return m_frame; }
     // Null until the editor is attached.
     QSTUtilityMenuBarGtk* GetMenuBar() const { return m_menuBar.get(); }
+    // The status line's texts now (tests).
+    std::string GetConnectionText() const;
+    std::string GetActivityText() const;
     // Shows the window and brings it to the front.
     void Present();
     // Destroys the window, which ends the main loop; an open message box closes first with the
@@ -42,6 +47,9 @@ public:
     Answer ShowMessage(std::uint32_t group, std::uint32_t entry, const char* defaultText, Icon icon,
                        Buttons buttons) override;
     void RequestClose() override;
+    void ShowStatus(const TvStringEx& connection, const TvStringEx& activity) override;
+    // A main loop of its own until done() or the timeout; a look every 20 ms.
+    bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeoutMs) override;
 
     // IQSTUtilityDocumentView
     void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override;
@@ -49,6 +57,7 @@ public:
                    const char* questionText) override;
     void RefreshRow(const ControlRecord& record) override;
     void ShowTitle(const TvStringEx& title) override;
+    void SetEditingEnabled(bool enabled) override;
 
     // IQSTUtilityProgramWindow: the menu bar (in the texts of the string files, read by now)
     // above the editor.
@@ -67,6 +76,10 @@ private:
     GtkWindow* m_window = nullptr;
     GtkWidget* m_box = nullptr;
     GtkWidget* m_problemLine = nullptr;
+    // The status line: the connection on the left, what is under way on the right.
+    GtkWidget* m_statusLine = nullptr;
+    GtkWidget* m_connectionLabel = nullptr;
+    GtkWidget* m_activityLabel = nullptr;
     std::unique_ptr<QSTUtilityMenuBarGtk> m_menuBar;
     std::unique_ptr<QSTUtilityPortWakeUp> m_wakeUp;
 };

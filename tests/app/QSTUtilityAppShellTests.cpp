@@ -13,7 +13,7 @@
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityCommandTable.h"
 #include "app/QSTUtilityHandOver.h"
-#include "device/IQSTUtilityDeviceConnection.h"
+#include "support/FakeControllerLink.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvFourCC.h"
 
@@ -28,19 +28,7 @@ using Answer = IQSTUtilityMainWindow::Answer;
 using Icon = IQSTUtilityMainWindow::Icon;
 using Buttons = IQSTUtilityMainWindow::Buttons;
 
-class MockConnection : public IQSTUtilityDeviceConnection {
-public:
-    MOCK_METHOD(TvStatus, Init, (IQSTUtilityConnectionListener*), (override));
-    MOCK_METHOD(TvStatus, Connect, (const TvStringEx&, const TvStringEx&), (override));
-    MOCK_METHOD(TvStatus, ScanPorts, (), (override));
-    MOCK_METHOD(void, Disconnect, (), (override));
-    MOCK_METHOD(bool, IsDevicePresent, (), (const, override));
-    MOCK_METHOD(std::uint8_t, GetModel, (), (const, override));
-    MOCK_METHOD(TvStatus, RequestSettings, (), (override));
-    MOCK_METHOD(TvStringEx, GetInPortName, (), (const, override));
-    MOCK_METHOD(TvStringEx, GetOutPortName, (), (const, override));
-    MOCK_METHOD(void, ReleaseMIDISystem, (), (override));
-};
+using Kind = FakeControllerLink::Kind;
 
 class MockCommands : public IQSTUtilityCommands {
 public:
@@ -54,6 +42,7 @@ public:
     MOCK_METHOD(void, ShowPreferences, (), (override));
     MOCK_METHOD(void, Undo, (), (override));
     MOCK_METHOD(void, Redo, (), (override));
+    MOCK_METHOD(void, LookForController, (), (override));
     MOCK_METHOD(void, OpenRecent, (std::uint32_t), (override));
     MOCK_METHOD(bool, OpenFileEvent, (const TvStringEx&), (override));
     MOCK_METHOD(bool, ConfirmClose, (), (override));
@@ -73,6 +62,7 @@ public:
     MOCK_METHOD(Answer, ShowMessage, (std::uint32_t, std::uint32_t, const char*, Icon, Buttons),
                 (override));
     MOCK_METHOD(void, RequestClose, (), (override));
+    MOCK_METHOD(void, ShowStatus, (const TvStringEx&, const TvStringEx&), (override));
 };
 
 class MockDocumentView : public IQSTUtilityDocumentView {
@@ -85,12 +75,15 @@ public:
 class CountingWakeUp : public IQSTUtilityWakeUp {
 public:
     void WakeUp() override { ++count; }
+    void WakeUpAfter(std::uint32_t ms) override { delayed.push_back(ms); }
     int count = 0;
+    std::vector<std::uint32_t> delayed;
 };
 
-std::vector<std::uint32_t> g_sleeps;
-void RecordSleep(std::uint32_t ms) {
-    g_sleeps.push_back(ms);
+// The clock the shell spaces row refreshes with.
+std::uint64_t g_nowMs = 1000;
+std::uint64_t TestClock() {
+    return g_nowMs;
 }
 
 MATCHER_P(EventOfType, type, "") {
@@ -103,36 +96,42 @@ MATCHER_P(TextIs, text, "") {
 class AppShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_sleeps.clear();
-        shell.SetDeviceConnection(&connection);
+        g_nowMs = 1000;
+        shell.SetControllerLink(&link);
         shell.SetCommands(&commands);
         shell.SetMainWindow(&window);
         shell.SetWakeUp(&wakeUp);
-        shell.SetSleepFunction(&RecordSleep);
+        shell.SetClockFunction(&TestClock);
         shell.Document().SetView(&documentView);
+        shell.Document().SetDevice(&link);
         ON_CALL(window, Exists()).WillByDefault(Return(true));
         ON_CALL(window, GetEditorView()).WillByDefault(Return(&view));
-        ON_CALL(connection, GetInPortName()).WillByDefault(Return(TvStringEx("QST In")));
-        ON_CALL(connection, GetOutPortName()).WillByDefault(Return(TvStringEx("QST Out")));
+        ClearView();
+    }
+    // The view hears of every change of the connection (and of every event no case looks at).
+    void ClearView() {
+        ::testing::Mock::VerifyAndClearExpectations(&view);
+        EXPECT_CALL(view, OnAppEvent(_)).Times(::testing::AnyNumber());
     }
 
     // The events the shell posted to itself, taken out of its queue.
     std::vector<std::uint32_t> TakePostedTypes() {
         std::vector<std::uint32_t> types;
         EXPECT_CALL(view, OnAppEvent(_)).WillRepeatedly([&](const TvAppEvent& e) {
-            types.push_back(e.GetType());
+            if (e.GetType() != kQSTAppEventConnectionChanged) // not queued: shown on the way
+                types.push_back(e.GetType());
         });
         const std::uint32_t waiting = shell.GetWaitingEventCount();
         // Handlers of these events are not under test here: no connection for them.
-        shell.SetDeviceConnection(nullptr);
+        shell.SetControllerLink(nullptr);
         shell.DrainEvents();
-        shell.SetDeviceConnection(&connection);
-        ::testing::Mock::VerifyAndClearExpectations(&view);
+        shell.SetControllerLink(&link);
+        ClearView();
         EXPECT_EQ(types.size(), waiting);
         return types;
     }
 
-    NiceMock<MockConnection> connection;
+    FakeControllerLink link;
     StrictMock<MockCommands> commands;
     NiceMock<MockWindow> window;
     NiceMock<MockView> view;
@@ -157,7 +156,8 @@ TEST_F(AppShellTest, MenuCommandEventsRunTheirCommand) {
         {7, [](MockCommands& c) { EXPECT_CALL(c, ShowPreferences()); }},
         {8, [](MockCommands& c) { EXPECT_CALL(c, Undo()); }},
         {9, [](MockCommands& c) { EXPECT_CALL(c, Redo()); }},
-        {10, [](MockCommands&) {}},
+        {10, [](MockCommands& c) { EXPECT_CALL(c, LookForController()); }},
+        {11, [](MockCommands&) {}},
         {-1, [](MockCommands&) {}},
     };
     for (const auto& c : kCases) {
@@ -166,7 +166,7 @@ TEST_F(AppShellTest, MenuCommandEventsRunTheirCommand) {
         EXPECT_CALL(view, OnAppEvent(EventOfType(kQSTAppEventMenuCommand)));
         shell.DispatchEvent(TvAppEvent(kQSTAppEventMenuCommand, c.index));
         ::testing::Mock::VerifyAndClearExpectations(&commands);
-        ::testing::Mock::VerifyAndClearExpectations(&view);
+        ClearView();
     }
 }
 
@@ -209,53 +209,82 @@ TEST_F(AppShellTest, SettingsReceivedRefreshesEveryRowFromTheModel) {
         EXPECT_TRUE(RecordsEqual(shell.Settings().Record(i), before[i])) << "model unchanged";
 }
 
+// Dumps faster than frames: the rows show the newest one, at most once a frame.
+TEST_F(AppShellTest, SettingsThatComeFasterThanFramesRefreshTheRowsOnceAFrame) {
+    int refreshes = 0;
+    ON_CALL(view, RefreshRow(_)).WillByDefault([&](const ControlRecord& r) {
+        refreshes += r.control == 0;
+    });
+    shell.DispatchEvent(TvAppEvent(kQSTAppEventSettingsReceived));
+    EXPECT_EQ(refreshes, 1);
+    g_nowMs += 5;
+    for (int i = 0; i < 3; ++i)
+        shell.DispatchEvent(TvAppEvent(kQSTAppEventSettingsReceived));
+    EXPECT_EQ(refreshes, 1) << "within the frame";
+    EXPECT_EQ(wakeUp.delayed, std::vector<std::uint32_t>{11}) << "one wake-up, at the frame's end";
+
+    g_nowMs += 11;
+    shell.OnMessage(QSTUtilityAppShell::kMsgEventsWaiting, 0, 0);
+    EXPECT_EQ(refreshes, 2);
+    shell.OnMessage(QSTUtilityAppShell::kMsgEventsWaiting, 0, 0);
+    EXPECT_EQ(refreshes, 2) << "nothing new";
+
+    // The input thread's posts: one event waits at a time, however many dumps came.
+    for (int i = 0; i < 50; ++i)
+        shell.OnSettingsReceived();
+    EXPECT_EQ(shell.GetWaitingEventCount(), 1u);
+}
+
 TEST_F(AppShellTest, OpenFileEventAndItsCancel) {
     TvStringEx path("/home/u/a.qst");
     EXPECT_CALL(commands, OpenFileEvent(TextIs("/home/u/a.qst"))).WillOnce(Return(true));
     EXPECT_CALL(view, OnAppEvent(EventOfType(kQSTAppEventOpenFile)));
     shell.DispatchEvent(TvAppEvent(kQSTAppEventOpenFile, 0, 0, 0, 0, 0, 0, 0, &path));
-    ::testing::Mock::VerifyAndClearExpectations(&view);
+    ClearView();
 
     EXPECT_CALL(commands, OpenFileEvent(TextIs(""))).WillOnce(Return(false));
     EXPECT_CALL(view, OnAppEvent(_)).Times(0); // a cancelled open is not shown to the view
     shell.DispatchEvent(TvAppEvent(kQSTAppEventOpenFile));
 }
 
-TEST_F(AppShellTest, RemovalDisconnects) {
-    EXPECT_CALL(connection, Disconnect());
+TEST_F(AppShellTest, RemovalDisconnectsOnTheWorker) {
     EXPECT_CALL(view, OnAppEvent(EventOfType(kQSTAppEventDeviceRemoved)));
     shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceRemoved));
+    EXPECT_EQ(link.Count(Kind::kDisconnect), 1u);
 }
 
-TEST_F(AppShellTest, AttachReconnectsRebuildsAndRequestsTheSettings) {
+// The search runs on the worker: the event only hands it over, and what follows (the view for
+// the controller found, the greeting, the settings request) waits for its outcome.
+TEST_F(AppShellTest, AttachSearchesOnTheWorkerThenRebuildsGreetsAndRequestsTheSettings) {
     struct Case {
         const char* name;
-        TvStatus connect, scan;
+        bool found;
         bool modified;
         Answer answer;
-        bool connected, asksUnsaved, saves;
+        bool asksUnsaved, saves;
     };
     const Case kCases[] = {
-        {"connect works, clean", 0, 0, false, Answer::kOk, true, false, false},
-        {"connect finds other devices only", 1, 0, false, Answer::kOk, true, false, false},
-        {"connect fails, scan works", -1, 0, false, Answer::kOk, true, false, false},
-        {"both fail", -1, -1, false, Answer::kOk, false, false, false},
-        {"unsaved, Yes saves", 0, 0, true, Answer::kYes, true, true, true},
-        {"unsaved, No discards", 0, 0, true, Answer::kNo, true, true, false},
+        {"found, clean", true, false, Answer::kOk, false, false},
+        {"none found", false, false, Answer::kOk, false, false},
+        {"unsaved, Yes saves", true, true, Answer::kYes, true, true},
+        {"unsaved, No discards", true, true, Answer::kNo, true, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        g_sleeps.clear();
+        link.waiting.clear();
+        link.SetPresent(false);
         shell.Document().SetModified(c.modified);
         shell.Document().SetPath(TvStringEx("/old.qst"));
-        EXPECT_CALL(connection, Connect(TextIs("QST In"), TextIs("QST Out")))
-            .WillOnce(Return(c.connect));
-        if (c.connect < 0)
-            EXPECT_CALL(connection, ScanPorts()).WillOnce(Return(c.scan));
-        else
-            EXPECT_CALL(connection, ScanPorts()).Times(0);
-        EXPECT_CALL(window, RebuildEditorView()).Times(c.connected ? 1 : 0);
-        const bool informs = c.connected && !c.asksUnsaved;
+        EXPECT_CALL(window, RebuildEditorView()).Times(0);
+        EXPECT_CALL(window, ShowMessage(_, _, _, _, _)).Times(0);
+        shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceAttached));
+        ASSERT_EQ(link.Count(Kind::kFind), 1u);
+        EXPECT_TRUE(link.First(Kind::kFind)->search.lastPorts);
+        EXPECT_EQ(link.First(Kind::kFind)->search.settleMs, QSTUtilityAppShell::kAttachSettleMs);
+        ::testing::Mock::VerifyAndClearExpectations(&window);
+
+        EXPECT_CALL(window, RebuildEditorView()).Times(c.found ? 1 : 0);
+        const bool informs = c.found && !c.asksUnsaved;
         EXPECT_CALL(window, ShowMessage(TvFourCC("DIAL"), TvFourCC("RCNC"), _, Icon::kInformation,
                                         Buttons::kOk))
             .Times(informs ? 1 : 0);
@@ -265,96 +294,145 @@ TEST_F(AppShellTest, AttachReconnectsRebuildsAndRequestsTheSettings) {
                 .WillOnce(Return(c.answer));
         if (c.saves)
             EXPECT_CALL(commands, Save()).WillOnce(Return(true));
-        EXPECT_CALL(connection, RequestSettings()).Times(c.connected ? 1 : 0);
         EXPECT_CALL(documentView, ShowTitle(TextIs("Tavrin QST Control - Untitled.qst*")))
-            .Times(c.connected ? 1 : 0);
-        EXPECT_CALL(view, OnAppEvent(EventOfType(kQSTAppEventDeviceAttached)))
-            .Times(1); // shows its no-device text when nothing was found
-
-        shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceAttached));
-        EXPECT_EQ(g_sleeps, std::vector<std::uint32_t>{100});
-        EXPECT_EQ(shell.Document().GetPath().IsEmpty(), c.connected);
+            .Times(c.found ? 1 : 0);
+        link.SetPresent(c.found);
+        ASSERT_TRUE(link.End(Kind::kFind, c.found ? kTvOK : kTvErrFailed));
+        EXPECT_EQ(link.Count(Kind::kRead), c.found ? 1u : 0u);
+        EXPECT_EQ(shell.Document().GetPath().IsEmpty(), c.found);
         EXPECT_EQ(shell.Document().IsModified(), c.modified); // the flag keeps its value
-        ::testing::Mock::VerifyAndClearExpectations(&connection);
         ::testing::Mock::VerifyAndClearExpectations(&window);
         ::testing::Mock::VerifyAndClearExpectations(&commands);
-        ::testing::Mock::VerifyAndClearExpectations(&view);
         ::testing::Mock::VerifyAndClearExpectations(&documentView);
         ON_CALL(window, Exists()).WillByDefault(Return(true));
         ON_CALL(window, GetEditorView()).WillByDefault(Return(&view));
-        ON_CALL(connection, GetInPortName()).WillByDefault(Return(TvStringEx("QST In")));
-        ON_CALL(connection, GetOutPortName()).WillByDefault(Return(TvStringEx("QST Out")));
     }
 }
 
-TEST_F(AppShellTest, ANoticeThatComesWhileTheConnectedMessageIsOpenWaitsForIt) {
+// A notice while the search or the greeting is under way is not a second search or a second
+// box inside the first: it waits, and is handled again only when the controller went meanwhile.
+TEST_F(AppShellTest, ANoticeThatComesWhileTheSearchOrItsMessageIsUnderWayWaitsForIt) {
     struct Case {
         const char* name;
+        bool duringMessage;
         bool presentAfterwards;
         std::vector<std::uint32_t> posted;
     };
     const Case kCases[] = {
-        {"the controller is still there: nothing more", true, {}},
-        {"it went meanwhile: the notice is handled again", false, {kQSTAppEventDeviceAttached}},
+        {"during the search, still there", false, true, {}},
+        {"during the message, still there", true, true, {}},
+        {"during the message, gone meanwhile", true, false, {kQSTAppEventDeviceAttached}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_CALL(connection, Connect(_, _)).Times(1).WillOnce(Return(0));
-        EXPECT_CALL(window, RebuildEditorView()).Times(1);
-        // The message box's loop delivers the second notice: no second box inside the first.
-        EXPECT_CALL(window, ShowMessage(_, TvFourCC("RCNC"), _, _, _)).WillOnce([&](auto...) {
+        link.waiting.clear();
+        shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceAttached));
+        if (!c.duringMessage)
             shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceAttached));
+        EXPECT_EQ(link.Count(Kind::kFind), 1u);
+        EXPECT_CALL(window, ShowMessage(_, TvFourCC("RCNC"), _, _, _)).WillOnce([&](auto...) {
+            if (c.duringMessage)
+                shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceAttached));
+            link.SetPresent(c.presentAfterwards);
             return Answer::kOk;
         });
-        EXPECT_CALL(connection, RequestSettings()).WillOnce(Return(0));
-        EXPECT_CALL(connection, IsDevicePresent()).WillOnce(Return(c.presentAfterwards));
-
-        shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceAttached));
+        link.SetPresent(true);
+        ASSERT_TRUE(link.End(Kind::kFind, kTvOK));
+        EXPECT_EQ(link.Count(Kind::kFind), 0u);
         EXPECT_EQ(TakePostedTypes(), c.posted);
-        ::testing::Mock::VerifyAndClearExpectations(&connection);
         ::testing::Mock::VerifyAndClearExpectations(&window);
         ON_CALL(window, Exists()).WillByDefault(Return(true));
         ON_CALL(window, GetEditorView()).WillByDefault(Return(&view));
     }
 }
 
-TEST_F(AppShellTest, SuspendDropsTheConnectionAndResumeReattaches) {
-    {
-        InSequence order;
-        EXPECT_CALL(connection, IsDevicePresent()).WillOnce(Return(true));
-        EXPECT_CALL(connection, Disconnect());
-        EXPECT_CALL(connection, ReleaseMIDISystem());
-    }
+// The pause after a sleep and the MIDI system's return happen on the worker: the window never
+// waits for them, and resumes in a row (five, as a flaky power daemon sends) make one.
+TEST_F(AppShellTest, SuspendDropsTheConnectionAndResumesInARowWaitOnceOnTheWorker) {
+    link.SetPresent(true);
     shell.DispatchEvent(TvAppEvent(kQSTAppEventSuspend));
+    EXPECT_EQ(link.Count(Kind::kSuspend), 1u);
     EXPECT_EQ(TakePostedTypes(), std::vector<std::uint32_t>{kQSTAppEventDeviceRemoved});
 
-    EXPECT_CALL(connection, Init(&shell)).WillOnce(Return(0));
-    shell.DispatchEvent(TvAppEvent(kQSTAppEventResume));
-    EXPECT_EQ(g_sleeps, std::vector<std::uint32_t>{2000});
-    ASSERT_EQ(shell.GetWaitingEventCount(), 1u);
+    for (int i = 0; i < 5; ++i)
+        shell.DispatchEvent(TvAppEvent(kQSTAppEventResume));
+    ASSERT_EQ(link.Count(Kind::kResume), 1u);
+    EXPECT_EQ(link.First(Kind::kResume)->settleMs, QSTUtilityAppShell::kResumeSettleMs);
+    EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
+    ASSERT_TRUE(link.End(Kind::kResume, kTvOK));
+    EXPECT_EQ(TakePostedTypes(), std::vector<std::uint32_t>{kQSTAppEventDeviceAttached});
 
-    // The posted attach event: the settings are requested again and the editor rebuilt; with
-    // unsaved changes the user is asked first.
-    shell.Document().SetModified(true);
-    EXPECT_CALL(connection, Connect(_, _)).WillOnce(Return(0));
-    EXPECT_CALL(window, RebuildEditorView());
-    EXPECT_CALL(window, ShowMessage(_, TvFourCC("RCSV"), _, _, _)).WillOnce(Return(Answer::kNo));
-    EXPECT_CALL(connection, RequestSettings()).WillOnce(Return(0));
-    EXPECT_CALL(documentView, ShowTitle(_));
-    shell.DrainEvents();
+    // Once that resume is over, the next one is handed over again.
+    shell.DispatchEvent(TvAppEvent(kQSTAppEventResume));
+    EXPECT_EQ(link.Count(Kind::kResume), 1u);
 }
 
 TEST_F(AppShellTest, SuspendWithoutADevicePostsNothingAndAFailedResumeSaysSo) {
-    EXPECT_CALL(connection, IsDevicePresent()).WillOnce(Return(false));
-    EXPECT_CALL(connection, Disconnect());
-    EXPECT_CALL(connection, ReleaseMIDISystem());
+    link.SetPresent(false);
     shell.DispatchEvent(TvAppEvent(kQSTAppEventSuspend));
+    EXPECT_EQ(link.Count(Kind::kSuspend), 1u);
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
 
-    EXPECT_CALL(connection, Init(_)).WillOnce(Return(TvCode(0x80009000u)));
-    EXPECT_CALL(window, ShowMessage(0x00455443, 0x7246414C, _, Icon::kError, Buttons::kOk));
     shell.DispatchEvent(TvAppEvent(kQSTAppEventResume));
+    EXPECT_CALL(window, ShowMessage(0x00455443, 0x7246414C, _, Icon::kError, Buttons::kOk));
+    ASSERT_TRUE(link.End(Kind::kResume, TvCode(0x80009000u)));
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
+}
+
+// The status line says what the connection is and what is under way.
+TEST_F(AppShellTest, TheStatusLineNamesTheConnectionAndWhatIsUnderWay) {
+    using Activity = IQSTUtilityControllerLink::Activity;
+    struct Case {
+        const char* name;
+        bool present;
+        bool simulated;
+        IQSTUtilityControllerLink::Progress progress;
+        const char* connection;
+        const char* activity;
+    };
+    const Case kCases[] = {
+        {"none, looking",
+         false,
+         false,
+         {Activity::kLooking, 0, 0},
+         "No Tavrin device connected.",
+         "Looking for the controller\u2026"},
+        {"on ALSA",
+         true,
+         false,
+         {},
+         "QST Dravik MkII, firmware 1.03, on ALSA port Dravik:Dravik MIDI 1",
+         ""},
+        {"simulated, reading",
+         true,
+         true,
+         {Activity::kReading, 0, 0},
+         "QST Dravik MkII, firmware 1.03, simulated",
+         "Reading the controller's settings\u2026"},
+        {"writes",
+         true,
+         false,
+         {Activity::kWriting, 2, 5},
+         "QST Dravik MkII, firmware 1.03, on ALSA port Dravik:Dravik MIDI 1",
+         "Sending 3 of 5\u2026"},
+        {"one write says nothing",
+         true,
+         false,
+         {Activity::kWriting, 0, 1},
+         "QST Dravik MkII, firmware 1.03, on ALSA port Dravik:Dravik MIDI 1",
+         ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        link.SetPresent(c.present, 0x00110002, 0x01030000);
+        link.state.outPort = TvStringEx("Dravik:Dravik MIDI 1");
+        link.progress = c.progress;
+        shell.SetConnectionKind(TvStringEx("ALSA"), c.simulated);
+        EXPECT_CALL(window, ShowStatus(TextIs(c.connection), TextIs(c.activity)));
+        shell.DispatchEvent(TvAppEvent(kQSTAppEventControllerWork));
+        ::testing::Mock::VerifyAndClearExpectations(&window);
+    }
+    EXPECT_GE(link.deliveries, 5);
 }
 
 TEST_F(AppShellTest, UnknownTypesOnlyReachTheView) {
@@ -468,7 +546,7 @@ TEST_F(AppShellTest, FullQueueRefusesWithoutWakeUpAndDrainTakesOnlyWhatWasThere)
     // Each dispatched event posts one more: those wait for the next drain.
     int seen = 0;
     EXPECT_CALL(view, OnAppEvent(_)).WillRepeatedly([&](const TvAppEvent& e) {
-        ++seen;
+        seen += e.GetType() != kQSTAppEventConnectionChanged;
         if (e.GetType() == 50)
             shell.PostEvent(TvAppEvent(51));
     });

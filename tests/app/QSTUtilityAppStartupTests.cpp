@@ -4,11 +4,13 @@
 // and what shutdown leaves in the settings file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,7 +36,7 @@ class RecordingWindow : public IQSTUtilityProgramWindow {
 public:
     bool Exists() const override { return true; }
     IQSTUtilityEditorView* GetEditorView() override { return nullptr; }
-    void RebuildEditorView() override {}
+    void RebuildEditorView() override { ++rebuilt; }
     Answer ShowMessage(std::uint32_t, std::uint32_t entry, const char*, Icon, Buttons) override {
         messages.push_back(entry);
         return answer;
@@ -54,6 +56,7 @@ public:
     Answer answer = Answer::kNo;
     bool attaches = true;
     int attached = 0;
+    int rebuilt = 0;
     std::vector<std::uint32_t> messages;
     std::vector<std::uint32_t> documentMessages;
     std::string title;
@@ -108,10 +111,28 @@ protected:
         m_rig = std::make_unique<ControllerRig>(model);
         m_services.midiKind = kTvMIDISysLoopback;
     }
+    // Start-up, then the window's events until the search for the controller and what follows it
+    // are over: the window is up before the controller is found.
     TvStatus Start(QSTUtilityStartOptions options = {}) {
         m_startup = std::make_unique<QSTUtilityAppStartup>(m_shell, options, m_services);
-        return m_startup->Start();
+        const TvStatus status = m_startup->Start();
+        if (TvSucceeded(status))
+            Settle();
+        return status;
     }
+    void Settle() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            m_shell.DrainEvents();
+            if (m_startup->IsSearchDone() && !Worker().IsBusy() &&
+                m_shell.GetWaitingEventCount() == 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ADD_FAILURE() << "start-up never settled";
+    }
+    // The connection as the window sees it.
+    IQSTUtilityControllerLink& Worker() { return *m_startup->GetWorker(); }
     std::string WritePatch(const std::string& name, const ControllerSettings& settings) {
         const std::string path = m_folder + "/" + name;
         const QSTPatch::Image image =
@@ -136,9 +157,8 @@ TEST_F(AppStartupTest, SimulatedPellorIsFoundReadAndShownAsAnUntitledModifiedDoc
     QSTUtilityStartOptions options;
     options.simulate = kModelPellor;
     ASSERT_EQ(Start(options), kTvOK);
-    QSTUtilityMIDIController& connection = *m_startup->GetConnection();
-    EXPECT_TRUE(connection.IsDevicePresent());
-    EXPECT_EQ(connection.GetModel(), kModelPellor);
+    EXPECT_TRUE(Worker().IsDevicePresent());
+    EXPECT_EQ(Worker().GetModel(), kModelPellor);
     EXPECT_EQ(m_window.attached, 1);
     EXPECT_EQ(m_dialogs.noHardware, 0);
     EXPECT_EQ(m_window.problemLine, "");
@@ -175,7 +195,7 @@ TEST_F(AppStartupTest, SavedPortsAreTriedBeforeAScanAndTheChosenOnesSavedAtShutd
         const std::string saved = c.savedAreTheController ? port : "Gone:Gone MIDI 1";
         WriteSettings("[Device]\nPref_InPort=" + saved + "\nPref_OutPort=" + saved + "\n");
         ASSERT_EQ(Start(), kTvOK);
-        EXPECT_TRUE(m_startup->GetConnection()->IsDevicePresent());
+        EXPECT_TRUE(Worker().IsDevicePresent());
         EXPECT_EQ(m_rig->CountIdentityRequests(), c.identityRequests);
         m_startup->Shutdown();
         EXPECT_EQ(ReadSetting("Device", "Pref_InPort"), port);
@@ -208,7 +228,7 @@ TEST_F(AppStartupTest, NoMIDISystemStillOpensTheEditorAndSaysWhyAndWhatToDo) {
         EXPECT_EQ(m_window.problemLine->find('.'), std::string::npos)
             << "one sentence, on one line of the window";
         EXPECT_EQ(m_window.attached, 1);
-        EXPECT_FALSE(m_startup->GetConnection()->IsDevicePresent());
+        EXPECT_FALSE(Worker().IsDevicePresent());
         // No controller: no "error communicating" box, only the no-hardware dialog.
         EXPECT_TRUE(m_window.messages.empty());
         EXPECT_EQ(m_dialogs.noHardware, 1);
@@ -246,7 +266,7 @@ TEST_F(AppStartupTest, WithoutAControllerTheModelComesFromTheSettingsOrTheDialog
         m_dialogs.noHardware = 0;
         ASSERT_EQ(Start(), kTvOK);
         EXPECT_EQ(m_dialogs.noHardware, c.dialogs);
-        EXPECT_EQ(m_startup->GetConnection()->GetModel(), c.model);
+        EXPECT_EQ(Worker().GetModel(), c.model);
         EXPECT_FALSE(m_window.problemLine.value_or("x").size() > 0);
         m_startup.reset();
         m_rig.reset();
@@ -280,13 +300,11 @@ TEST_F(AppStartupTest, TheFirstExistingPathIsOpenedAfterTheSaveQuestion) {
     WriteSettings("[Device]\nPromptIfNoHW=0\n");
     QSTUtilityStartOptions options;
     options.paths = {m_folder + "/missing.qst", m_folder + "/./Live Set.qst", m_folder};
+    m_window.answer = Answer::kNo; // "Would you like to save your patch?"
     ASSERT_EQ(Start(options), kTvOK);
     TvMIDISysSetFactory(kTvMIDISysALSA, {});
     EXPECT_EQ(m_startup->GetStartFile(), TvStringEx(patch.c_str()));
-    EXPECT_TRUE(m_shell.Document().IsModified());
-
-    m_window.answer = Answer::kNo; // "Would you like to save your patch?"
-    m_shell.DrainEvents();
+    // Asked because the editor's settings were in no file before the patch came.
     EXPECT_EQ(m_window.messages, std::vector<std::uint32_t>{TvFourCC("NEWP")});
     EXPECT_TRUE(m_window.documentMessages.empty());
     EXPECT_EQ(m_shell.Document().GetPath(), TvStringEx(patch.c_str()));
@@ -301,8 +319,32 @@ TEST_F(AppStartupTest, AControllerThatDoesNotAnswerTheRequestIsReported) {
     UseRig(kModelDravik);
     m_rig->Simulator().SetDumpOverride({{0xF0, 0x7E, 0xF7}}); // answers, but sends no dump
     ASSERT_EQ(Start(), kTvOK);
-    EXPECT_TRUE(m_startup->GetConnection()->IsDevicePresent());
+    EXPECT_TRUE(Worker().IsDevicePresent());
     EXPECT_EQ(m_window.messages, std::vector<std::uint32_t>{TvFourCC("NODV")});
+}
+
+// The window does not wait for the controller: it is up, with the model shown last, while the
+// worker looks; then it follows the controller found, and only then comes the start message.
+TEST_F(AppStartupTest, TheWindowIsUpWithTheLastModelWhileTheControllerIsLookedFor) {
+    UseRig(kModelDravik);
+    WriteSettings("[Device]\nLastModel=0x110001\n");
+    m_startup =
+        std::make_unique<QSTUtilityAppStartup>(m_shell, QSTUtilityStartOptions{}, m_services);
+    ASSERT_EQ(m_startup->Start(), kTvOK);
+    EXPECT_EQ(m_window.attached, 1);
+    EXPECT_FALSE(m_startup->IsSearchDone());
+    EXPECT_EQ(Worker().GetProgress().activity, IQSTUtilityControllerLink::Activity::kLooking);
+    m_startup->ShowStartMessage();
+    EXPECT_EQ(m_dialogs.startMessages, 0) << "not over a search still under way";
+
+    Settle();
+    EXPECT_TRUE(Worker().IsDevicePresent());
+    EXPECT_EQ(Worker().GetModel(), kModelDravik);
+    EXPECT_EQ(m_window.rebuilt, 1) << "the Pellor's view gives way to the Dravik's";
+    EXPECT_EQ(m_dialogs.noHardware, 0) << "asked only when nothing was found";
+    EXPECT_EQ(m_dialogs.startMessages, 1);
+    m_startup->Shutdown();
+    EXPECT_EQ(ReadSetting("Device", "LastModel"), "1114114"); // 0x110002
 }
 
 TEST_F(AppStartupTest, WithoutAMainWindowStartUpStopsAndLeavesNothingRunning) {

@@ -1,6 +1,7 @@
 // qst:tsan
-// The device connection's three threads at once: dumps flooding in on the MIDI input thread,
-// edits and event handling on the user-interface thread, USB notices on a listener thread.
+// The device connection's four threads at once: dumps flooding in on the MIDI input thread,
+// edits and event handling on the user-interface thread, the writes, searches and disconnects on
+// the controller worker's thread, USB notices on a listener thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "app/IQSTUtilityEditorView.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilityAppShell.h"
+#include "device/QSTUtilityControllerWorker.h"
 
 namespace {
 
@@ -70,14 +72,15 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     rig.Simulator().SetRecords(SettingsWithChannel(12));
     auto usb = std::make_shared<FakeUSBNotify::Shared>();
     QSTUtilityAppShell shell;
-    shell.SetSleepFunction([](std::uint32_t) {});
     ViewWindow window;
     shell.SetMainWindow(&window);
     QSTUtilityMIDIController controller(shell.Settings(), FakeUSBFactory(usb));
     controller.SetTiming(FastTiming());
-    shell.SetDeviceConnection(&controller);
     ASSERT_EQ(controller.Init(&shell), kTvOK);
     ASSERT_EQ(controller.ScanPorts(), kTvOK);
+    // From here on the connection is the worker's.
+    QSTUtilityControllerWorker worker(controller, shell);
+    shell.SetControllerLink(&worker);
 
     const std::array<Bytes, 2> dumps = {DumpWithChannel(4), DumpWithChannel(9)};
     const std::string port = rig.Link().PortName();
@@ -111,9 +114,10 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
 
     const auto end = Clock::now() + std::chrono::milliseconds(1500);
     std::uint8_t value = 0;
+    int written = 0;
     while (Clock::now() < end) {
-        (void)controller.SendControl(
-            ControlRecord{2, kMsgMidiCC, 0, kModeToggle, 0, 12, {7, value, 7, 0}});
+        worker.WriteControl(ControlRecord{2, kMsgMidiCC, 0, kModeToggle, 0, 12, {7, value, 7, 0}},
+                            [&](TvStatus) { ++written; });
         shell.DrainEvents();
         value = (value + 1) & 0x7F;
     }
@@ -121,14 +125,21 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     stop.store(true);
     flood.join();
     reader.join();
+    // What the notices left for the worker ends; its outcomes come back as events.
+    const auto settled = Clock::now() + std::chrono::seconds(20);
+    while ((worker.IsBusy() || shell.GetWaitingEventCount() > 0) && Clock::now() < settled) {
+        shell.DrainEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_TRUE(rig.Settle());
     shell.DrainEvents();
 
     EXPECT_EQ(window.m_view.m_mixed, 0);
     EXPECT_EQ(tornReads.load(), 0);
     EXPECT_GT(window.m_view.m_refreshes, 0);
+    EXPECT_GT(written, 0);
     // The last notice was an arrival: the controller is connected again.
-    EXPECT_TRUE(controller.IsDevicePresent());
+    EXPECT_TRUE(worker.IsDevicePresent());
     EXPECT_EQ(rig.Simulator().LastEditorStatus(), QSTProtocol::kStatusAccepted);
 }
 

@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "app/IQSTUtilityAboutBox.h"
+#include "app/IQSTUtilityDocumentView.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityPatchFileChooser.h"
 #include "app/QSTUtilityAppShell.h"
@@ -18,6 +20,7 @@
 #include "app/QSTUtilityDocumentCommands.h"
 #include "device/ControllerModel.h"
 #include "device/QSTPatch.h"
+#include "support/FakeControllerLink.h"
 
 namespace {
 
@@ -200,8 +203,8 @@ public:
         record.version = 0x01030000;
         return true;
     }
-    TvStatus SendControl(const ControlRecord&) override { return kTvOK; }
-    TvStatus SendAllControls(const ControllerSettings&) override { return kTvOK; }
+    void WriteControl(const ControlRecord&, Done done) override { done(kTvOK); }
+    void WriteAllControls(const ControllerSettings&, Done done) override { done(kTvOK); }
 };
 
 TEST_F(DocumentCommandsTest, AboutNamesTheProgramAndTheConnectedController) {
@@ -239,3 +242,117 @@ TEST_F(DocumentCommandsTest, UndoAndRedoFollowTheEditsThroughTheShell) {
 }
 
 } // namespace
+
+// ---- Waiting for the controller ----
+
+namespace {
+
+using LinkKind = FakeControllerLink::Kind;
+
+// The main window's wait, with the worker finishing (or not) meanwhile.
+class WaitingWindow : public AnsweringWindow {
+public:
+    bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeoutMs) override {
+        waits.push_back(timeoutMs);
+        if (meanwhile)
+            meanwhile();
+        return done();
+    }
+    std::function<void()> meanwhile;
+    std::vector<std::uint32_t> waits;
+};
+
+class NamedMessages : public IQSTUtilityDocumentView {
+public:
+    void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override {
+        messages.push_back(message);
+    }
+    void RefreshRow(const ControlRecord&) override {}
+    void ShowTitle(const TvStringEx&) override {}
+    std::vector<QSTUtilityDocumentMessage> messages;
+};
+
+class CommandsWaitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_link.SetPresent(true);
+        m_shell.SetControllerLink(&m_link);
+        m_shell.Document().SetDevice(&m_link);
+        m_shell.Document().SetView(&m_view);
+        m_window.answer = Answer::kNo;
+    }
+    void Edit(std::uint8_t control) {
+        ControlRecord record = m_shell.Settings().Record(control);
+        record.channel = static_cast<std::uint8_t>((record.channel + 1) % 16);
+        ASSERT_EQ(m_shell.Document().ApplyEdit(record), QSTUtilityPatchDocument::kPending);
+    }
+
+    FakeControllerLink m_link;
+    QSTUtilityAppShell m_shell;
+    WaitingWindow m_window;
+    NamedMessages m_view;
+    ScriptedChooser m_files;
+    QSTUtilityDocumentCommands m_commands{m_shell, &m_window, m_files};
+};
+
+} // namespace
+
+// Nothing the user did is lost on the way out: Exit waits for the edits on their way, then asks;
+// what did not reach the controller in time is named once.
+TEST_F(CommandsWaitTest, ExitWaitsForTheEditsOnTheirWayAndNamesWhatDidNotArrive) {
+    Edit(2);
+    Edit(5);
+    std::vector<std::string> order;
+    m_window.meanwhile = [&] {
+        order.push_back("waited");
+        m_link.End(LinkKind::kWriteControl, kTvOK);
+        m_link.End(LinkKind::kWriteControl, kTvOK);
+    };
+    EXPECT_TRUE(m_commands.ConfirmClose());
+    EXPECT_EQ(m_window.waits, std::vector<std::uint32_t>{QSTUtilityDocumentCommands::kWriteWaitMs});
+    EXPECT_EQ(m_window.questions, 1) << "then the unsaved-changes question";
+    EXPECT_TRUE(m_view.messages.empty());
+
+    Edit(5);
+    m_window.meanwhile = {};
+    m_window.questions = 0;
+    EXPECT_TRUE(m_commands.ConfirmClose());
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    EXPECT_EQ(m_view.messages[0].entry, TvFourCC("UNWR"));
+    EXPECT_EQ(m_view.messages[0].controls, std::vector<std::uint8_t>{5});
+    EXPECT_EQ(m_window.questions, 1);
+}
+
+// New and Open wait the same way; with nothing on its way nothing waits.
+TEST_F(CommandsWaitTest, NewAndOpenWaitOnlyWhileTheControllerIsBusy) {
+    m_commands.New();
+    EXPECT_TRUE(m_window.waits.empty());
+    Edit(3);
+    m_window.meanwhile = [&] { m_link.End(LinkKind::kWriteControl, kTvOK); };
+    m_commands.Open();
+    EXPECT_EQ(m_window.waits.size(), 1u);
+    EXPECT_EQ(m_files.opens, 1);
+}
+
+// A patch that comes while a load waits for the controller is opened after it.
+TEST_F(CommandsWaitTest, APatchHandedOverDuringALoadIsOpenedAfterIt) {
+    char pattern[] = "/tmp/qst-commands-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string path = folder + "/a.qst";
+    const QSTPatch::Image image =
+        QSTPatch::Build(m_shell.Settings().Snapshot(), kNoDeviceIdentity, 0, 0);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), image.size());
+    m_shell.SetCommands(&m_commands);
+    m_shell.Document().SetModified(false);
+    ASSERT_TRUE(m_commands.OpenFileEvent(TvStringEx(path.c_str())));
+    ASSERT_TRUE(m_shell.Document().IsLoading()) << "the bulk write waits";
+    const TvStringEx second((folder + "/b.qst").c_str());
+    EXPECT_TRUE(m_commands.OpenFileEvent(second));
+    EXPECT_EQ(m_shell.GetWaitingEventCount(), 0u) << "kept until the load is over";
+    ASSERT_TRUE(m_link.End(LinkKind::kWriteAll, kTvOK));
+    EXPECT_FALSE(m_shell.Document().IsLoading());
+    EXPECT_EQ(m_shell.GetWaitingEventCount(), 1u) << "then handed to the queue again";
+    std::system(("rm -rf '" + folder + "'").c_str());
+}

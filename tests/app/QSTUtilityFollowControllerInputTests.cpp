@@ -15,6 +15,7 @@
 #include "app/QSTUtilityAppShell.h"
 #include "common/WaitUntil.h"
 #include "device/ControlMessages.h"
+#include "device/QSTUtilityControllerWorker.h"
 
 namespace {
 
@@ -52,12 +53,13 @@ protected:
         records[3] = ControlRecord{3, kMsgMMC, 0, kModeSingle, 0, 0, {9, 0, 0, 0}};
         records[4] = ControlRecord{4, kMsgUnassigned, 0, 0, 0, 0, {0, 0, 0, 0}};
         rig.Simulator().SetRecords(records);
-        shell.SetSleepFunction([](std::uint32_t) {});
         shell.SetMainWindow(&window);
         controller.SetTiming(FastTiming());
-        shell.SetDeviceConnection(&controller);
         ASSERT_EQ(controller.Init(&shell), kTvOK);
         ASSERT_EQ(controller.ScanPorts(), kTvOK);
+        worker = std::make_unique<QSTUtilityControllerWorker>(
+            controller, shell, QSTUtilityControllerWorker::Mode::kInCaller);
+        shell.SetControllerLink(worker.get());
         ASSERT_TRUE(rig.Settle());
         shell.DrainEvents();
     }
@@ -75,6 +77,7 @@ protected:
     QSTUtilityAppShell shell;
     ViewWindow window;
     QSTUtilityMIDIController controller{shell.Settings()};
+    std::unique_ptr<QSTUtilityControllerWorker> worker;
 };
 
 } // namespace

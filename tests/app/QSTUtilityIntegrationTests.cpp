@@ -12,6 +12,7 @@
 #include "QSTUtilityControllerRig.h"
 #include "app/QSTUtilityAppShell.h"
 #include "device/QSTDeviceStatus.h"
+#include "device/QSTUtilityControllerWorker.h"
 
 namespace {
 
@@ -331,33 +332,40 @@ TEST(ControllerHotPlug, UnplugDisconnectsAndReplugReconnectsAndReadsTheSettings)
     ControllerRig rig(kModelDravik);
     auto usb = std::make_shared<FakeUSBNotify::Shared>();
     QSTUtilityAppShell shell;
-    shell.SetSleepFunction([](std::uint32_t) {});
     QSTUtilityMIDIController controller(shell.Settings(), FakeUSBFactory(usb));
     controller.SetTiming(FastTiming());
-    shell.SetDeviceConnection(&controller);
     ASSERT_EQ(controller.Init(&shell), kTvOK);
     ASSERT_EQ(controller.ScanPorts(), kTvOK);
     ASSERT_EQ(controller.RequestSettings(), kTvOK);
-    shell.DrainEvents(); // the settings-received event
+    QSTUtilityControllerWorker worker(controller, shell,
+                                      QSTUtilityControllerWorker::Mode::kInCaller);
+    shell.SetControllerLink(&worker);
+    // Every event, and the worker's outcomes the events lead to.
+    const auto drainAll = [&] {
+        for (int i = 0; i < 10 && shell.GetWaitingEventCount() > 0; ++i) {
+            ASSERT_TRUE(rig.Settle());
+            shell.DrainEvents();
+        }
+    };
+    drainAll(); // the settings-received event
 
     ASSERT_EQ(rig.Link().SetDisappeared(true), kTvOK);
     usb->Notify(kTvUSBDeviceRemoval, 0x0E41, 0x5055);
     EXPECT_EQ(shell.GetWaitingEventCount(), 1u);
-    shell.DrainEvents();
+    drainAll();
     EXPECT_EQ(controller.GetDevice(), nullptr);
-    EXPECT_FALSE(controller.IsDevicePresent());
+    EXPECT_FALSE(worker.IsDevicePresent());
 
     ControllerSettings changed = DistinctSettings();
     rig.Simulator().SetRecords(changed);
     rig.Simulator().ClearLog();
     ASSERT_EQ(rig.Link().SetDisappeared(false), kTvOK);
     usb->Notify(kTvUSBDeviceArrival, 0x0E41, 0x5055);
-    shell.DrainEvents();
-    EXPECT_TRUE(controller.IsDevicePresent());
-    EXPECT_EQ(controller.GetOutPortName(), rig.PortName());
+    drainAll();
+    EXPECT_TRUE(worker.IsDevicePresent());
+    EXPECT_EQ(worker.GetState().outPort, rig.PortName());
     ASSERT_TRUE(rig.Settle());
     EXPECT_EQ(rig.Received(QSTProtocol::kFnSettingsRequest).size(), 1u);
-    EXPECT_EQ(shell.GetWaitingEventCount(), 1u); // the new dump's kQSTAppEventSettingsReceived
     for (std::size_t i = 0; i < kControllerSettingsCount; ++i)
         EXPECT_TRUE(RecordsEqual(shell.Settings().Record(i), changed[i])) << i;
 }

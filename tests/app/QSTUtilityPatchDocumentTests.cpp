@@ -68,6 +68,8 @@ public:
     std::vector<std::string> titles;
 };
 
+// Answers each request in its caller's call, as a controller that works in the caller's thread
+// does (tools).
 class FakeDevice : public IQSTUtilityDocumentDevice {
 public:
     bool GetSelectedDevice(_TvMIDI_DEVICE& record) const override {
@@ -75,22 +77,24 @@ public:
             record = *selected;
         return selected.has_value();
     }
-    TvStatus SendControl(const ControlRecord& record) override {
+    void WriteControl(const ControlRecord& record, Done done) override {
         edits.push_back(record);
-        return answer;
+        done(answer);
     }
-    TvStatus SendAllControls(const ControllerSettings& settings) override {
+    void WriteAllControls(const ControllerSettings& settings, Done done) override {
         sent.push_back(settings);
-        return answer;
+        done(answer);
     }
     // Answers in turn; none left: no answer.
-    TvStatus ReadSettings() override {
+    void ReadSettings(Done done) override {
         ++readCount;
-        if (reads.empty())
-            return kTvErrFailed;
+        if (reads.empty()) {
+            done(kTvErrFailed);
+            return;
+        }
         const TvStatus status = reads.front();
         reads.erase(reads.begin());
-        return status;
+        done(status);
     }
 
     std::optional<_TvMIDI_DEVICE> selected;
@@ -153,6 +157,11 @@ class PatchDocumentTest : public testing::Test {
 protected:
     void SetUp() override {
         m_document.SetView(&m_view);
+        // A Dravik is connected unless a test takes it away.
+        _TvMIDI_DEVICE dravik;
+        dravik.identity = kIdentityDravik;
+        dravik.version = 0x01030000;
+        m_device.selected = dravik;
         m_document.SetDevice(&m_device);
     }
 
@@ -358,30 +367,46 @@ TEST_F(PatchDocumentTest, RefusedLoadsShowTheirMessageAndChangeNothing) {
 }
 
 // A refused write used to be reported as success.
+// A bulk write is one message: what the controller did not take, it did not take at all. The
+// editor then shows what the controller kept, the document stays what it was, and the user is
+// told that the patch was not loaded and why. (The editor used to keep the patch on screen and
+// call it saved.)
 TEST_F(PatchDocumentTest, ARefusedBulkWriteIsShownOnceAndReturned) {
     const fs::path path = PathOf("refused.qst");
     WriteFile(path, PatchBytes(VariedRecords()));
-    StartFrom(ControllerSettings{});
-    m_device.answer = kQSTErrWriteRefused;
-    EXPECT_EQ(Load(path), kQSTErrWriteRefused);
-    ASSERT_EQ(m_view.messages.size(), 1u);
-    EXPECT_EQ(m_view.messages[0].entry, TvFourCC("WRTe"));
-    EXPECT_EQ(m_device.sent.size(), 1u);
-    // The editor holds the file; the controller did not take it.
-    EXPECT_TRUE(SettingsEqual(m_settings.Snapshot(), VariedSettings()));
-    EXPECT_FALSE(m_document.IsModified());
-
-    // A controller unplugged mid-write says nothing now: the editor notices it when it asks.
-    StartFrom(ControllerSettings{});
-    m_device.answer = kQSTErrControllerLost;
-    EXPECT_EQ(Load(path), kQSTErrControllerLost);
-    EXPECT_TRUE(m_view.messages.empty());
+    struct Case {
+        const char* name;
+        TvStatus answer;
+        std::uint32_t entry;
+    };
+    const Case cases[] = {
+        {"refused", kQSTErrWriteRefused, TvFourCC("PTRf")},
+        {"unplugged before it arrived", kQSTErrControllerLost, TvFourCC("PTLs")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartFrom(ControllerSettings{});
+        m_device.answer = c.answer;
+        EXPECT_EQ(Load(path), c.answer);
+        ASSERT_EQ(m_view.messages.size(), 1u);
+        EXPECT_EQ(m_view.messages[0].entry, c.entry);
+        EXPECT_EQ(m_device.sent.size(), 1u);
+        EXPECT_TRUE(SettingsEqual(m_settings.Snapshot(), ControllerSettings{}))
+            << "the rows show what the controller kept";
+        EXPECT_STREQ(m_document.GetPath().CStr(), "current.qst");
+        EXPECT_TRUE(m_document.IsModified());
+        ASSERT_FALSE(m_view.titles.empty());
+        EXPECT_EQ(m_view.titles.back(), "Tavrin QST Control - current.qst*");
+        EXPECT_EQ(m_document.GetRecentPatches().GetCount(), 0u);
+        EXPECT_FALSE(m_document.CanUndo()) << "nothing was loaded to undo";
+    }
 
     // Without a controller the file simply loads.
     StartFrom(ControllerSettings{});
     m_document.SetDevice(nullptr);
     EXPECT_EQ(Load(path), kTvOK);
     EXPECT_TRUE(m_view.messages.empty());
+    EXPECT_TRUE(SettingsEqual(m_settings.Snapshot(), VariedSettings()));
 }
 
 TEST_F(PatchDocumentTest, EditsAreStoredMarkedAndSentOnlyWhenTheyChangeSomething) {
@@ -405,21 +430,26 @@ TEST_F(PatchDocumentTest, EditsAreStoredMarkedAndSentOnlyWhenTheyChangeSomething
     EXPECT_TRUE(m_document.IsModified());
     EXPECT_EQ(m_view.titles, std::vector<std::string>{"Tavrin QST Control - current.qst*"});
 
+    // Refused: told once, and the control goes back to what the controller holds. Gone: told
+    // once, naming what did not reach it, and the edit stays in the editor; a second write to
+    // the controller that is gone adds no message.
     struct Case {
         const char* name;
         TvStatus answer;
         std::optional<std::uint32_t> entry;
+        bool reverted;
     };
     const Case cases[] = {
-        {"refused", kQSTErrWriteRefused, TvFourCC("WRTe")},
-        {"not sendable", kQSTErrRecordNotSendable, TvFourCC("UNSV")},
-        {"controller gone", kQSTErrControllerLost, std::nullopt},
-        {"no controller", kQSTErrNoController, std::nullopt},
+        {"refused", kQSTErrWriteRefused, TvFourCC("WRTe"), true},
+        {"not sendable", kQSTErrRecordNotSendable, TvFourCC("UNSV"), true},
+        {"controller gone", kQSTErrControllerLost, TvFourCC("LOST"), false},
+        {"gone, once more", kQSTErrNoController, std::nullopt, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_view = RecordingView();
         m_device.answer = c.answer;
+        const ControlRecord held = m_settings.Record(5);
         ++edit.channel;
         if (c.answer == kQSTErrRecordNotSendable)
             edit.data[3] = 0x90;
@@ -428,12 +458,21 @@ TEST_F(PatchDocumentTest, EditsAreStoredMarkedAndSentOnlyWhenTheyChangeSomething
         ASSERT_EQ(m_view.messages.size(), c.entry ? 1u : 0u);
         if (c.entry) {
             EXPECT_EQ(m_view.messages[0].entry, *c.entry);
-            if (c.answer == kQSTErrRecordNotSendable) {
+            if (c.answer != kQSTErrWriteRefused) {
                 EXPECT_EQ(m_view.messages[0].controls, std::vector<std::uint8_t>{5});
             }
         }
+        EXPECT_TRUE(RecordsEqual(m_settings.Record(5), c.reverted ? held : edit));
         edit.data[3] = 0;
     }
+    // Working without a controller sends nothing and says nothing.
+    m_view = RecordingView();
+    m_device.selected.reset();
+    m_device.edits.clear();
+    ++edit.channel;
+    EXPECT_EQ(m_document.ApplyEdit(edit), kTvOK);
+    EXPECT_TRUE(m_device.edits.empty());
+    EXPECT_TRUE(m_view.messages.empty());
 }
 
 TEST_F(PatchDocumentTest, SaveFailuresShowTheirCauseAndKeepTheDocument) {
@@ -661,11 +700,13 @@ TEST_F(PatchDocumentTest, AControllerThatRefusesEveryWriteIsReportedOnce) {
     rig.simulator.FailNextWrites(1000);
     RecordingView view;
     rig.document.SetView(&view);
+    const ControllerSettings shown = rig.settings.Snapshot();
     EXPECT_EQ(rig.document.LoadPatch(Str(path)), kQSTErrWriteRefused);
     ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_EQ(view.messages[0].entry, TvFourCC("WRTe"));
+    EXPECT_EQ(view.messages[0].entry, TvFourCC("PTRf"));
     EXPECT_EQ(rig.BulkWrites().size(), QSTUtilityMIDIController::kMaxWriteAttempts);
     EXPECT_TRUE(SettingsEqual(rig.simulator.Records(), before));
+    EXPECT_TRUE(SettingsEqual(rig.settings.Snapshot(), shown));
 }
 
 // ---- The safe load ----
@@ -834,7 +875,7 @@ TEST_F(SafeLoadTest, AControllerSilentWhenReadBackIsSaidOnce) {
     m_device.answer = kQSTErrWriteRefused;
     EXPECT_EQ(Load(path), kQSTErrWriteRefused);
     ASSERT_EQ(m_view.messages.size(), 1u);
-    EXPECT_EQ(m_view.messages[0].entry, TvFourCC("WRTe"));
+    EXPECT_EQ(m_view.messages[0].entry, TvFourCC("PTRf"));
     EXPECT_EQ(m_device.readCount, 3);
     // Without a controller there is nothing to keep or read.
     m_device.selected.reset();
@@ -880,12 +921,15 @@ TEST_F(PatchDocumentTest, UndoTakesEditsBackOneByOneAndSendsEach) {
     ASSERT_EQ(m_document.ApplyEdit(edit), kTvOK);
     EXPECT_FALSE(m_document.CanRedo());
     EXPECT_EQ(m_document.Redo(), Document::kEditUnchanged);
-    // A refused write of an undo is shown, and the editor shows what was undone.
+    // A refused write of an undo is shown; the controller kept the edit, so the editor shows it
+    // and the undo is still to do.
     m_view = RecordingView();
     m_device.answer = kQSTErrWriteRefused;
     EXPECT_EQ(m_document.Undo(), kQSTErrWriteRefused);
     ASSERT_EQ(m_view.messages.size(), 1u);
-    EXPECT_EQ(m_settings.Record(5).channel, 1);
+    EXPECT_EQ(m_settings.Record(5).channel, 9);
+    EXPECT_TRUE(m_document.CanUndo());
+    EXPECT_FALSE(m_document.CanRedo());
 }
 
 TEST_F(PatchDocumentTest, UndoOfALoadBringsBackTheSettingsAndTheFileBefore) {

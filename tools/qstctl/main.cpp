@@ -144,7 +144,10 @@ public:
     explicit ConsoleDocumentView(std::string path) : m_path(std::move(path)) {}
     void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override {
         if (message.entry == QSTUtilityPatchDocument::kWriteRefused.entry ||
-            message.entry == QSTUtilityPatchDocument::kNotSendable.entry)
+            message.entry == QSTUtilityPatchDocument::kNotSendable.entry ||
+            message.entry == QSTUtilityPatchDocument::kPatchRefused.entry ||
+            message.entry == QSTUtilityPatchDocument::kPatchLost.entry ||
+            message.entry == QSTUtilityPatchDocument::kControllerLost.entry)
             return;
         std::string text = message.defaultText;
         if (!message.controls.empty())

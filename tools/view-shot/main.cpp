@@ -14,7 +14,7 @@
 #include "app/QSTUtilityAppShell.h"
 #include "app/editor/QSTUtilityControlTable.h"
 #include "app/editor/QSTUtilityGUI.h"
-#include "device/IQSTUtilityDeviceConnection.h"
+#include "device/QSTUtilityNoControllerLink.h"
 #include "xg/XGImageDB.h"
 #include "xg/cairo/XGDrawContextCairo.h"
 
@@ -25,25 +25,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-
-// No controller: the view shows the chosen model with its notice.
-class AbsentController : public IQSTUtilityDeviceConnection {
-public:
-    explicit AbsentController(std::uint8_t model) : m_model(model) {}
-    TvStatus Init(IQSTUtilityConnectionListener*) override { return kTvOK; }
-    TvStatus Connect(const TvStringEx&, const TvStringEx&) override { return -1; }
-    TvStatus ScanPorts() override { return -1; }
-    void Disconnect() override {}
-    bool IsDevicePresent() const override { return false; }
-    std::uint8_t GetModel() const override { return m_model; }
-    TvStatus RequestSettings() override { return -1; }
-    TvStringEx GetInPortName() const override { return {}; }
-    TvStringEx GetOutPortName() const override { return {}; }
-    void ReleaseMIDISystem() override {}
-
-private:
-    std::uint8_t m_model;
-};
 
 // control, type, step, switch mode, selector, channel, data
 constexpr ControlRecord kSamples[] = {
@@ -59,9 +40,10 @@ constexpr ControlRecord kSamples[] = {
 };
 
 bool Shoot(std::uint8_t model, const char* name, int scale, const std::string& folder) {
-    AbsentController connection(model);
+    // No controller: the view shows the chosen model with its notice.
+    QSTUtilityNoControllerLink connection(model);
     QSTUtilityAppShell shell;
-    shell.SetDeviceConnection(&connection);
+    shell.SetControllerLink(&connection);
     for (const ControlRecord& record : kSamples)
         shell.Settings().Store(record);
     QSTUtilityGUI view(&shell);

@@ -1,6 +1,6 @@
 #pragma once
-// The editor view in the test port with a real application shell and fakes for the device
-// connection, the controller's writes and what the document shows.
+// The editor view in the test port with a real application shell and fakes for the controller
+// link (its presence, model and writes) and what the document shows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,50 +14,63 @@
 #include "app/editor/QSTUtilityButtonRow.h"
 #include "app/editor/QSTUtilityControlTable.h"
 #include "app/editor/QSTUtilityGUI.h"
-#include "device/IQSTUtilityDeviceConnection.h"
-#include "device/IQSTUtilityDocumentDevice.h"
+#include "device/IQSTUtilityControllerLink.h"
 #include "xg/XGImageDB.h"
 #include "xg/XGRadioButtonWidget.h"
 #include "xg/XGRadioWidget.h"
 #include "xg/XGRootWidget.h"
 
-class FakeConnection : public IQSTUtilityDeviceConnection {
+// The controller as the shell and the document see it: present or not, of a model; records
+// every write and answers each with `answer` in the caller's call.
+class FakeConnection : public IQSTUtilityControllerLink {
 public:
-    TvStatus Init(IQSTUtilityConnectionListener*) override { return kTvOK; }
-    TvStatus Connect(const TvStringEx&, const TvStringEx&) override { return kTvOK; }
-    TvStatus ScanPorts() override { return kTvOK; }
-    void Disconnect() override { present = false; }
-    bool IsDevicePresent() const override { return present; }
+    State GetState() const override {
+        State state;
+        state.present = present;
+        state.model = model;
+        return state;
+    }
     std::uint8_t GetModel() const override { return model; }
-    TvStatus RequestSettings() override { return kTvOK; }
-    TvStringEx GetInPortName() const override { return {}; }
-    TvStringEx GetOutPortName() const override { return {}; }
-    void ReleaseMIDISystem() override {}
+    void SetModel(std::uint8_t m) override { model = m; }
+    Progress GetProgress() const override { return {}; }
+    bool IsBusy() const override { return false; }
+    void Find(const Search&, Done done) override { done(present ? kTvOK : kTvErrFailed); }
+    void Disconnect(Done done = {}) override {
+        present = false;
+        if (done)
+            done(kTvOK);
+    }
+    void Suspend(Done done = {}) override { Disconnect(std::move(done)); }
+    void Resume(std::uint32_t, Done done) override { done(kTvOK); }
+    void DeliverResults() override {}
+    bool GetSelectedDevice(_TvMIDI_DEVICE& record) const override {
+        record.identity = model == kModelPellor ? kIdentityPellor : kIdentityDravik;
+        return present;
+    }
+    void WriteControl(const ControlRecord& record, Done done) override {
+        sent.push_back(record);
+        done(answer);
+    }
+    void WriteAllControls(const ControllerSettings&, Done done) override { done(kTvOK); }
 
     bool present = true;
     std::uint8_t model = kModelDravik;
-};
-
-// Records every write; answers each with `answer`.
-class FakeDevice : public IQSTUtilityDocumentDevice {
-public:
-    bool GetSelectedDevice(_TvMIDI_DEVICE&) const override { return false; }
-    TvStatus SendControl(const ControlRecord& record) override {
-        sent.push_back(record);
-        return answer;
-    }
-    TvStatus SendAllControls(const ControllerSettings&) override { return kTvOK; }
-
     std::vector<ControlRecord> sent;
     TvStatus answer = kTvOK;
 };
 
+// Records the document's messages and titles; its rows are the editor view's, as in the main
+// window.
 class FakeDocumentView : public IQSTUtilityDocumentView {
 public:
     void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override {
         messages.push_back(message.entry);
     }
-    void RefreshRow(const ControlRecord&) override {}
+    void RefreshRow(const ControlRecord& record) override {
+        if (view != nullptr)
+            view->RefreshRow(record);
+    }
+    IQSTUtilityEditorView* view = nullptr;
     void ShowTitle(const TvStringEx& title) override { titles.emplace_back(title.CStr()); }
 
     std::vector<std::uint32_t> messages;
@@ -91,9 +104,9 @@ protected:
     static void TearDownTestSuite() { XGImageDB::ReleaseInstance(); }
 
     void SetUp() override {
-        shell.SetDeviceConnection(&connection);
+        shell.SetControllerLink(&connection);
         shell.SetMainWindow(&window);
-        shell.Document().SetDevice(&device);
+        shell.Document().SetDevice(&connection);
         shell.Document().SetView(&documentView);
         port.ShowRoot();
         root = port.GetRootWidget();
@@ -105,6 +118,7 @@ protected:
         view = new QSTUtilityGUI(&shell);
         root->AddChild(view, true);
         window.view = view;
+        documentView.view = view;
         return view;
     }
     void DropView() {
@@ -114,6 +128,7 @@ protected:
         delete view;
         view = nullptr;
         window.view = nullptr;
+        documentView.view = nullptr;
     }
 
     QSTUtilityControlTable* Table() const { return view->GetTable(); }
@@ -128,11 +143,13 @@ protected:
     // Stores the record as the model would hold it and shows it, as a dump does.
     void Hold(const ControlRecord& record) {
         shell.Settings().Store(record);
+        shell.Document().OnSettingsReceived();
         view->RefreshRow(record);
     }
 
     FakeConnection connection;
-    FakeDevice device;
+    // The same fake, as the document's device: its writes.
+    FakeConnection& device = connection;
     FakeDocumentView documentView;
     FakeWindow window;
     QSTUtilityAppShell shell;

@@ -298,6 +298,51 @@ TEST_F(EditorTest, EachFinishedEditSendsOneRecordAndOnlyIfItChangedSomething) {
         << "the rules' changes travel with the choice";
 }
 
+// A row tracks a drag only between the press and the release of the button that began it, and
+// never past a lost capture or focus: a row left tracking ignored every later edit of its own
+// (shown on screen, never written). A right-button press released over another widget did that.
+TEST_F(EditorTest, TrackingEndsWithItsButtonsReleaseOrALostFocusAndNeverSticks) {
+    MakeView();
+    Row* row = RowAt(4); // A, control 2
+    Hold({2, 1, 0, 2, 0, 3, {3, 10, 5, 6}});
+    SpecialNumberTextWidget* channel = row->GetChannelField();
+    const XGPoint at = Centre(channel);
+    const XGPoint elsewhere = Centre(RowAt(6)->GetTypeMenu());
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"right button released elsewhere",
+         [&] {
+             port.MouseDown(at, kXGButtonRight);
+             port.MouseUp(elsewhere, kXGButtonRight);
+         }},
+        {"left press, then the focus goes",
+         [&] {
+             port.MouseDown(at);
+             RowAt(6)->GetTypeMenu()->SetFocus(true, true);
+             port.MouseUp(elsewhere, kXGButtonRight);
+         }},
+        {"left press, then the window loses the pointer",
+         [&] {
+             port.MouseDown(at);
+             root->CancelCapture();
+             port.MouseUp(elsewhere);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.sent.clear();
+        c.leave();
+        EXPECT_FALSE(row->IsTracking());
+        port.Wheel(at, 1);
+        ASSERT_FALSE(device.sent.empty()) << "the next wheel edit is written";
+        EXPECT_TRUE(RecordsEqual(device.sent.back(), row->BuildRecord()));
+        EXPECT_TRUE(RecordsEqual(shell.Settings().Record(2), row->BuildRecord()));
+    }
+}
+
 TEST_F(EditorTest, TheTitleFollowsTheModifiedFlag) {
     MakeView();
     Row* row = RowAt(0);
@@ -341,9 +386,10 @@ TEST_F(EditorTest, ARefusedWriteIsShownOncePerEdit) {
     EXPECT_EQ(documentView.messages.size(), 2u);
     EXPECT_TRUE(RecordsEqual(RowAt(0)->BuildRecord(), held));
     EXPECT_EQ(ShownBy(port, RowAt(0), {type})[0].text, "Program Change");
-    device.answer = kQSTErrNoController;
+    connection.present = false;
     RowAt(0)->GetTypeMenu()->SetValue(kMsgMackie, kXGNotifyCommitted, true);
     EXPECT_EQ(documentView.messages.size(), 2u) << "working without a controller is no error";
+    EXPECT_EQ(device.sent.size(), 2u) << "and sends nothing";
 }
 
 TEST_F(EditorTest, OnlyRowWidgetsCount) {

@@ -717,6 +717,12 @@ TEST_F(EditorEndToEnd, TheInProcessPellorIsEditedTheSameWay) {
     StartEditor({"--simulate=pellor"});
     WaitForConnected();
     const int pellorRowsEnd = kRowTop + kRowHeight * static_cast<int>(kPellorControlCount);
+    // The window opens with the model shown last and follows the controller once it is found.
+    const int dravikRowsEnd = kRowTop + kRowHeight * static_cast<int>(kDravikControlCount);
+    EXPECT_TRUE(WaitFor([&] {
+        (void)m_editor.CurrentHeight();
+        return m_editor.ViewHeight() < dravikRowsEnd;
+    }));
     EXPECT_GT(m_editor.ViewHeight(), pellorRowsEnd);
     EXPECT_LT(m_editor.ViewHeight(), kRowTop + kRowHeight * static_cast<int>(kDravikControlCount))
         << "seven rows, not seventeen";

@@ -166,7 +166,13 @@ TEST_F(MainWindowGtkTest, TheWindowFitsTheViewIsFixedInSizeAndShowsTheDocumentsT
 TEST_F(MainWindowGtkTest, TheProblemLineWrapsWithinTheEditorAndHidesWhenEmpty) {
     GtkWidget* bar = m_window->GetMenuBar()->GetWidget();
     RunUntil([&] { return gtk_widget_get_allocated_height(bar) > 1; });
-    const int editorHeight = kViewHeight + gtk_widget_get_allocated_height(bar);
+    // The view, the menu bar above it and the status line below it.
+    int editorHeight = 0;
+    RunUntil([&] {
+        int w = 0;
+        gtk_window_get_size(m_window->GetWindow(), &w, &editorHeight);
+        return editorHeight > kViewHeight + gtk_widget_get_allocated_height(bar);
+    });
     const TvStringEx longLine(
         "The ALSA sequencer is not available: load the snd-seq module, or start with "
         "--midi=jack. Patch files can still be opened, edited and saved. And some more words "
@@ -185,6 +191,58 @@ TEST_F(MainWindowGtkTest, TheProblemLineWrapsWithinTheEditorAndHidesWhenEmpty) {
         return height == editorHeight;
     });
     EXPECT_EQ(height, editorHeight);
+}
+
+// The status line says what it is told on one line each side, and a long text is cut, never
+// widening the window the editor sizes.
+TEST_F(MainWindowGtkTest, TheStatusLineShowsTheConnectionAndTheWorkWithinTheEditorsWidth) {
+    m_window->ShowStatus(
+        TvStringEx("QST Dravik MkII, firmware 1.03, on ALSA port Dravik:Dravik MIDI 1"),
+        TvStringEx("Sending 3 of 5\u2026"));
+    EXPECT_EQ(m_window->GetConnectionText(),
+              "QST Dravik MkII, firmware 1.03, on ALSA port Dravik:Dravik MIDI 1");
+    EXPECT_EQ(m_window->GetActivityText(), "Sending 3 of 5\u2026");
+    m_window->ShowStatus(TvStringEx(std::string(400, 'x').c_str()), TvStringEx());
+    EXPECT_EQ(AllocatedWidth(), kViewWidth);
+    int width = 0, height = 0;
+    RunUntil([] { return !g_main_context_pending(nullptr); });
+    gtk_window_get_size(m_window->GetWindow(), &width, &height);
+    EXPECT_EQ(width, kViewWidth);
+}
+
+// A wait for the controller keeps the window's loop running: what it waits for can happen
+// meanwhile (a timer here), and it ends at its time limit when that does not.
+TEST_F(MainWindowGtkTest, WaitingRunsTheWindowsEventsUntilDoneOrTheLimit) {
+    bool fired = false;
+    g_timeout_add(
+        30,
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &fired);
+    EXPECT_TRUE(m_window->WaitUntil([&] { return fired; }, 5000));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m_window->WaitUntil([] { return false; }, 100));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+    // Editing off while a load waits: the editor takes no input, and takes it again after.
+    m_window->SetEditingEnabled(false);
+    GtkWidget* area = gtk_window_get_focus(m_window->GetWindow());
+    (void)area;
+    bool anySensitive = false;
+    GList* children = gtk_container_get_children(
+        GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(m_window->GetWindow()))));
+    for (GList* item = children; item; item = item->next)
+        if (GTK_IS_OVERLAY(item->data))
+            anySensitive |= gtk_widget_get_sensitive(GTK_WIDGET(item->data));
+    EXPECT_FALSE(anySensitive);
+    m_window->SetEditingEnabled(true);
+    for (GList* item = children; item; item = item->next)
+        if (GTK_IS_OVERLAY(item->data)) {
+            EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(item->data)));
+        }
+    g_list_free(children);
 }
 
 TEST_F(MainWindowGtkTest, ARebuiltViewReplacesTheOldOneAndTheWindowFollowsItsSize) {

@@ -122,11 +122,12 @@ TEST_F(MenuBarGtkTest, MenusHoldTheirItemsInOrderAndEachRunsItsCommand) {
     for (GtkWidget* item : ItemsOf(gtk_menu_item_get_submenu(GTK_MENU_ITEM(menus[0]))))
         file.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : LabelOf(item));
     EXPECT_EQ(file, (std::vector<std::string>{"_New", "_Open...", "Open Recent", "_Save",
-                                              "Save _As...", "-", "Preferences...", "-", "E_xit"}));
+                                              "Save _As...", "-", "_Look for the Controller Again",
+                                              "Preferences...", "-", "E_xit"}));
 
-    const std::uint32_t commands[] = {kCmdNew,           kCmdOpen, kCmdSave, kCmdSaveAs,
-                                      kCmdPreferences,   kCmdUndo, kCmdRedo, kCmdHelp,
-                                      kCmdOnlineSupport, kCmdAbout};
+    const std::uint32_t commands[] = {
+        kCmdNew,  kCmdOpen, kCmdSave, kCmdSaveAs,        kCmdFindController, kCmdPreferences,
+        kCmdUndo, kCmdRedo, kCmdHelp, kCmdOnlineSupport, kCmdAbout};
     for (std::uint32_t command : commands) {
         GtkWidget* item = m_bar->FindItem(command);
         ASSERT_NE(item, nullptr) << command;

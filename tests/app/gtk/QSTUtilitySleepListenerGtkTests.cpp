@@ -185,17 +185,17 @@ protected:
         services.timing = FastTiming();
         QSTUtilityStartOptions options;
         options.simulate = kModelDravik;
-        m_shell.SetSleepFunction([](std::uint32_t) {});
         m_startup = std::make_unique<QSTUtilityAppStartup>(m_shell, options, services);
         ASSERT_EQ(m_startup->Start(), kTvOK);
-        m_shell.DrainEvents();
+        ASSERT_TRUE(RunUntil([&] { return m_startup->IsSearchDone(); }));
         ASSERT_TRUE(Connection().IsDevicePresent());
     }
     void TearDown() override {
         m_listener.Stop();
         m_startup.reset();
     }
-    QSTUtilityMIDIController& Connection() { return *m_startup->GetConnection(); }
+    // The connection as the window sees it: its worker owns it.
+    IQSTUtilityControllerLink& Connection() { return *m_startup->GetWorker(); }
 
     // Runs the main loop, handling the shell's events as its wake-up would, until done().
     bool RunUntil(const std::function<bool()>& done) {
@@ -230,10 +230,9 @@ TEST_F(SleepListenerTest, SleepDropsTheConnectionAndWakingMakesItAgain) {
         << "the lock is given back once the connection is closed";
 
     m_logind.PrepareForSleep(false);
-    EXPECT_TRUE(RunUntil([&] { return Connection().IsDevicePresent(); }))
-        << "the connection is made again after waking";
+    EXPECT_TRUE(RunUntil([&] { return Connection().IsDevicePresent() && m_window.rebuilt >= 1; }))
+        << "the connection is made again after waking, and the editor rebuilt for it";
     EXPECT_EQ(Connection().GetModel(), kModelDravik);
-    EXPECT_GE(m_window.rebuilt, 1);
     // The controller's settings are asked for again.
     EXPECT_GT(m_startup->GetSimulator()->ReceivedLog().size(), requestsBefore);
     EXPECT_TRUE(RunUntil([&] { return m_logind.inhibitCalls == 2 && m_logind.LockHeld(); }))
