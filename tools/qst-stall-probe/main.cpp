@@ -7,12 +7,15 @@
 // for its answer is the longest stall of that loop.
 //
 //   qst-stall-probe --editor=PATH --sim=PATH [--qstctl=PATH] [--out=FOLDER] [--ping-ms=N]
+//                   [--trace-only]
 //
 // Cases, in order: quiet, 20 wheel notches over a channel field in about half a second (and how
 // soon each value is on the screen, how many writes went out, what the controller ends with), a
 // patch handed over and loaded, a controller plugged in, a resume from suspend, five resumes in
 // a row, 200 dumps a second for 10 s (and how many the editor answered), an edit the controller
-// refuses. One line per case on standard output.
+// refuses. One line per case on standard output. With --trace-only: one wheel notch and one
+// load, nothing else, so that the editor's --verbose trace (FOLDER/trace.txt) holds one edit and
+// one load to compare between builds.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -528,6 +531,7 @@ private:
 struct Options {
     std::string editor, sim, qstctl, out = "/tmp/qst-stall-probe";
     int pingMs = 5;
+    bool traceOnly = false; // one edit and one load, for a trace to compare
 };
 
 class Stage {
@@ -684,6 +688,22 @@ public:
                       CountWrites() - writesBefore, last ? "on the controller" : "NOT sent",
                       lastAfter, worstShown, shownLate, changes.size());
         Report("20 wheel notches", extra);
+    }
+
+    // One notch up over Bank Up's channel field, for a trace of one edit.
+    void OneNotch() {
+        const int x = m_x + 24 + 428, y = m_y + m_viewTop + 328 + 16 * 2 + 8;
+        XTestFakeMotionEvent(m_display, -1, x, y, 0);
+        XSync(m_display, False);
+        std::this_thread::sleep_for(Ms(400));
+        const int before = CountWrites();
+        Begin();
+        XTestFakeButtonEvent(m_display, 4, True, 0);
+        XTestFakeButtonEvent(m_display, 4, False, 0);
+        XSync(m_display, False);
+        const bool written = WaitFor([&] { return CountWrites() > before; }, Ms(10000));
+        WaitFor([&] { return false; }, Ms(1000));
+        Report("one wheel notch", written ? "written" : "NOT written");
     }
 
     // A patch handed over by a second start: the unsaved-changes question answered No, then the
@@ -934,17 +954,24 @@ int main(int argc, char** argv) {
             o.qstctl = value("--qstctl=");
         else if (arg.rfind("--out=", 0) == 0)
             o.out = value("--out=");
+        else if (arg == "--trace-only")
+            o.traceOnly = true;
         else if (arg.rfind("--ping-ms=", 0) == 0)
             o.pingMs = std::max(1, std::atoi(value("--ping-ms=").c_str()));
     }
     if (o.editor.empty() || o.sim.empty()) {
         std::fprintf(stderr, "usage: qst-stall-probe --editor=PATH --sim=PATH [--qstctl=PATH] "
-                             "[--out=FOLDER] [--ping-ms=N]\n");
+                             "[--out=FOLDER] [--ping-ms=N] [--trace-only]\n");
         return 2;
     }
     Stage stage(o);
     if (!stage.Set(preload))
         return 1;
+    if (o.traceOnly) {
+        stage.OneNotch();
+        stage.Load();
+        return 0;
+    }
     stage.Quiet();
     stage.Wheel();
     stage.Load();
