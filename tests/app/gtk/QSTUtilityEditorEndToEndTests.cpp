@@ -38,6 +38,7 @@
 #include "common/WaitUntil.h"
 #include "common/WindowOnScreen.h"
 #include "common/jack/JackTestServer.h"
+#include "device/QSTPatch.h"
 #include "device/QSTSysEx.h"
 #include "device/QSTUtilityMIDIController.h"
 #include "midi/TvMIDISys.h"
@@ -215,6 +216,8 @@ public:
             // editor while its other threads run; under the umockdev preload or a sanitizer the
             // child can hang on a lock one of them held, and the editor with it.
             setenv("NO_AT_BRIDGE", "1", 1);
+            // Backups of the controller's settings stay in the test's folder too.
+            setenv("XDG_DATA_HOME", (configFolder + "/data").c_str(), 1);
             if (!preload.empty())
                 setenv("LD_PRELOAD", preload.c_str(), 1);
             const int trace = open(m_trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -273,8 +276,21 @@ public:
     const std::string& Window() const { return m_window; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-    // The view's height: the window's, less the menu bar above it.
-    int ViewHeight() const { return m_height - ViewTop(); }
+    // The view's height: the window's, less the menu bar above it and the status line below.
+    int ViewHeight() const { return m_height - ViewTop() - StatusLineHeight(); }
+    // The status line at the window's bottom: its own grey, from the bottom up.
+    int StatusLineHeight() const {
+        if (m_statusHeight >= 0)
+            return m_statusHeight;
+        int height = 0;
+        while (height < 40) {
+            const Rgb c = Pixel(m_x + 2, m_y + m_height - 1 - height);
+            if (c.r != 32 || c.g != 33 || c.b != 36)
+                break;
+            ++height;
+        }
+        return height < 40 ? (m_statusHeight = height) : 0;
+    }
     // Screen coordinates of a point of the view (the view fills the window below its menu bar).
     int ScreenX(const ViewPoint& p) const { return m_x + p.x; }
     int ScreenY(const ViewPoint& p) const { return m_y + ViewTop() + p.y; }
@@ -292,9 +308,9 @@ public:
         const Rgb c = PixelAt({kRowLeft + 2, kRowTop + kRowHeight * row + 2});
         return c.r == kSelectedRow.r && c.g == kSelectedRow.g && c.b == kSelectedRow.b;
     }
-    // The no-device notice's place at the bottom of the view.
+    // The no-device notice's place at the bottom of the view, above the status line.
     Bytes NoticeArea(int viewWidth, int viewHeight) {
-        return Grab(m_x + viewWidth / 2 - 81, m_y + viewHeight - 16, 162, 15);
+        return Grab(m_x + viewWidth / 2 - 81, m_y + viewHeight - StatusLineHeight() - 16, 162, 15);
     }
 
     std::vector<TracedMessage> Trace() const { return ReadTrace(m_trace); }
@@ -340,6 +356,7 @@ private:
     std::string m_window;
     int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
     mutable int m_viewTop = -1;
+    mutable int m_statusHeight = -1;
 };
 
 // Chooses item `index` of the pop-up a menu of the view opens.
@@ -611,6 +628,116 @@ TEST_F(EditorEndToEnd, ADumpRefreshesEveryRowAndAPressOnTheControllerSelectsItsR
     EXPECT_TRUE(WaitFor([&] { return m_editor.IsRowSelected(8); }))
         << "Tap's row follows the press";
     EXPECT_FALSE(m_editor.IsRowSelected(0));
+}
+
+// The message box over the editor (titled like the program), once it shows; empty when none.
+std::string WaitForMessageBox(std::chrono::milliseconds timeout = kLongWait) {
+    std::string dialog;
+    (void)WaitFor(
+        [&] {
+            dialog = RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control$'");
+            return !dialog.empty();
+        },
+        timeout);
+    return dialog.substr(0, dialog.find('\n'));
+}
+
+// Answers the message box with keys: they go to the window under the pointer.
+void Answer(const std::string& dialog, const std::string& keys) {
+    Xdo("mousemove --sync --window " + dialog + " 10 10");
+    Xdo("key " + keys);
+    (void)WaitFor([&] {
+        return RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control$'").empty();
+    });
+}
+
+// The controller's process killed while the editor waits, then a wheel notch: the user is told
+// once that the edit did not reach it, the no-device notice shows, and the editor keeps the edit
+// (its title says it is in no file). The write used to fail without a word.
+TEST_F(EditorEndToEnd, AControllerKilledWhileIdleIsToldAtTheNextEdit) {
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"});
+    WaitForConnected();
+    const Bytes connected = m_editor.NoticeArea(m_editor.Width(), m_editor.Height());
+    (void)m_sim->Terminate(SIGKILL);
+
+    m_editor.MoveTo(kBankUpChannel);
+    Xdo("click 4");
+    const std::string dialog = WaitForMessageBox();
+    ASSERT_FALSE(dialog.empty()) << "nothing told the user";
+    std::ifstream trace(m_config + "/trace.txt");
+    const std::string text((std::istreambuf_iterator<char>(trace)), {});
+    EXPECT_NE(text.find("dialog \"Tavrin QST Control\" shown"), std::string::npos);
+    Answer(dialog, "Return");
+    EXPECT_TRUE(WaitFor([&] {
+        return m_editor.NoticeArea(m_editor.Width(), m_editor.Height()) != connected;
+    })) << "the no-device notice shows";
+    EXPECT_EQ(m_editor.Title(), "Tavrin QST Control - Untitled.qst*\n");
+    // Told once: the next edit adds no second box.
+    Xdo("click 4");
+    EXPECT_TRUE(WaitForMessageBox(std::chrono::milliseconds(1500)).empty());
+    EXPECT_TRUE(m_editor.IsRunning());
+}
+
+// The controller gone after its settings were read for the backup and before the patch was
+// written (the backup could not be kept, and while the question about that is open, the
+// controller goes): the patch is not loaded, the user is told the controller kept its settings,
+// and the title does not claim the patch. It used to show the patch's name, saved, with no word.
+TEST_F(EditorEndToEnd, AControllerGoneBeforeTheBulkWriteLoadsNothingAndSaysSo) {
+    StartJackAndSimulator();
+    // No backup can be kept: the backups' folder is a file.
+    ASSERT_EQ(std::system(("mkdir -p '" + m_config + "/data/Tavrin/QST' && touch '" + m_config +
+                           "/data/Tavrin/QST/Backups'")
+                              .c_str()),
+              0);
+    StartEditor({"--midi=jack"});
+    WaitForConnected();
+    SimulatorProbe probe(m_server, m_simOut, m_simIn);
+    ASSERT_TRUE(probe.Ok());
+    const std::optional<ControllerSettings> held = probe.Dump();
+    ASSERT_TRUE(held.has_value());
+    ControllerSettings patch = *held;
+    patch[4].channel = 9;
+    const std::string path = m_config + "/patch.qst";
+    const QSTPatch::Image image = QSTPatch::Build(patch, kIdentityDravik, 0, 0);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), image.size());
+
+    // A second start hands the patch over; "save your patch?" No.
+    EditorProcess second;
+    ASSERT_TRUE(second.Start({path}, m_config, {}));
+    std::string dialog = WaitForMessageBox();
+    ASSERT_FALSE(dialog.empty());
+    Answer(dialog, "alt+n");
+    // "No backup ... Load the patch anyway?": the controller goes meanwhile, then Yes.
+    dialog = WaitForMessageBox();
+    ASSERT_FALSE(dialog.empty()) << "no question about the backup";
+    (void)m_sim->Terminate(SIGKILL);
+    Answer(dialog, "alt+y");
+    dialog = WaitForMessageBox();
+    ASSERT_FALSE(dialog.empty()) << "nothing told the user that the patch did not arrive";
+    Answer(dialog, "Return");
+    EXPECT_EQ(m_editor.Title(), "Tavrin QST Control - Untitled.qst*\n")
+        << "the title does not claim the patch";
+    EXPECT_TRUE(m_editor.IsRunning());
+}
+
+// A right-button press on a number field released over another widget left its row tracking:
+// its later wheel edits were shown and never written.
+TEST_F(EditorEndToEnd, ARightButtonPressReleasedElsewhereLeavesTheNextWheelEditWritten) {
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"});
+    WaitForConnected();
+    m_editor.MoveTo(kBankUpChannel);
+    Xdo("mousedown 3");
+    m_editor.MoveTo(RowPoint(5, kTypeMenuX));
+    Xdo("mouseup 3");
+    EXPECT_EQ(m_editor.SettledWrites(0), 0);
+    m_editor.MoveTo(kBankUpChannel);
+    Xdo("click 4");
+    EXPECT_EQ(m_editor.SettledWrites(1), 1) << "the wheel edit is written";
+    ASSERT_TRUE(m_editor.LastWrite().has_value());
+    EXPECT_EQ(ChannelOf(*m_editor.LastWrite()), 1);
 }
 
 #if QST_HAVE_UMOCKDEV
