@@ -5,7 +5,17 @@
 // and "PrefDevice", "Dialogs"/"StartMsg") in the store it is given.
 // QSTUtilityStartupDialogsNone shows nothing, for tools and tests, and until the program's
 // own dialogs are plugged in. User-interface thread only.
+#include <vector>
+
+#include "support/TvStringEx.h"
+
 class TvPrefStorage;
+
+// The MIDI ports the preferences offer for the controller (the ones the last search saw).
+struct QSTUtilityMIDIPorts {
+    std::vector<TvStringEx> inputs;
+    std::vector<TvStringEx> outputs;
+};
 
 class IQSTUtilityStartupDialogs {
 public:
@@ -18,6 +28,8 @@ public:
     virtual void ShowStartMessage(TvPrefStorage& settings) = 0;
     // Modal, over the main window.
     virtual void ShowPreferences(TvPrefStorage& settings) = 0;
+    // The ports the next ShowPreferences offers ("Device"/"Pref_InPort" and "Pref_OutPort").
+    virtual void SetMIDIPorts(const QSTUtilityMIDIPorts& ports) { (void)ports; }
 };
 
 class QSTUtilityStartupDialogsNone final : public IQSTUtilityStartupDialogs {

@@ -275,6 +275,13 @@ void QSTUtilityAppShell::RefreshRowsFromModel() {
 // under way waits for it. Handled inside, it would stack a second modal box over the first (the
 // user answers one, the other keeps its hold on the window).
 void QSTUtilityAppShell::OnDeviceAttached(std::uint32_t settleMs) {
+    IQSTUtilityControllerLink::Search search;
+    search.lastPorts = true;
+    search.settleMs = settleMs;
+    Search(search);
+}
+
+void QSTUtilityAppShell::Search(const IQSTUtilityControllerLink::Search& search) {
     if (m_link == nullptr)
         return;
     if (m_attaching) {
@@ -282,15 +289,19 @@ void QSTUtilityAppShell::OnDeviceAttached(std::uint32_t settleMs) {
         return;
     }
     m_attaching = true;
-    IQSTUtilityControllerLink::Search search;
-    search.lastPorts = true;
-    search.settleMs = settleMs;
     m_link->Find(search, [this](TvStatus status) { OnAttachSearched(status); });
+    ShowConnection();
 }
 
 void QSTUtilityAppShell::LookForController() {
     OnDeviceAttached(0);
-    ShowConnection();
+}
+
+void QSTUtilityAppShell::LookForControllerOn(const TvStringEx& inPort, const TvStringEx& outPort) {
+    IQSTUtilityControllerLink::Search search;
+    search.inPort = inPort;
+    search.outPort = outPort;
+    Search(search);
 }
 
 void QSTUtilityAppShell::OnAttachSearched(TvStatus status) {

@@ -15,6 +15,7 @@
 #include "app/QSTUtilityPatchDocument.h"
 #include "device/ControllerSettingsModel.h"
 #include "device/IQSTUtilityConnectionListener.h"
+#include "device/IQSTUtilityControllerLink.h"
 #include "support/TvApp.h"
 #include "support/TvAppEvent.h"
 #include "support/TvStringEx.h"
@@ -22,7 +23,6 @@
 #include "xg/XGWindowPort.h"
 
 class IQSTUtilityCommands;
-class IQSTUtilityControllerLink;
 class IQSTUtilityWakeUp;
 struct QSTUtilityCommandContext;
 struct QSTUtilityText;
@@ -117,6 +117,9 @@ public:
     void OnPowerBroadcast(std::uint32_t code);
     // Looks for the controller again (the saved ports, then every port), as a plug-in does.
     void LookForController();
+    // Looks for it on these ports (the preferences' choice), then on every port; empty names
+    // scan them all.
+    void LookForControllerOn(const TvStringEx& inPort, const TvStringEx& outPort);
     // The status line: the connection and what is under way.
     TvStringEx ConnectionText() const;
     TvStringEx ActivityText() const;
@@ -138,6 +141,7 @@ private:
     void OnSettingsEvent();
     void RefreshRowsFromModel();
     void OnDeviceAttached(std::uint32_t settleMs);
+    void Search(const IQSTUtilityControllerLink::Search& search);
     void OnAttachSearched(TvStatus status);
     void OnSuspend();
     void OnResume();

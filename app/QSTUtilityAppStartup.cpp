@@ -199,10 +199,8 @@ bool QSTUtilityAppStartup::BuildEditor() {
     m_shell.Document().SetView(&window);
     IQSTUtilityPatchFileChooser& files =
         m_services.files != nullptr ? *m_services.files : m_noFileChooser;
-    m_commands = std::make_unique<QSTUtilityDocumentCommands>(m_shell, &window, files, [this] {
-        if (m_settings && m_services.dialogs != nullptr)
-            m_services.dialogs->ShowPreferences(*m_settings);
-    });
+    m_commands = std::make_unique<QSTUtilityDocumentCommands>(m_shell, &window, files,
+                                                              [this] { ShowPreferences(); });
     m_commands->SetAboutBox(m_services.about);
     m_commands->SetSettings(m_settings.get());
     m_shell.SetCommands(m_commands.get());
@@ -239,6 +237,23 @@ void QSTUtilityAppStartup::OpenStartFileOrAskController() {
         m_services.window->ShowMessage(kNoAnswer.group, kNoAnswer.entry, kNoAnswer.text,
                                        Icon::kError, Buttons::kOk);
     });
+}
+
+// The ports offered are the ones the last search saw; a new choice is looked on at once.
+void QSTUtilityAppStartup::ShowPreferences() {
+    if (!m_settings || m_services.dialogs == nullptr)
+        return;
+    if (m_worker) {
+        const IQSTUtilityControllerLink::State state = m_worker->GetState();
+        m_services.dialogs->SetMIDIPorts({state.inputs, state.outputs});
+    }
+    const TvStringEx in = QSTReadSetting(*m_settings, kQSTSettingInPort);
+    const TvStringEx out = QSTReadSetting(*m_settings, kQSTSettingOutPort);
+    m_services.dialogs->ShowPreferences(*m_settings);
+    const TvStringEx chosenIn = QSTReadSetting(*m_settings, kQSTSettingInPort);
+    const TvStringEx chosenOut = QSTReadSetting(*m_settings, kQSTSettingOutPort);
+    if (m_worker && m_midiProblem.IsEmpty() && (chosenIn != in || chosenOut != out))
+        m_shell.LookForControllerOn(chosenIn, chosenOut);
 }
 
 void QSTUtilityAppStartup::ShowStartMessage() {

@@ -96,6 +96,7 @@ private:
     void OnSearched();
     void ChooseModelWithoutController();
     void OfferStartMessage();
+    void ShowPreferences();
     void LoadRecentList();
     void StartToolkit();
     bool BuildEditor();

@@ -21,6 +21,12 @@ inline constexpr std::int32_t kQSTPrefsShowStartMsg = 1008;
 inline constexpr std::int32_t kQSTPrefsPrompt = 1009; // radio group: prompt 0, Dravik 1, Pellor 2
 inline constexpr std::int32_t kQSTPrefsUseDravik = 1010;
 inline constexpr std::int32_t kQSTPrefsUsePellor = 1011;
+// The controller's ports: drop-down lists whose first item is "Found automatically".
+inline constexpr std::int32_t kQSTPrefsInPort = 1012;
+inline constexpr std::int32_t kQSTPrefsOutPort = 1013;
+inline constexpr std::int32_t kQSTPrefsPortsText = 1101;
+inline constexpr std::int32_t kQSTPrefsInPortLabel = 1102;
+inline constexpr std::int32_t kQSTPrefsOutPortLabel = 1103;
 
 // The explanation above the radio buttons in both: a static text, named only so that its
 // localized text can be set.

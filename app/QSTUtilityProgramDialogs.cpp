@@ -12,7 +12,7 @@ void QSTUtilityProgramDialogs::ShowStartMessage(TvPrefStorage& settings) {
 }
 
 void QSTUtilityProgramDialogs::ShowPreferences(TvPrefStorage& settings) {
-    QSTUtilityShowPreferences(settings, m_mainWindow);
+    QSTUtilityShowPreferences(settings, m_mainWindow, &m_ports);
 }
 
 bool QSTUtilityProgramDialogs::ChoosePatchToSave(const TvStringEx& currentPath, TvStringEx& path) {

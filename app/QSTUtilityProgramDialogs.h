@@ -19,10 +19,12 @@ public:
     void RunNoHardwareDialog(TvPrefStorage& settings) override;
     void ShowStartMessage(TvPrefStorage& settings) override;
     void ShowPreferences(TvPrefStorage& settings) override;
+    void SetMIDIPorts(const QSTUtilityMIDIPorts& ports) override { m_ports = ports; }
     bool ChoosePatchToSave(const TvStringEx& currentPath, TvStringEx& path) override;
     bool ChoosePatchToOpen(TvStringEx& path) override;
 
 private:
     TvWindowHandle m_mainWindow;
     TvPrefStorage* m_settings = nullptr;
+    QSTUtilityMIDIPorts m_ports;
 };

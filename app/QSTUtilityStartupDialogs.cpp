@@ -24,9 +24,12 @@ ControllerModel QSTUtilityPreferredModel(TvPrefStorage& settings) {
     return device == kIdentityPellor ? kModelPellor : kModelDravik;
 }
 
-void QSTUtilityShowPreferences(TvPrefStorage& settings, TvWindowHandle mainWindow) {
+void QSTUtilityShowPreferences(TvPrefStorage& settings, TvWindowHandle mainWindow,
+                               const QSTUtilityMIDIPorts* ports) {
     QSTUtilityPrefsDialog dialog(kQSTDialogModule, kQSTPrefsDialogTemplate, mainWindow);
     dialog.SetSettings(&settings);
+    if (ports != nullptr)
+        dialog.SetMIDIPorts(*ports);
     (void)dialog.DoModal(true);
 }
 

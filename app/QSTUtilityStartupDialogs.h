@@ -2,6 +2,7 @@
 // Where the start-up and the Preferences command show the start-up dialogs: the no-hardware
 // dialog when no controller answers, the preferences dialog, and the start message once the
 // main window is up. Every effect goes to the settings file at once.
+#include "app/IQSTUtilityStartupDialogs.h"
 #include "device/ControllerModel.h"
 #include "support/TvDialog.h"
 
@@ -14,8 +15,10 @@ ControllerModel QSTUtilityChooseModelWithoutController(TvPrefStorage& settings);
 void QSTUtilityRunNoHWDialog(TvPrefStorage& settings);
 ControllerModel QSTUtilityPreferredModel(TvPrefStorage& settings);
 
-// File, Preferences...: the preferences dialog over the main window.
-void QSTUtilityShowPreferences(TvPrefStorage& settings, TvWindowHandle mainWindow);
+// File, Preferences...: the preferences dialog over the main window, offering these ports for the
+// controller (none: only the names stored).
+void QSTUtilityShowPreferences(TvPrefStorage& settings, TvWindowHandle mainWindow,
+                               const QSTUtilityMIDIPorts* ports = nullptr);
 
 // Once the main window is shown: the start message, unless "Dialogs"/"StartMsg" is off;
 // ticking "Don't show me this again." turns it off.

@@ -5,6 +5,7 @@
 // thread of its own. Every operation runs on the user-interface thread; callbacks run there too,
 // from DeliverResults, in the order the work finished.
 #include <cstdint>
+#include <vector>
 
 #include "device/IQSTUtilityDocumentDevice.h"
 #include "midi/TvMIDIDeviceIO.h"
@@ -20,6 +21,9 @@ public:
         // The connected controller's ports, or the names last chosen when there is none.
         TvStringEx inPort;
         TvStringEx outPort;
+        // Every port of the MIDI system, as the last search saw them.
+        std::vector<TvStringEx> inputs;
+        std::vector<TvStringEx> outputs;
     };
     // What the connection is busy with, for the window to show.
     enum class Activity : std::uint8_t {

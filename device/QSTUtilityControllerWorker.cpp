@@ -124,14 +124,27 @@ std::uint32_t QSTUtilityControllerWorker::GetSupersededCount() const {
 }
 
 // Called by the worker's thread after each request, and before the thread runs.
-void QSTUtilityControllerWorker::PublishState() {
+void QSTUtilityControllerWorker::PublishState(bool withPorts) {
     State state;
     state.present = m_connection.IsDevicePresent();
     state.device = m_connection.GetSelectedDeviceRecord();
     state.model = m_connection.GetModel();
     state.inPort = m_connection.GetInPortName();
     state.outPort = m_connection.GetOutPortName();
+    ITvMIDISys* system = m_connection.GetMIDISystem();
+    if (withPorts && system != nullptr) {
+        TvArray<TvStringEx> names;
+        if (TvSucceeded(system->EnumInputNames(names)))
+            state.inputs.assign(names.begin(), names.end());
+        names.RemoveAll();
+        if (TvSucceeded(system->EnumOutputNames(names)))
+            state.outputs.assign(names.begin(), names.end());
+    }
     std::lock_guard lock(m_mutex);
+    if (!withPorts) {
+        state.inputs = std::move(m_state.inputs);
+        state.outputs = std::move(m_state.outputs);
+    }
     m_state = std::move(state);
 }
 
@@ -259,7 +272,7 @@ void QSTUtilityControllerWorker::RunNext(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     (void)TellListener(); // what the window shows as under way
     const TvStatus status = Execute(job);
-    PublishState();
+    PublishState(job.kind == Kind::kFind);
     lock.lock();
     Finish(job, status);
     lock.unlock();

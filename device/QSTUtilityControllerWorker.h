@@ -104,7 +104,8 @@ private:
     // A pause that ends early when the worker shuts down; false then.
     bool Pause(std::uint32_t ms);
     void Finish(const Job& job, TvStatus status);
-    void PublishState();
+    // After a search, the system's port names too.
+    void PublishState(bool withPorts = false);
     // Tells the listener that outcomes or progress wait, unless it was told and has not
     // delivered them yet; false when telling it failed (a full event queue).
     bool TellListener();

@@ -209,6 +209,39 @@ TEST_F(StartupDialogsGtkTest, PreferencesByKeyboard) {
     EXPECT_EQ(File(), stored) << "Escape stores nothing";
 }
 
+// The controller's ports by hand: the lists offer "Found automatically" and the ports the last
+// search saw, with the stored choice selected even when it is not among them.
+TEST_F(StartupDialogsGtkTest, PreferencesChooseTheControllersPortsByHand) {
+    const QSTUtilityMIDIPorts ports{
+        {TvStringEx("Synth:Synth MIDI 1"), TvStringEx("Dravik:Dravik MIDI 1")},
+        {TvStringEx("Dravik:Dravik MIDI 1")}};
+    ASSERT_TRUE(m_settings->WriteString("Device", "Pref_OutPort", "Gone:Gone MIDI 1"));
+    GtkDialogDriver driver;
+    driver.OnWindow("Tavrin QST Control Preferences", [&](GtkWindow* d) {
+        ExpectNothingCutOff(d);
+        GtkComboBox* in = GTK_COMBO_BOX(Item(d, kQSTPrefsInPort));
+        GtkComboBox* out = GTK_COMBO_BOX(Item(d, kQSTPrefsOutPort));
+        ASSERT_NE(in, nullptr);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(gtk_combo_box_get_active(in), 0) << "nothing stored: found automatically";
+        EXPECT_STREQ(gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(out)),
+                     "Gone:Gone MIDI 1");
+        gtk_combo_box_set_active(in, 2);
+        gtk_combo_box_set_active(out, 1);
+        GtkDialogDriver::Key(d, GDK_KEY_Return);
+    });
+    driver.OnWindow("Tavrin QST Control Preferences", [&](GtkWindow* d) {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(Item(d, kQSTPrefsOutPort)), 0);
+        GtkDialogDriver::Key(d, GDK_KEY_Return);
+    });
+    QSTUtilityShowPreferences(*m_settings, m_main, &ports);
+    EXPECT_EQ(Read("Device", "Pref_InPort"), "Dravik:Dravik MIDI 1");
+    EXPECT_EQ(Read("Device", "Pref_OutPort"), "Dravik:Dravik MIDI 1");
+    QSTUtilityShowPreferences(*m_settings, m_main, &ports);
+    EXPECT_TRUE(driver.Finished());
+    EXPECT_EQ(Read("Device", "Pref_OutPort"), "") << "found automatically again";
+}
+
 TEST_F(StartupDialogsGtkTest, InGermanEveryTextTranslatedAndWhole) {
     UseLanguage("deu");
     for (const char* title :
