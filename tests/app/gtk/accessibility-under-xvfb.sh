@@ -101,6 +101,13 @@ start_editor() {
     wait_for eval 'window=$(xdotool search --onlyvisible --name "^Tavrin QST Control - " | head -1); [ -n "$window" ]' ||
         fail "no main window: $(cat "$work/editor.log")"
 }
+# The editor's trace holds its answer to the controller's first dump (function 07 going out):
+# the window shows the controller's own model and settings by then (it opens at once, with the
+# model shown last, while it looks for the controller).
+connected() {
+    awk '/^MIDI (in|out) "/ { dir = $2 } dir == "out" && /^0000:/ && $8 == "07" { found = 1 }
+         END { exit !found }' "$work/editor.log"
+}
 # The editor's trace (--verbose) holds a status reply from the controller (function 07 coming
 # in): the simulator has taken a write by then.
 write_answered() {
@@ -121,6 +128,7 @@ for model in pellor dravik; do
     fi
     start_sim $model "$work/$model.syx" "$work/$model.log"
     start_editor
+    wait_for connected || fail "the editor never read the controller: $(tail -5 "$work/editor.log")"
     edit=()
     [ $model = dravik ] && edit=(--edit "$window")
     /usr/bin/python3 "$here/accessibility-probe.py" $model $rows "${edit[@]}" ||
