@@ -64,6 +64,14 @@ private:
     bool m_ok = false;
 };
 
+// What a picture holds in memory (one that waits to be decoded holds nothing).
+std::size_t HeldBytes(const XGImage* image) {
+    return image && image->IsDecoded()
+               ? static_cast<std::size_t>(image->GetWidth()) * image->GetHeight() * 4
+               : 0;
+}
+
+// Every picture for the scale: at scale 2 only the HiDPI pictures are decoded.
 void BM_DecodeAllPictures(benchmark::State& state) {
     const bool hiDPI = state.range(0) == 2;
     std::size_t bytes = 0;
@@ -73,12 +81,12 @@ void BM_DecodeAllPictures(benchmark::State& state) {
             state.SkipWithError("no staged bundle: build the images target first");
             return;
         }
+        bundles.Get().SetScale(hiDPI ? XGImage::kHiDPIScale : 1);
         bytes = 0;
         for (std::uint32_t id = kFirstId; id <= kLastId; ++id) {
             XGImage* image = bundles.Get().GetImage(id);
             XGImage* sharp = image && hiDPI ? image->GetHiDPIVariant() : nullptr;
-            bytes += image ? image->GetPixelBytes() : 0;
-            bytes += sharp ? sharp->GetPixelBytes() : 0;
+            bytes += HeldBytes(image) + HeldBytes(sharp);
         }
     }
     state.counters["pixel_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);

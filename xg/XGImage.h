@@ -2,9 +2,15 @@
 // Reference-counted picture shared by the image database, widgets and drawing contexts. Pixels
 // are straight (not premultiplied) alpha, rows top to bottom, each pixel the bytes blue, green,
 // red, alpha. The picture is a grid of frames numbered row by row from the top-left.
+//
+// A picture from the image database is held once, premultiplied, the form drawing uses; the
+// straight pixels are read again from its source when someone asks for them. It may also wait
+// to be decoded until it is first needed (a HiDPI screen draws only its sharper picture).
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "support/TvStatus.h"
 
 // A drawing back end's ready-to-draw copy of an image, made on first draw and kept with the
 // image until its pixels change.
@@ -14,6 +20,14 @@ public:
 };
 
 class XGImage;
+struct XGDecodedImage;
+
+// Decodes an image's picture (straight pixels) whenever the image needs them.
+class XGImagePixelSource {
+public:
+    virtual ~XGImagePixelSource() = default;
+    [[nodiscard]] virtual TvStatus Decode(XGDecodedImage& out) = 0;
+};
 
 // Reads an image's sharper picture on its first request (the image database reads it from the
 // HiDPI bundle).
@@ -40,6 +54,16 @@ public:
     static XGImage* CreateImageFromPixels(std::vector<std::uint8_t> pixels, std::int32_t width,
                                           std::int32_t height, bool hasTransparency,
                                           std::uint32_t frameRows, std::uint32_t frameColumns);
+    // A picture decoded by source: kept premultiplied, with source for its straight pixels. Null
+    // when the size does not match or is not positive.
+    static XGImage* CreateImageFromDecoded(XGDecodedImage decoded, std::uint32_t frameRows,
+                                           std::uint32_t frameColumns,
+                                           std::unique_ptr<XGImagePixelSource> source);
+    // A picture of this size that source decodes when it is first needed. Null when the size is
+    // not positive.
+    static XGImage* CreateImageToDecode(std::int32_t width, std::int32_t height,
+                                        std::uint32_t frameRows, std::uint32_t frameColumns,
+                                        std::unique_ptr<XGImagePixelSource> source);
 
     void AddRef() { ++m_refCount; }
     // Frees the image when the last reference goes.
@@ -53,12 +77,19 @@ public:
     std::int32_t GetFrameRows() const { return m_frameRows; }
     std::int32_t GetFrameColumns() const { return m_frameColumns; }
     std::int32_t GetFrameCount() const { return m_frameRows * m_frameColumns; }
-    // True when every pixel's alpha is 255.
-    bool IsOpaque() const { return !m_hasTransparency; }
+    // True when every pixel's alpha is 255 (a picture not decoded yet takes the answer of its
+    // sharper picture when that is read).
+    bool IsOpaque();
 
-    // Blue, green, red, alpha per pixel; width * 4 bytes per row.
-    const std::uint8_t* GetPixels() const { return m_pixels.data(); }
-    std::size_t GetPixelBytes() const { return m_pixels.size(); }
+    // Blue, green, red, alpha per pixel (straight); width * 4 bytes per row. Empty when the
+    // picture cannot be decoded.
+    const std::uint8_t* GetPixels();
+    std::size_t GetPixelBytes();
+    // The pixels in the form they are held, for a drawing back end: premultiplied is set when
+    // they are. Null when the picture cannot be decoded. Valid until the pixels change.
+    std::uint8_t* GetDrawPixels(bool& premultiplied);
+    // Whether the pixels are in memory (a picture may wait to be decoded).
+    bool IsDecoded() const { return !m_pixels.empty(); }
 
     // Rewrites the pixels into the byte order alpha, red, green, blue and returns them for
     // editing; EndPixelAccess recomputes transparency, restores blue, green, red, alpha and drops
@@ -72,6 +103,9 @@ public:
     XGImage* GetHiDPIVariant();
     // Where the sharper picture comes from; replaces any picture read before.
     void SetHiDPISource(std::unique_ptr<XGImageHiDPISource> source);
+    // The sharper picture itself, already read (its reference is taken over); refused (and
+    // released) as GetHiDPIVariant refuses it. False when refused.
+    bool SetHiDPIVariant(XGImage* sharp);
     bool HasHiDPISource() const { return m_hiDPISource != nullptr || m_hiDPI != nullptr; }
 
     XGImageNativeCache* GetNativeCache() const { return m_native.get(); }
@@ -81,9 +115,15 @@ private:
     XGImage() = default;
     ~XGImage();
     void DropHiDPI();
+    bool FitsAsHiDPI(const XGImage& sharp) const;
+    // Decodes from the source when nothing is held yet (premultiplied), or, with straight, when
+    // what is held is premultiplied; false when there is nothing to show.
+    bool EnsurePixels(bool straight);
+    bool TakeDecoded(XGDecodedImage& decoded, bool premultiply);
 
     std::unique_ptr<XGImageNativeCache> m_native;
     std::unique_ptr<XGImageHiDPISource> m_hiDPISource;
+    std::unique_ptr<XGImagePixelSource> m_source;
     XGImage* m_hiDPI = nullptr; // one reference owned
     std::vector<std::uint8_t> m_pixels;
     std::int32_t m_width = 0;
@@ -91,6 +131,8 @@ private:
     std::int32_t m_frameRows = 1;
     std::int32_t m_frameColumns = 1;
     bool m_hasTransparency = false;
+    bool m_premultiplied = false;
+    bool m_decodeFailed = false; // the source was tried once: not again on every redraw
     std::uint32_t m_refCount = 1;
 };
 

@@ -1,10 +1,13 @@
 #include "xg/XGImageDB.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "xg/XGDecodedImage.h"
 #include "xg/XGImage.h"
-#include "xg/XGImageBundle.h"
 #include "xg/XGImageDecoder.h"
 
 namespace {
@@ -13,6 +16,27 @@ XGImageDB* g_instance = nullptr;
 
 constexpr const char* kBundleExtension = ".imb";
 constexpr const char* kHiDPISuffix = "@2x";
+// Pictures decoded ahead share this many threads.
+constexpr unsigned kMaxDecodeThreads = 4;
+
+// Decodes a picture from its bundle (straight pixels) whenever its image needs them again; it
+// holds the open file, so an image outlives the database that made it.
+class BundleSource : public XGImagePixelSource {
+public:
+    explicit BundleSource(XGImageDB::BundlePlace place) : m_place(std::move(place)) {}
+    TvStatus Decode(XGDecodedImage& out) override {
+        std::vector<std::uint8_t> encoded;
+        if (!m_place.file)
+            return kTvErrNotFound;
+        const TvStatus read = m_place.file->ReadData(m_place.dataOffset, m_place.dataSize, encoded);
+        if (TvFailed(read))
+            return read;
+        return XGImageDecoder::Decode(encoded.data(), encoded.size(), out);
+    }
+
+private:
+    XGImageDB::BundlePlace m_place;
+};
 
 // Reads the sharper picture from the HiDPI bundle; it keeps its own copy of the place, so an
 // image outlives the database that made it. A picture decoded ahead is handed over instead.
@@ -33,23 +57,49 @@ private:
     XGImage* m_decoded;
 };
 
-std::map<std::uint32_t, XGImage*> DecodeBundle(const std::string& path) {
+// The wanted entries of the bundle at path (all when wanted is empty), decoded by a few threads.
+std::map<std::uint32_t, XGImage*> DecodeBundle(const std::string& path,
+                                               const std::vector<std::uint32_t>& wanted) {
     std::map<std::uint32_t, XGImage*> pictures;
+    std::shared_ptr<XGImageBundle::File> file;
     std::vector<XGImageBundle::Entry> entries;
-    if (TvFailed(XGImageBundle::ReadIndex(path, entries)))
+    if (TvFailed(XGImageBundle::File::Open(path, file)) || TvFailed(file->ReadIndex(entries)))
         return pictures;
-    const auto shared = std::make_shared<const std::string>(path);
+    // A later entry of the same id wins, as in Load.
+    std::map<std::uint32_t, XGImageBundle::Entry> last;
     for (const XGImageBundle::Entry& e : entries) {
-        XGImage*& slot = pictures[e.id];
-        if (slot)
-            slot->Release(); // a later entry of the same id wins, as in Load
-        slot = XGImageDB::Decode({shared, e.dataOffset, e.dataSize, e.frameRows, e.frameColumns});
+        if (wanted.empty() || std::find(wanted.begin(), wanted.end(), e.id) != wanted.end())
+            last[e.id] = e;
     }
+    std::vector<XGImageBundle::Entry> jobs;
+    for (const auto& [id, e] : last)
+        jobs.push_back(e);
+    std::vector<XGImage*> decoded(jobs.size(), nullptr);
+    const auto shared = std::make_shared<const std::string>(path);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            const XGImageBundle::Entry& e = jobs[i];
+            decoded[i] = XGImageDB::Decode(
+                {shared, file, e.dataOffset, e.dataSize, e.frameRows, e.frameColumns});
+        }
+    };
+    const unsigned threads = std::min<unsigned>(
+        kMaxDecodeThreads, std::max<unsigned>(1, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads && t < jobs.size(); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        pictures[jobs[i].id] = decoded[i];
     return pictures;
 }
 
 XGImageDB::BundlePlace PlaceOf(const XGImageDB::BundleImage& entry) {
-    return {entry.path, entry.dataOffset, entry.dataSize, entry.frameRows, entry.frameColumns};
+    return {entry.path,     entry.file,      entry.dataOffset,
+            entry.dataSize, entry.frameRows, entry.frameColumns};
 }
 
 } // namespace
@@ -91,8 +141,11 @@ std::string XGImageDB::HiDPIBundlePath(const std::string& bundlePath) {
 }
 
 TvStatus XGImageDB::Load(const std::string& bundlePath) {
+    std::shared_ptr<XGImageBundle::File> file;
     std::vector<XGImageBundle::Entry> entries;
-    const TvStatus status = XGImageBundle::ReadIndex(bundlePath, entries);
+    TvStatus status = XGImageBundle::File::Open(bundlePath, file);
+    if (TvSucceeded(status))
+        status = file->ReadIndex(entries);
     if (TvFailed(status) || entries.empty())
         return status;
     auto path = std::make_shared<const std::string>(bundlePath);
@@ -100,7 +153,7 @@ TvStatus XGImageDB::Load(const std::string& bundlePath) {
         BundleImage& slot = m_images[e.id];
         if (slot.image)
             slot.image->Release();
-        slot = {path, e.dataOffset, e.dataSize, e.frameRows, e.frameColumns, nullptr, {}};
+        slot = {path, file, e.dataOffset, e.dataSize, e.frameRows, e.frameColumns, nullptr, {}};
     }
     AttachHiDPIBundle(HiDPIBundlePath(bundlePath), path);
     return kTvOK;
@@ -109,14 +162,16 @@ TvStatus XGImageDB::Load(const std::string& bundlePath) {
 void XGImageDB::AttachHiDPIBundle(const std::string& hiDPIPath,
                                   const std::shared_ptr<const std::string>& loadedPath) {
     // Without a HiDPI bundle, or with a damaged one, HiDPI buffers magnify the small pictures.
+    std::shared_ptr<XGImageBundle::File> file;
     std::vector<XGImageBundle::Entry> entries;
-    if (TvFailed(XGImageBundle::ReadIndex(hiDPIPath, entries)) || entries.empty())
+    if (TvFailed(XGImageBundle::File::Open(hiDPIPath, file)) ||
+        TvFailed(file->ReadIndex(entries)) || entries.empty())
         return;
     auto path = std::make_shared<const std::string>(hiDPIPath);
     for (const XGImageBundle::Entry& e : entries) {
         auto* node = m_images.Lookup(e.id);
         if (node && node->value.path == loadedPath)
-            node->value.hiDPI = {path, e.dataOffset, e.dataSize, e.frameRows, e.frameColumns};
+            node->value.hiDPI = {path, file, e.dataOffset, e.dataSize, e.frameRows, e.frameColumns};
     }
 }
 
@@ -130,21 +185,49 @@ XGImage* XGImageDB::GetImage(std::uint32_t id) {
     if (!node)
         return nullptr;
     BundleImage& entry = node->value;
-    if (!entry.image) {
-        entry.image = TakeDecodedAhead(*entry.path, id);
-        if (!entry.image)
-            entry.image = Decode(PlaceOf(entry));
-        if (entry.image && entry.hiDPI.path)
-            entry.image->SetHiDPISource(std::make_unique<BundleHiDPISource>(
-                entry.hiDPI, TakeDecodedAhead(*entry.hiDPI.path, id)));
-    }
+    if (!entry.image && m_scale >= XGImage::kHiDPIScale && entry.hiDPI.path)
+        entry.image = DecodeEntryForHiDPI(id, entry);
+    if (!entry.image)
+        entry.image = DecodeEntry(id, entry);
     return entry.image;
 }
 
-void XGImageDB::DecodeAhead(const std::string& bundlePath, bool hiDPI) {
+// Its own picture now; the sharper one when a HiDPI buffer first draws it.
+XGImage* XGImageDB::DecodeEntry(std::uint32_t id, BundleImage& entry) {
+    XGImage* image = TakeDecodedAhead(*entry.path, id);
+    if (!image)
+        image = Decode(PlaceOf(entry));
+    if (image && entry.hiDPI.path)
+        image->SetHiDPISource(std::make_unique<BundleHiDPISource>(
+            entry.hiDPI, TakeDecodedAhead(*entry.hiDPI.path, id)));
+    return image;
+}
+
+// The sharper picture now; its own only when something needs it (a buffer at scale 1). Null when
+// the sharper one cannot be read or does not fit: then its own is decoded now.
+XGImage* XGImageDB::DecodeEntryForHiDPI(std::uint32_t id, BundleImage& entry) {
+    XGImage* sharp = TakeDecodedAhead(*entry.hiDPI.path, id);
+    if (!sharp)
+        sharp = Decode(entry.hiDPI);
+    if (!sharp)
+        return nullptr;
+    XGImage* image = TakeDecodedAhead(*entry.path, id);
+    if (!image)
+        image = DecodeLater(PlaceOf(entry));
+    if (image && !image->SetHiDPIVariant(sharp)) {
+        image->Release();
+        return nullptr;
+    }
+    if (!image)
+        sharp->Release();
+    return image;
+}
+
+void XGImageDB::DecodeAhead(const std::string& bundlePath, bool hiDPI,
+                            const std::vector<std::uint32_t>& ids) {
     auto ahead = std::make_unique<DecodedAhead>();
     ahead->path = hiDPI ? HiDPIBundlePath(bundlePath) : bundlePath;
-    ahead->pictures = std::async(std::launch::async, DecodeBundle, ahead->path).share();
+    ahead->pictures = std::async(std::launch::async, DecodeBundle, ahead->path, ids).share();
     m_ahead.push_back(std::move(ahead));
 }
 
@@ -158,20 +241,34 @@ XGImage* XGImageDB::TakeDecodedAhead(const std::string& path, std::uint32_t id) 
         }
         const auto found = ahead->taken.find(id);
         if (found == ahead->taken.end())
-            return nullptr;
+            continue;
         return std::exchange(found->second, nullptr);
     }
     return nullptr;
 }
 
 XGImage* XGImageDB::Decode(const BundlePlace& place) {
+    if (!place.file)
+        return nullptr;
     std::vector<std::uint8_t> encoded;
-    if (TvFailed(XGImageBundle::ReadData(*place.path, place.dataOffset, place.dataSize, encoded)))
+    if (TvFailed(place.file->ReadData(place.dataOffset, place.dataSize, encoded)))
         return nullptr;
     XGDecodedImage decoded;
     if (TvFailed(XGImageDecoder::Decode(encoded.data(), encoded.size(), decoded)))
         return nullptr;
-    return XGImage::CreateImageFromPixels(std::move(decoded.pixels), decoded.width, decoded.height,
-                                          decoded.hasTransparency, place.frameRows,
-                                          place.frameColumns);
+    return XGImage::CreateImageFromDecoded(std::move(decoded), place.frameRows, place.frameColumns,
+                                           std::make_unique<BundleSource>(place));
+}
+
+XGImage* XGImageDB::DecodeLater(const BundlePlace& place) {
+    if (!place.file)
+        return nullptr;
+    std::vector<std::uint8_t> head;
+    std::int32_t width = 0, height = 0;
+    if (TvFailed(place.file->ReadData(place.dataOffset, place.dataSize, head,
+                                      XGImageDecoder::kPeekBytes)) ||
+        TvFailed(XGImageDecoder::PeekSize(head.data(), head.size(), width, height)))
+        return nullptr;
+    return XGImage::CreateImageToDecode(width, height, place.frameRows, place.frameColumns,
+                                        std::make_unique<BundleSource>(place));
 }

@@ -418,6 +418,107 @@ TEST(XGImageDB, PicturesDecodedAheadAreHandedOutAndTheRestReleased) {
     // Picture 3 and the sharp picture of 1 were never asked for: the database releases them.
 }
 
+// A picture of the database is held once, premultiplied: the surface drawing uses lies over the
+// image's own pixels. Its straight pixels are read again from the bundle, exactly.
+TEST(XGImageDB, PicturesAreHeldOnceInTheFormDrawingUses) {
+    const TempFolder dir("xgimagedb");
+    XGImageBundleWriter writer;
+    writer.Add(1, RgbaPng(), 1, 1);
+    ASSERT_EQ(writer.WriteFile((dir / "App.imb")), kTvOK);
+    XGImageDB db;
+    ASSERT_EQ(db.Load((dir / "App.imb")), kTvOK);
+    XGImage* image = db.GetImage(1);
+    ASSERT_NE(image, nullptr);
+    bool premultiplied = false;
+    std::uint8_t* held = image->GetDrawPixels(premultiplied);
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(premultiplied);
+    EXPECT_EQ(Bytes(held + 4, held + 8), (Bytes{20, 25, 30, 128})) << "40, 50, 60 at alpha 128";
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 2);
+    {
+        XGDrawContextCairo context(surface);
+        context.DrawImage(image, {0, 0}, -1, 1.0f);
+    }
+    cairo_surface_flush(surface);
+    const unsigned char* drawn = cairo_image_surface_get_data(surface);
+    EXPECT_EQ(Bytes(drawn + 4, drawn + 8), (Bytes{20, 25, 30, 128}));
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(image->GetDrawPixels(premultiplied), held) << "drawn from where they lie";
+
+    EXPECT_EQ(Bytes(image->GetPixels(), image->GetPixels() + image->GetPixelBytes()), kBgra)
+        << "straight, even where alpha is 0";
+}
+
+// The bundle is opened when it is loaded and read from that one open file after.
+TEST(XGImageDB, ABundleIsOpenedOnceWhenItIsLoaded) {
+    const TempFolder dir("xgimagedb");
+    WriteBundle((dir / "App.imb"), {{1, 2, 2, 1, 1}, {2, 3, 3, 1, 1}});
+    WriteBundle((dir / "App@2x.imb"), {{1, 4, 4, 1, 1}});
+    XGImageDB db;
+    ASSERT_EQ(db.Load((dir / "App.imb")), kTvOK);
+    std::filesystem::remove((dir / "App.imb"));
+    std::filesystem::remove((dir / "App@2x.imb"));
+    ASSERT_NE(db.GetImage(2), nullptr);
+    EXPECT_EQ(db.GetImage(2)->GetWidth(), 3);
+    ASSERT_NE(db.GetImage(1), nullptr);
+    ASSERT_NE(db.GetImage(1)->GetHiDPIVariant(), nullptr);
+    EXPECT_EQ(db.GetImage(1)->GetHiDPIVariant()->GetWidth(), 4);
+}
+
+// At scale 2 only the sharper pictures are decoded; a picture's own waits until something at
+// scale 1 draws it (its geometry is there at once), and one without a sharper picture, or with
+// one of the wrong size, is decoded as before.
+TEST(XGImageDB, AtScaleTwoOnlyTheSharperPicturesAreDecoded) {
+    const TempFolder dir("xgimagedb");
+    WriteBundle((dir / "App.imb"), {{1, 8, 4, 1, 2}, {2, 3, 3, 1, 1}, {3, 5, 5, 1, 1}});
+    WriteBundle((dir / "App@2x.imb"), {{1, 16, 8, 1, 2}, {3, 9, 10, 1, 1}});
+    XGImageDB db;
+    db.SetScale(2);
+    ASSERT_EQ(db.Load((dir / "App.imb")), kTvOK);
+    XGImage* image = db.GetImage(1);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetFrameWidth(), 4);
+    EXPECT_FALSE(image->IsDecoded());
+    ASSERT_NE(image->GetHiDPIVariant(), nullptr);
+    EXPECT_TRUE(image->GetHiDPIVariant()->IsDecoded());
+    EXPECT_TRUE(image->IsOpaque()) << "answered by the sharper picture";
+
+    cairo_surface_t* hiDPI = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 8);
+    cairo_surface_set_device_scale(hiDPI, 2, 2);
+    cairo_surface_t* plain = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 4);
+    {
+        XGDrawContextCairo context(hiDPI);
+        context.DrawImage(image, {0, 0}, 1, 1.0f);
+    }
+    EXPECT_FALSE(image->IsDecoded()) << "a HiDPI buffer draws the sharper picture";
+    {
+        XGDrawContextCairo context(plain);
+        context.DrawImage(image, {0, 0}, 1, 1.0f);
+    }
+    EXPECT_TRUE(image->IsDecoded());
+    cairo_surface_destroy(hiDPI);
+    cairo_surface_destroy(plain);
+
+    for (std::uint32_t id : {2u, 3u}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(db.GetImage(id), nullptr);
+        EXPECT_TRUE(db.GetImage(id)->IsDecoded());
+        EXPECT_EQ(db.GetImage(id)->GetHiDPIVariant(), nullptr);
+    }
+}
+
+TEST(XGImageDB, DecodingAheadTheChosenPicturesOnly) {
+    const TempFolder dir("xgimagedb");
+    WriteBundle((dir / "App.imb"), {{1, 2, 2, 1, 1}, {2, 3, 3, 1, 1}});
+    XGImageDB db;
+    db.DecodeAhead((dir / "App.imb"), false, {2});
+    ASSERT_EQ(db.Load((dir / "App.imb")), kTvOK);
+    ASSERT_NE(db.GetImage(1), nullptr) << "not decoded ahead: decoded when asked for";
+    EXPECT_EQ(db.GetImage(1)->GetWidth(), 2);
+    ASSERT_NE(db.GetImage(2), nullptr);
+    EXPECT_EQ(db.GetImage(2)->GetWidth(), 3);
+}
+
 TEST(XGImageDB, DecodingAheadAnotherOrAMissingBundleChangesNothing) {
     const TempFolder dir("xgimagedb");
     WriteBundle(dir / "App.imb", {{1, 2, 2, 1, 1}});
@@ -557,6 +658,36 @@ TEST(XGImageDecoder, RefusesWhatItCannotRead) {
         SCOPED_TRACE(c.name);
         XGDecodedImage out;
         EXPECT_TRUE(TvFailed(XGImageDecoder::Decode(c.bytes.data(), c.bytes.size(), out)));
+    }
+}
+
+TEST(XGImageDecoder, PeekSizeReadsTheHeaderOnly) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::int32_t width, height; // 0: refused
+    };
+    Bytes png = RgbaPng();
+    Bytes hugePng = png;
+    PutBigEndian32(hugePng, 16, 100000);
+    const Case cases[] = {
+        {"png", Bytes(png.begin(), png.begin() + 26), 3, 2},
+        {"bmp bottom-up", WriteBmp(5, 4, 24, false), 5, 4},
+        {"bmp top-down", WriteBmp(5, 4, 32, true), 5, 4},
+        {"png too large", hugePng, 0, 0},
+        {"png cut in its header", Bytes(png.begin(), png.begin() + 20), 0, 0},
+        {"not a picture", Bytes(64, 'x'), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int32_t width = 0, height = 0;
+        const TvStatus status =
+            XGImageDecoder::PeekSize(c.bytes.data(), c.bytes.size(), width, height);
+        EXPECT_EQ(TvSucceeded(status), c.width != 0);
+        if (c.width != 0) {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+        }
     }
 }
 

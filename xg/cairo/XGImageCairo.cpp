@@ -23,9 +23,16 @@ std::uint32_t Premultiply(std::uint8_t channel, std::uint8_t alpha) {
     return (static_cast<std::uint32_t>(channel) * alpha + 127) / 255;
 }
 
-cairo_surface_t* MakePremultipliedSurface(const XGImage& image) {
-    const int width = image.GetWidth();
-    const int height = image.GetHeight();
+bool AllOpaque(const std::uint8_t* bgra, std::size_t bytes) {
+    for (std::size_t i = 3; i < bytes; i += 4) {
+        if (bgra[i] != 255)
+            return false;
+    }
+    return true;
+}
+
+// Straight pixels with some alpha below 255: Cairo needs a premultiplied copy of them.
+cairo_surface_t* MakePremultipliedSurface(const std::uint8_t* src, int width, int height) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -34,7 +41,6 @@ cairo_surface_t* MakePremultipliedSurface(const XGImage& image) {
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    const std::uint8_t* src = image.GetPixels();
     for (int y = 0; y < height; ++y) {
         auto* row =
             reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
@@ -48,14 +54,48 @@ cairo_surface_t* MakePremultipliedSurface(const XGImage& image) {
     return surface;
 }
 
+// Premultiplied pixels (or straight ones that are all opaque, the same bytes) are drawn where
+// they lie: a surface over the image's own buffer, no copy. Blue, green, red, alpha in memory is
+// Cairo's ARGB32 on a little-endian machine.
+cairo_surface_t* WrapPixels(std::uint8_t* pixels, int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride != width * 4)
+        return nullptr;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+bool LittleEndian() {
+    const std::uint32_t one = 1;
+    std::uint8_t first = 0;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
 } // namespace
 
 cairo_surface_t* XGImageCairo::GetSurface(XGImage* image) {
-    if (!image || image->GetPixelBytes() == 0)
+    if (!image)
         return nullptr;
     if (auto* cache = dynamic_cast<SurfaceCache*>(image->GetNativeCache()))
         return cache->Surface();
-    cairo_surface_t* surface = MakePremultipliedSurface(*image);
+    bool premultiplied = false;
+    std::uint8_t* pixels = image->GetDrawPixels(premultiplied);
+    if (!pixels)
+        return nullptr;
+    const int width = image->GetWidth(), height = image->GetHeight();
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+    cairo_surface_t* surface = nullptr;
+    if (LittleEndian() && (premultiplied || AllOpaque(pixels, bytes))) {
+        surface = WrapPixels(pixels, width, height);
+    } else if (const std::uint8_t* straight = image->GetPixels()) {
+        surface = MakePremultipliedSurface(straight, width, height);
+    }
     if (!surface)
         return nullptr;
     image->SetNativeCache(std::make_unique<SurfaceCache>(surface));
