@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include "xg/XGImage.h"
 #include "xg/cairo/XGImageCairo.h"
@@ -66,22 +68,111 @@ struct FontMetrics {
     double descent;
 };
 
-// Metrics lookups load fonts; every redraw selects the same few, so keep them.
-FontMetrics LookUpMetrics(PangoContext* context, const PangoFontDescription* description) {
-    static std::mutex mutex;
-    static std::map<std::string, FontMetrics> cache;
-    char* key = pango_font_description_to_string(description);
-    std::string name = key;
-    g_free(key);
-    std::lock_guard lock(mutex);
-    if (auto found = cache.find(name); found != cache.end())
-        return found->second;
+// One font as the widgets name it: its Pango description and its metrics, made once. Every
+// redraw selects the same few; looking the metrics up loads the font.
+struct CachedFont {
+    PangoFontDescription* description = nullptr;
+    bool hasMetrics = false;
+    FontMetrics metrics{};
+};
+
+std::string FontKey(const XGFontDesc& font, std::int32_t pixelSize) {
+    return std::string(font.faceName) + '\n' + std::to_string(font.familyKind) + '\n' +
+           std::to_string(font.style) + '\n' + std::to_string(pixelSize);
+}
+
+PangoFontDescription* MakeDescription(const XGFontDesc& font, std::int32_t pixelSize) {
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, FamilyList(font).c_str());
+    pango_font_description_set_weight(
+        description, (font.style & kXGFontStyleBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(
+        description, (font.style & kXGFontStyleItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(description,
+                                             static_cast<double>(pixelSize) * PANGO_SCALE);
+    return description;
+}
+
+// Shared by every thread (a thread may warm the fonts up while the window starts); entries are
+// never changed once their metrics are in, and never freed.
+std::mutex g_fontsMutex;
+std::map<std::string, CachedFont>& Fonts() {
+    static auto* fonts = new std::map<std::string, CachedFont>();
+    return *fonts;
+}
+
+const CachedFont& LookUpFont(PangoContext* context, const XGFontDesc& font,
+                             std::int32_t pixelSize) {
+    const std::string key = FontKey(font, pixelSize);
+    {
+        std::lock_guard lock(g_fontsMutex);
+        CachedFont& cached = Fonts()[key];
+        if (!cached.description)
+            cached.description = MakeDescription(font, pixelSize);
+        if (cached.hasMetrics)
+            return cached;
+    }
+    // Outside the lock: another thread may load another font meanwhile. Both threads' metrics
+    // of one font are the same, so whichever is stored first stays.
+    PangoFontDescription* description = nullptr;
+    {
+        std::lock_guard lock(g_fontsMutex);
+        description = Fonts()[key].description;
+    }
     PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
-    FontMetrics result{static_cast<double>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE,
-                       static_cast<double>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE};
+    const FontMetrics result{
+        static_cast<double>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE,
+        static_cast<double>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE};
     pango_font_metrics_unref(metrics);
-    cache.emplace(std::move(name), result);
-    return result;
+    std::lock_guard lock(g_fontsMutex);
+    CachedFont& cached = Fonts()[key];
+    if (!cached.hasMetrics) {
+        cached.metrics = result;
+        cached.hasMetrics = true;
+    }
+    return cached;
+}
+
+// The Pango context of a thread, made once and lent to each drawing context of that thread in
+// turn, with the layouts of the texts it shaped: a widget measures its text and then draws it,
+// and every redraw draws the same texts, so each is shaped once (its fonts and shaping caches
+// stay warm from one redraw to the next).
+struct ThreadText {
+    // Enough for every text of the editor's view, its menus and its dialogs.
+    static constexpr std::size_t kMaxLayouts = 512;
+
+    PangoContext* context = nullptr;
+    const void* user = nullptr; // the drawing context it was last set up for
+    std::unordered_map<std::string, PangoLayout*> layouts; // by font and text
+    ~ThreadText() {
+        DropLayouts();
+        if (context)
+            g_object_unref(context);
+    }
+    void DropLayouts() {
+        for (auto& [key, layout] : layouts)
+            g_object_unref(layout);
+        layouts.clear();
+    }
+};
+
+ThreadText& TextOfThread() {
+    thread_local ThreadText text;
+    if (!text.context) {
+        text.context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+        pango_cairo_context_set_font_options(text.context, options);
+        cairo_font_options_destroy(options);
+    }
+    return text;
+}
+
+std::string LayoutKey(const PangoFontDescription* font, const char* text, std::uint32_t length) {
+    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+    key.append(text, length);
+    return key;
 }
 
 } // namespace
@@ -99,21 +190,25 @@ XGDrawContextCairo::XGDrawContextCairo(cairo_surface_t* surface) {
     cairo_surface_get_device_scale(surface, &m_deviceScaleX, &m_deviceScaleY);
 }
 
-void XGDrawContextCairo::CreateLayout() {
-    // Made on the first SetFont: most redraws draw no text.
-    m_layout = pango_cairo_create_layout(m_cr);
-    pango_layout_set_single_paragraph_mode(m_layout, TRUE);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    pango_cairo_context_set_font_options(pango_layout_get_context(m_layout), options);
-    cairo_font_options_destroy(options);
-    pango_layout_context_changed(m_layout);
+// The thread's Pango context, set up for this context's target (another context may have used
+// it since). Only the target's options and scale count: the origin's translation would make every
+// drawing context a new one for Pango, and shape every text again.
+PangoContext* XGDrawContextCairo::TextContext() {
+    ThreadText& text = TextOfThread();
+    if (text.user != this) {
+        cairo_save(m_cr);
+        cairo_identity_matrix(m_cr);
+        pango_cairo_update_context(m_cr, text.context);
+        cairo_restore(m_cr);
+        text.user = this;
+    }
+    return text.context;
 }
 
 XGDrawContextCairo::~XGDrawContextCairo() {
-    if (m_layout)
-        g_object_unref(m_layout);
+    ThreadText& text = TextOfThread();
+    if (text.user == this)
+        text.user = nullptr;
     if (m_cr)
         cairo_destroy(m_cr);
 }
@@ -354,45 +449,46 @@ void XGDrawContextCairo::FillPolygon(const XGPoint* points, std::uint32_t count,
 void XGDrawContextCairo::SetFont(const XGFontDesc& font, std::int32_t pixelSize) {
     if (!m_cr || pixelSize <= 0)
         return;
-    if (!m_layout)
-        CreateLayout();
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, FamilyList(font).c_str());
-    pango_font_description_set_weight(
-        description, (font.style & kXGFontStyleBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(
-        description, (font.style & kXGFontStyleItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(description,
-                                             static_cast<double>(pixelSize) * PANGO_SCALE);
-    pango_layout_set_font_description(m_layout, description);
-    const FontMetrics metrics = LookUpMetrics(pango_layout_get_context(m_layout), description);
-    pango_font_description_free(description);
-    m_ascent = metrics.ascent;
-    m_descent = metrics.descent;
+    const CachedFont& cached = LookUpFont(TextContext(), font, pixelSize);
+    m_font = cached.description;
+    m_ascent = cached.metrics.ascent;
+    m_descent = cached.metrics.descent;
     m_hasFont = true;
 }
 
-void XGDrawContextCairo::SetLayoutText(const char* text, std::uint32_t length) {
+PangoLayout* XGDrawContextCairo::LayoutOf(const char* text, std::uint32_t length) {
+    PangoContext* context = TextContext();
+    ThreadText& cache = TextOfThread();
+    std::string key = LayoutKey(m_font, text, length);
+    if (auto found = cache.layouts.find(key); found != cache.layouts.end())
+        return found->second;
+    if (cache.layouts.size() >= ThreadText::kMaxLayouts)
+        cache.DropLayouts();
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    pango_layout_set_font_description(layout, m_font);
     // Pango refuses invalid UTF-8 outright; show replacement characters instead.
     const auto size = static_cast<gssize>(length);
     if (g_utf8_validate(text, size, nullptr)) {
-        pango_layout_set_text(m_layout, text, static_cast<int>(length));
-        return;
+        pango_layout_set_text(layout, text, static_cast<int>(length));
+    } else {
+        gchar* valid = g_utf8_make_valid(text, size);
+        pango_layout_set_text(layout, valid, -1);
+        g_free(valid);
     }
-    gchar* valid = g_utf8_make_valid(text, size);
-    pango_layout_set_text(m_layout, valid, -1);
-    g_free(valid);
+    cache.layouts.emplace(std::move(key), layout);
+    return layout;
 }
 
 void XGDrawContextCairo::DrawText(const XGPoint& baselineLeft, const char* text,
                                   std::uint32_t length, XGColor colour) {
     if (!m_cr || !m_hasFont || !text || length == 0)
         return;
-    SetLayoutText(text, length);
-    const double baseline = static_cast<double>(pango_layout_get_baseline(m_layout)) / PANGO_SCALE;
+    PangoLayout* layout = LayoutOf(text, length);
+    const double baseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
     SetSourceColour(colour);
     cairo_move_to(m_cr, baselineLeft.x, baselineLeft.y - baseline);
-    pango_cairo_show_layout(m_cr, m_layout);
+    pango_cairo_show_layout(m_cr, layout);
     cairo_new_path(m_cr);
 }
 
@@ -407,9 +503,24 @@ std::int32_t XGDrawContextCairo::GetDescent() {
 std::int32_t XGDrawContextCairo::MeasureText(const char* text, std::uint32_t length) {
     if (!m_cr || !m_hasFont || !text || length == 0)
         return 0;
-    SetLayoutText(text, length);
+    PangoLayout* layout = LayoutOf(text, length);
     PangoRectangle logical;
-    pango_layout_get_extents(m_layout, nullptr, &logical);
+    pango_layout_get_extents(layout, nullptr, &logical);
     // Advance plus one pixel, truncated, as widgets' layouts expect.
     return static_cast<std::int32_t>(static_cast<double>(logical.width) / PANGO_SCALE + 1.0);
+}
+
+void XGDrawContextCairo::WarmUpFonts(const std::vector<std::pair<XGFontDesc, std::int32_t>>& fonts,
+                                     const char* sample) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    {
+        XGDrawContextCairo context(surface);
+        for (const auto& [font, pixelSize] : fonts) {
+            context.SetFont(font, pixelSize);
+            if (sample)
+                context.DrawText({0, 0}, sample, static_cast<std::uint32_t>(std::strlen(sample)),
+                                 {0, 0, 0, 255});
+        }
+    }
+    cairo_surface_destroy(surface);
 }

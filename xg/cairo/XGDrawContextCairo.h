@@ -6,6 +6,8 @@
 #include <pango/pangocairo.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "xg/XGDrawContext.h"
 
@@ -46,6 +48,12 @@ public:
     std::int32_t MeasureText(const char* text, std::uint32_t length) override;
 
     XGPoint GetOrigin() const { return m_origin; }
+
+    // Loads these fonts (and, with a sample, the glyphs of its text) on the calling thread, so
+    // that the first text a window draws finds their metrics known: for a program's start, on a
+    // thread of its own while the window is made.
+    static void WarmUpFonts(const std::vector<std::pair<XGFontDesc, std::int32_t>>& fonts,
+                            const char* sample);
     // Clip states recorded and not yet popped.
     std::int32_t GetClipDepth() const { return m_clipDepth; }
 
@@ -54,7 +62,7 @@ private:
         int x, y, width, height;
     };
 
-    void CreateLayout();
+    PangoContext* TextContext();
     void ApplyOrigin();
     void SetSourceColour(XGColor colour);
     void PushState();
@@ -63,10 +71,11 @@ private:
     void PaintImage(XGImage* image, const SourceRect& source, double x, double y, double width,
                     double height, float opacity);
     void StrokePath(XGColor colour, std::uint32_t penWidth);
-    void SetLayoutText(const char* text, std::uint32_t length);
+    // The thread's layout of this text in the current font, shaped once.
+    PangoLayout* LayoutOf(const char* text, std::uint32_t length);
 
     cairo_t* m_cr = nullptr;
-    PangoLayout* m_layout = nullptr;
+    PangoFontDescription* m_font = nullptr; // the font cache's, shared
     XGPoint m_origin;
     std::int32_t m_clipDepth = 0;
     bool m_hasFont = false;
