@@ -31,8 +31,9 @@ bool QSTUtilityEditorFrame::Attach(void* nativeWindow) {
     m_root->GetWindowPort()->SetMessageHandler(&m_shell, 0);
     m_root->SetDropEnabled(true);
     m_root->SizeToContent(0, 0);
-    // Drawn once the window has its size: a draw now would be drawn again at once.
-    m_root->SetVisible(true, false);
+    // The port's buffer has the window's size already: the first frame is drawn now, before the
+    // window shows, so that it shows drawn.
+    m_root->SetVisible(true, true);
     return true;
 }
 

@@ -300,7 +300,9 @@ void XGWindowPortGtk::OnRealize(GtkWidget* widget, gpointer self) {
 void XGWindowPortGtk::SetClientSize(std::int32_t width, std::int32_t height) {
     if (!m_drawingArea || width <= 0 || height <= 0)
         return;
-    // The buffer and the root follow when the new size is allocated.
+    // The buffer takes the size now, so that what the root draws next is ready before the window
+    // shows (no frame of it black); the root follows when the size is allocated.
+    (void)EnsureBuffer(width, height);
     gtk_widget_set_size_request(m_drawingArea, width, height);
     // The window shrinks to what its children ask for: the menu bar plus this client area.
     gtk_window_resize(m_window, 1, 1);
