@@ -1,5 +1,7 @@
 #include "app/editor/QSTUtilityGUI.h"
 
+#include <algorithm>
+
 #include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityTexts.h"
@@ -119,6 +121,26 @@ std::span<const Button> QSTUtilityGUI::ButtonsOfModel(ControllerModel model) {
         return kPellorButtons;
     return kDravikButtons;
 }
+
+std::vector<std::uint32_t> QSTUtilityGUI::PicturesOfModel(ControllerModel model) {
+    const ModelImages images = ImagesOfModel(model);
+    std::vector<std::uint32_t> ids = {kImageTopPanel, images.lowerPanel, images.picture,
+                                      images.table, kImageNoDevice};
+    for (const Button& button : ButtonsOfModel(model)) {
+        if (std::find(ids.begin(), ids.end(), button.image) == ids.end())
+            ids.push_back(button.image);
+    }
+    return ids;
+}
+
+std::vector<std::pair<XGFontDesc, std::int32_t>> QSTUtilityGUI::FontsOfView() {
+    return {{XGMakeFontDesc("Verdana", kXGFontFamilySans, 0), 10},
+            {XGMakeFontDesc("Verdana", kXGFontFamilySans, kXGFontStyleBold), 10},
+            {XGMakeFontDesc("Lucida Grande", kXGFontFamilySans, 0), 9}};
+}
+
+const char* const QSTUtilityGUI::kFontSample =
+    "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz -/";
 
 QSTUtilityGUI::QSTUtilityGUI(QSTUtilityAppShell* app)
     : XGPanelWidget(kID, XGPoint{0, 0}, nullptr), m_app(app), m_model(ModelOf(app)) {

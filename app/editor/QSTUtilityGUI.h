@@ -6,10 +6,14 @@
 // chose); a controller attached later gets a new view.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/IQSTUtilityEditorView.h"
 #include "device/ControllerModel.h"
+#include "xg/XGFontDesc.h"
 #include "xg/XGPanelWidget.h"
 
 class DeviceStringWidget;
@@ -71,6 +75,12 @@ public:
     static constexpr std::uint32_t kPressShownMs = 150;
 
     static std::span<const Button> ButtonsOfModel(ControllerModel model);
+    // Every picture the view of the model shows, for decoding them ahead of the view.
+    static std::vector<std::uint32_t> PicturesOfModel(ControllerModel model);
+    // The fonts and pixel sizes the view draws its texts with, and characters most of them
+    // show, for loading them ahead of the view.
+    static std::vector<std::pair<XGFontDesc, std::int32_t>> FontsOfView();
+    static const char* const kFontSample;
 
 private:
     void AddPanels();

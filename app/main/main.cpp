@@ -15,14 +15,18 @@
 
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityAppStartup.h"
+#include "app/QSTUtilityMIDIChoice.h"
 #include "app/QSTUtilityProgramDialogs.h"
+#include "app/QSTUtilitySettingKeys.h"
 #include "app/QSTUtilitySingleInstance.h"
 #include "app/QSTUtilityStartOptions.h"
 #include "app/QSTUtilityStrings.h"
 #include "app/QSTUtilityTexts.h"
 #include "app/QSTUtilityVerboseTrace.h"
+#include "app/TvPrefStorage.h"
 #include "app/TvUSBDeviceNotify.h"
 #include "app/editor/QSTUtilityEditorViewFactory.h"
+#include "app/editor/QSTUtilityGUI.h"
 #include "app/gtk/QSTUtilityAcceleratorsGtk.h"
 #include "app/gtk/QSTUtilityHandOverServerGtk.h"
 #include "app/gtk/QSTUtilityInstanceMessageGtk.h"
@@ -30,9 +34,10 @@
 #include "app/gtk/QSTUtilityShowMainWindowGtk.h"
 #include "app/gtk/QSTUtilitySleepListenerGtk.h"
 #include "app/gtk/QSTUtilitySplashGuardGtk.h"
-#include "app/x11/QSTUtilitySplashWindow.h"
 #include "app/udev/TvUSBDeviceMonitorUdev.h"
+#include "app/x11/QSTUtilitySplashWindow.h"
 #include "device/QSTPatch.h"
+#include "midi/TvMIDISys.h"
 #include "midi/alsa/TvMIDISys_ALSA.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 #include "support/TvFileSystem.h"
@@ -44,6 +49,7 @@
 #include "support/gtk/TvShellOpenGtk.h"
 #include "xg/XGImage.h"
 #include "xg/XGImageDB.h"
+#include "xg/cairo/XGDrawContextCairo.h"
 #include "xg/gtk/XGWindowPortGtk.h"
 
 namespace {
@@ -70,27 +76,15 @@ bool AnswerInformationOptions(int argc, char** argv) {
     return false;
 }
 
-// Reading the font configuration and its caches is most of what drawing the first text costs;
-// GTK's start and ours need no fonts, so it runs beside them.
+// Reading the font configuration and its caches, and loading the fonts, is most of what drawing
+// the first text costs; GTK's start and ours need no fonts, so it runs beside them: the fonts
+// the view draws with are loaded, with the glyphs of most of its texts.
 void WarmUpFonts() {
     std::thread([] {
         if (!FcInit())
             return;
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result;
-        if (FcFontSet* fonts = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result))
-            FcFontSetDestroy(fonts);
-        FcPatternDestroy(pattern);
+        XGDrawContextCairo::WarmUpFonts(QSTUtilityGUI::FontsOfView(), QSTUtilityGUI::kFontSample);
     }).detach();
-}
-
-// The editor's pictures are decoded while GTK starts, on threads of their own; the HiDPI ones
-// only for a screen that shows them.
-void DecodePicturesAhead(bool hiDPI) {
-    const TvStringEx bundle = TvFileSystem::Get().JoinPath(QSTUtilityResourceFolder(), "App.imb");
-    XGImageDB::Get().DecodeAhead(bundle.CStr(), hiDPI);
 }
 
 bool IsHiDPIScreen() {
@@ -99,10 +93,60 @@ bool IsHiDPIScreen() {
     return monitor != nullptr && gdk_monitor_get_scale_factor(monitor) >= XGImage::kHiDPIScale;
 }
 
-void InstallBackEnds(const QSTUtilityStartOptions& options) {
-    TvXMLParserExpat::Install(); // before the string files are read, or they all fail
+// The settings file as the start-up reads it, for what is done before it; null without one.
+std::unique_ptr<TvPrefStorage> ProgramSettings() {
+    TvStringEx path;
+    if (TvFailed(TvPrefStorage::GetProgramSettingsPath(path)))
+        return nullptr;
+    return std::make_unique<TvPrefStorage>(path);
+}
+
+// The model the window most likely shows first: the simulated one, else the one it showed last
+// (or the one chosen for working without a controller), as the start-up chooses it.
+ControllerModel LikelyModel(const QSTUtilityStartOptions& options) {
+    if (options.simulate)
+        return *options.simulate;
+    const std::unique_ptr<TvPrefStorage> settings = ProgramSettings();
+    if (!settings)
+        return kModelDravik;
+    std::uint32_t identity = QSTReadSetting(*settings, kQSTSettingLastModel);
+    if (identity != kIdentityDravik && identity != kIdentityPellor)
+        identity = QSTReadSetting(*settings, kQSTSettingPrefDevice);
+    return identity == kIdentityPellor ? kModelPellor : kModelDravik;
+}
+
+void InstallMIDIBackEnds(const QSTUtilityStartOptions& options) {
     TvMIDISysInstallALSA();
     TvMIDISysInstallJACK(options.jackServer);
+}
+
+// The MIDI system this start talks to is made while GTK starts (joining a JACK server takes
+// tens of milliseconds), chosen as the start-up chooses it. A command line that also holds
+// options of GTK's is parsed only once GTK has taken them: its system is made in line.
+void PrepareMIDISystem(int argc, char** argv) {
+    QSTUtilityStartOptions options;
+    std::string error;
+    if (!QSTUtilityParseStartOptions(argc, argv, options, error) || options.simulate)
+        return;
+    InstallMIDIBackEnds(options);
+    const std::unique_ptr<TvPrefStorage> settings = ProgramSettings();
+    TvMIDISysPrepare(settings ? ChooseMIDISystemKind(options.midi, *settings, false)
+                              : ChooseMIDISystemKind(options.midi, std::string_view{}, false));
+}
+
+// The pictures of that model at the screen's scale are decoded while the rest starts, on threads
+// of their own; any other picture (a controller of the other model) when its view is built.
+void DecodePicturesAhead(const QSTUtilityStartOptions& options) {
+    XGImageDB& pictures = XGImageDB::Get();
+    pictures.SetScale(IsHiDPIScreen() ? XGImage::kHiDPIScale : 1);
+    const TvStringEx bundle = TvFileSystem::Get().JoinPath(QSTUtilityResourceFolder(), "App.imb");
+    pictures.DecodeAhead(bundle.CStr(), pictures.GetScale() >= XGImage::kHiDPIScale,
+                         QSTUtilityGUI::PicturesOfModel(LikelyModel(options)));
+}
+
+void InstallBackEnds(const QSTUtilityStartOptions& options) {
+    TvXMLParserExpat::Install(); // before the string files are read, or they all fail
+    InstallMIDIBackEnds(options);
     XGWindowPortGtk::Install();
     TvAssertionInstallGtk();
     TvDialogBackendGtk::Install();
@@ -188,22 +232,26 @@ int main(int argc, char** argv) {
     QSTUtilitySplashWindow::PrepareThreads();
     // Before the other threads: it sets the environment GTK reads.
     XGWindowPortGtk::PrepareProcess();
+    PrepareMIDISystem(argc, argv);
     WarmUpFonts();
-    DecodePicturesAhead(false);
     XGWindowPortGtk::PrepareGtk();
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "qst-control: cannot open the display (is DISPLAY or "
                              "WAYLAND_DISPLAY set?)\n");
+        TvMIDISysDiscardPrepared();
         return kExitFailure;
     }
     QSTUtilityStartOptions options;
     std::string error;
     if (!QSTUtilityParseStartOptions(argc, argv, options, error)) {
         std::fprintf(stderr, "qst-control: %s\n%s", error.c_str(), kQSTUtilityUsage);
+        TvMIDISysDiscardPrepared();
         return kExitUsage;
     }
-    if (IsHiDPIScreen())
-        DecodePicturesAhead(true);
+    DecodePicturesAhead(options);
     InstallBackEnds(options);
-    return RunEditor(options);
+    const int status = RunEditor(options);
+    // A start that ended before the editor took its MIDI system (another copy runs) drops it.
+    TvMIDISysDiscardPrepared();
+    return status;
 }

@@ -1,8 +1,11 @@
 // The loopback system's test knobs and the system registry.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TvMIDITestListener.h"
@@ -340,6 +343,56 @@ TEST(TvMIDISysRegistry, KindsWithoutFactoryGiveNoSystem) {
     EXPECT_EQ(TvMIDISysAcquire(kTvMIDISysJACK), nullptr);
     TvMIDISysSetFactory(kTvMIDISysJACK, nullptr);
     TvMIDISysRelease(nullptr);
+}
+
+// A system prepared ahead is made once, off the caller's thread, and handed to the next acquire;
+// a failure is that acquire's answer and the one after tries again; one never acquired is
+// destroyed by the discard.
+TEST(TvMIDISysRegistry, APreparedSystemIsMadeAheadAndHandedToTheNextAcquire) {
+    struct Factory {
+        std::atomic<int> made{0};
+        std::atomic<bool> fail{false};
+        std::thread::id thread;
+    };
+    auto factory = std::make_shared<Factory>();
+    TvMIDISysSetFactory(kTvMIDISysJACK, [factory](ITvMIDISys** system) {
+        factory->thread = std::this_thread::get_id();
+        ++factory->made;
+        if (factory->fail)
+            return kTvMIDIErrServerNotResponding;
+        *system = new TvMIDISys_Loopback();
+        return kTvOK;
+    });
+    ASSERT_EQ(TvMIDISysStartup(), kTvOK);
+    TvMIDISysPrepare(kTvMIDISysJACK);
+    TvMIDISysPrepare(kTvMIDISysJACK); // once is enough
+    ITvMIDISys* system = TvMIDISysAcquire(kTvMIDISysJACK);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(factory->made, 1);
+    EXPECT_NE(factory->thread, std::this_thread::get_id());
+    EXPECT_EQ(TvMIDISysAcquire(kTvMIDISysJACK), system);
+    TvMIDISysRelease(system);
+    TvMIDISysRelease(system);
+
+    factory->fail = true;
+    TvMIDISysPrepare(kTvMIDISysJACK);
+    ITvMIDISys* none = nullptr;
+    EXPECT_EQ(TvMIDISysAcquireStatus(kTvMIDISysJACK, &none), kTvMIDIErrServerNotResponding);
+    EXPECT_EQ(none, nullptr);
+    factory->fail = false;
+    system = TvMIDISysAcquire(kTvMIDISysJACK);
+    EXPECT_NE(system, nullptr) << "made anew";
+    EXPECT_EQ(factory->made, 3);
+    TvMIDISysRelease(system);
+
+    TvMIDISysPrepare(kTvMIDISysJACK);
+    TvMIDISysDiscardPrepared();
+    EXPECT_EQ(factory->made, 4);
+    system = TvMIDISysAcquire(kTvMIDISysJACK);
+    EXPECT_EQ(factory->made, 5) << "the discarded one was not kept";
+    TvMIDISysRelease(system);
+    TvMIDISysShutdown();
+    TvMIDISysSetFactory(kTvMIDISysJACK, nullptr);
 }
 
 TEST(TvMIDISysRegistry, PreferredKindDefaultsToALSAAndIgnoresUnknownKinds) {
