@@ -1,3 +1,4 @@
+// qst:tsan
 // Image bundle, decoding and the lazy image database, on bundles written in the test.
 #include <gtest/gtest.h>
 
