@@ -217,7 +217,7 @@ TEST_F(StartupDialogsGtkTest, PreferencesChooseTheControllersPortsByHand) {
         {TvStringEx("Dravik:Dravik MIDI 1")}};
     ASSERT_TRUE(m_settings->WriteString("Device", "Pref_OutPort", "Gone:Gone MIDI 1"));
     GtkDialogDriver driver;
-    driver.OnWindow("Tavrin QST Control Preferences", [&](GtkWindow* d) {
+    driver.OnSettledWindow("Tavrin QST Control Preferences", [&](GtkWindow* d) {
         ExpectNothingCutOff(d);
         GtkComboBox* in = GTK_COMBO_BOX(Item(d, kQSTPrefsInPort));
         GtkComboBox* out = GTK_COMBO_BOX(Item(d, kQSTPrefsOutPort));
