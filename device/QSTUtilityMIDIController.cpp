@@ -162,8 +162,9 @@ void QSTUtilityMIDIController::ReleasePairs(TvArray<PortPair>& pairs) {
 
 TvStatus QSTUtilityMIDIController::Connect(const TvStringEx& inName, const TvStringEx& outName) {
     TvMIDIDeviceIO* device = NewDeviceObject();
-    (void)device->OpenPortsByName(outName, inName);
-    TvStatus status = device->Start();
+    TvStatus status = device->OpenPortsByName(outName, inName);
+    if (TvSucceeded(status))
+        status = device->Start();
     if (TvSucceeded(status))
         status = device->Discover(m_timing.discoverMs);
     if (TvSucceeded(status) && HasControllerRecord(*device)) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/ControlRecord.h"
+#include "device/ControllerModel.h"
 #include "device/ControllerSettingsModel.h"
 #include "device/IQSTUtilityConnectionListener.h"
 #include "device/IQSTUtilityDeviceConnection.h"
@@ -85,13 +86,14 @@ public:
     void IdentifyModel();
     // Leaves both unchanged when there is no device.
     void GetPortNames(TvStringEx& inName, TvStringEx& outName) const;
-    // The names last chosen (empty before any); event 6 reconnects to them.
+    // The names last chosen (empty before any); an attached controller is looked for on them
+    // first.
     TvStringEx GetInPortName() const override { return m_inPortName; }
     TvStringEx GetOutPortName() const override { return m_outPortName; }
 
     std::uint8_t GetModel() const override { return m_model.load(); }
     void SetModel(std::uint8_t model) { m_model.store(model); }
-    // The selected device's record; identity 0xFFFFFFFF and version 0 without a device.
+    // The selected device's record; identity kNoDeviceIdentity and version 0 without a device.
     _TvMIDI_DEVICE GetSelectedDeviceRecord() const;
     bool GetSelectedDevice(_TvMIDI_DEVICE& record) const override;
     bool HasWriteError() const { return m_writeError.load() != 0; }
@@ -161,10 +163,10 @@ private:
     ITvMIDISys* m_midiSystem = nullptr;
     std::atomic<TvMIDIDeviceIO*> m_device{nullptr};
     // Identity of the connected device, read by the input thread for the length rule.
-    std::atomic<std::uint32_t> m_deviceIdentity{0xFFFFFFFFu};
+    std::atomic<std::uint32_t> m_deviceIdentity{kNoDeviceIdentity};
     TvStringEx m_inPortName;
     TvStringEx m_outPortName;
-    std::atomic<std::uint8_t> m_model{2};
+    std::atomic<std::uint8_t> m_model{kModelDravik};
     std::atomic<std::uint8_t> m_writeError{0};
     std::atomic<bool> m_cancelled{false};
     std::unique_ptr<ITvUSBDeviceNotify> m_usbNotify;
