@@ -239,6 +239,10 @@ void QSTUtilityAppShell::RunMenuCommand(std::int32_t index) {
         command->run(CommandContext(), 0);
 }
 
+const TvArray<TvStringEx>& QSTUtilityAppShell::GetRecentPatches() const {
+    return m_document.GetRecentPatches();
+}
+
 QSTUtilityCommandContext QSTUtilityAppShell::CommandContext() {
     return {m_commands, m_window, m_link, &m_document};
 }

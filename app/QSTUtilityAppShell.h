@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <deque>
 
+#include "app/IQSTUtilityDocumentHost.h"
+#include "app/IQSTUtilityEditorHost.h"
 #include "app/IQSTUtilityMainWindow.h"
+#include "app/IQSTUtilityWindowMessages.h"
 #include "app/QSTUtilityEventQueue.h"
 #include "app/QSTUtilityPatchDocument.h"
 #include "device/ControllerSettingsModel.h"
@@ -31,14 +34,13 @@ struct QSTUtilityText;
 // Init(argc, argv, kTvQSTUtilityProgramId, ...) until Shutdown.
 class QSTUtilityAppShell : public TvApp,
                            public IQSTUtilityConnectionListener,
-                           public XGWindowPort::IMsgHandler,
-                           public XGWidget::INotifyReceiver {
+                           public IQSTUtilityWindowMessages,
+                           public IQSTUtilityEditorHost,
+                           public IQSTUtilityDocumentHost {
 public:
     // Milliseconds of a steady clock.
     using ClockFunction = std::uint64_t (*)();
 
-    // Window-port message code meaning "events are waiting".
-    static constexpr std::uint32_t kMsgEventsWaiting = 1;
     // The controller's ports appear a little after its USB arrival.
     static constexpr std::uint32_t kAttachSettleMs = 100;
     // The MIDI services need a moment after the system wakes before they work again.
@@ -55,10 +57,10 @@ public:
     // whoever clears it must keep the old one alive until posting threads are done.
     // The controller, through the worker that waits for it. Null: no MIDI at all.
     void SetControllerLink(IQSTUtilityControllerLink* link) { m_link = link; }
-    IQSTUtilityControllerLink* GetControllerLink() const { return m_link; }
+    IQSTUtilityControllerLink* GetControllerLink() const override { return m_link; }
     void SetCommands(IQSTUtilityCommands* commands) { m_commands = commands; }
     void SetMainWindow(IQSTUtilityMainWindow* window) { m_window = window; }
-    void SetWakeUp(IQSTUtilityWakeUp* wakeUp) { m_wakeUp.store(wakeUp); }
+    void SetWakeUp(IQSTUtilityWakeUp* wakeUp) override { m_wakeUp.store(wakeUp); }
     // Tests replace the clock that spaces row refreshes.
     void SetClockFunction(ClockFunction clock) { m_clock = clock; }
     // How the connection is made, for the status line: the MIDI system's name ("ALSA", "JACK"),
@@ -66,7 +68,7 @@ public:
     void SetConnectionKind(const TvStringEx& midiSystem, bool simulated);
 
     // Any thread: queues a copy; when it was queued, wakes the user-interface thread.
-    bool PostEvent(const TvAppEvent& event);
+    bool PostEvent(const TvAppEvent& event) override;
     // The device connection's reports become the events kQSTAppEventSettingsReceived,
     // kQSTAppEventDeviceAttached and kQSTAppEventDeviceRemoved. Settings received while a
     // kQSTAppEventSettingsReceived waits post no other: it shows the newest.
@@ -102,21 +104,22 @@ public:
     // The main window's messages, without the window system.
     // A menu or accelerator command (app/QSTUtilityCommandTable.h): posted as a menu-command
     // event, or run at once; false when it is not ours (the default procedure runs).
-    bool OnMenuCommand(std::uint32_t commandId);
+    bool OnMenuCommand(std::uint32_t commandId) override;
     // What the commands' handlers act on and their menu items are enabled by.
-    QSTUtilityCommandContext CommandContext();
+    QSTUtilityCommandContext CommandContext() override;
+    const TvArray<TvStringEx>& GetRecentPatches() const override;
     // Copy-data from another process: identifier 0x10C carries an event block. Only the
     // open-file event is posted (its path read as QSTUtilityHandOver reads it); the empty event
     // posts nothing and only asks the window to come to the front. Answers 1 for those two, 0
     // for anything else (refused: nothing is posted).
-    std::intptr_t OnCopyData(std::uint32_t dataId, const void* bytes, std::size_t size);
+    std::intptr_t OnCopyData(std::uint32_t dataId, const void* bytes, std::size_t size) override;
     // The close box: true when the window may close (the user did not cancel the question).
-    bool OnCloseRequest();
+    bool OnCloseRequest() override;
     // Power notices: suspend (4) and automatic resume (18) become kQSTAppEventSuspend and
     // kQSTAppEventResume.
-    void OnPowerBroadcast(std::uint32_t code);
+    void OnPowerBroadcast(std::uint32_t code) override;
     // Looks for the controller again (the saved ports, then every port), as a plug-in does.
-    void LookForController();
+    void LookForController() override;
     // Looks for it on these ports (the preferences' choice), then on every port; empty names
     // scan them all.
     void LookForControllerOn(const TvStringEx& inPort, const TvStringEx& outPort);
@@ -125,9 +128,9 @@ public:
     TvStringEx ActivityText() const;
 
     // The controller settings model; the device connection stores dumps into it.
-    ControllerSettingsModel& Settings() { return m_settings; }
+    ControllerSettingsModel& Settings() override { return m_settings; }
     // The document over those settings: path, modified flag, title, recent list, patches.
-    QSTUtilityPatchDocument& Document() { return m_document; }
+    QSTUtilityPatchDocument& Document() override { return m_document; }
 
 protected:
     // The copy holding the semaphore answers on its hand-over socket once it is up.

@@ -3,11 +3,12 @@
 #include <utility>
 
 #include "app/IQSTUtilityAboutBox.h"
+#include "app/IQSTUtilityDocumentHost.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityPatchFileChooser.h"
 #include "app/QSTUtilityAppEvents.h"
-#include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityHelp.h"
+#include "app/QSTUtilityPatchDocument.h"
 #include "app/QSTUtilityTexts.h"
 #include "device/IQSTUtilityControllerLink.h"
 #include "device/QSTPatch.h"
@@ -23,7 +24,7 @@ constexpr QSTUtilityText kUnwritten = QSTText("DIAL", "UNWR");
 
 } // namespace
 
-QSTUtilityDocumentCommands::QSTUtilityDocumentCommands(QSTUtilityAppShell& shell,
+QSTUtilityDocumentCommands::QSTUtilityDocumentCommands(IQSTUtilityDocumentHost& shell,
                                                        IQSTUtilityMainWindow* window,
                                                        IQSTUtilityPatchFileChooser& files,
                                                        std::function<void()> preferences)

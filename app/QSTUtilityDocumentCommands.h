@@ -13,7 +13,7 @@
 class IQSTUtilityAboutBox;
 class IQSTUtilityMainWindow;
 class IQSTUtilityPatchFileChooser;
-class QSTUtilityAppShell;
+class IQSTUtilityDocumentHost;
 class TvPrefStorage;
 
 class QSTUtilityDocumentCommands final : public IQSTUtilityCommands {
@@ -25,7 +25,7 @@ public:
 
     // All must outlive the commands; window may be null (no question is asked then).
     // preferences shows the preferences dialog (empty: Preferences does nothing).
-    QSTUtilityDocumentCommands(QSTUtilityAppShell& shell, IQSTUtilityMainWindow* window,
+    QSTUtilityDocumentCommands(IQSTUtilityDocumentHost& shell, IQSTUtilityMainWindow* window,
                                IQSTUtilityPatchFileChooser& files,
                                std::function<void()> preferences = {});
     ~QSTUtilityDocumentCommands() override;
@@ -63,7 +63,7 @@ public:
 private:
     void PostDeferredOpens();
 
-    QSTUtilityAppShell& m_shell;
+    IQSTUtilityDocumentHost& m_shell;
     IQSTUtilityMainWindow* m_window;
     IQSTUtilityPatchFileChooser& m_files;
     IQSTUtilityAboutBox* m_about = nullptr;

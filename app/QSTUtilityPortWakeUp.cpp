@@ -1,6 +1,6 @@
 #include "app/QSTUtilityPortWakeUp.h"
 
-#include "app/QSTUtilityAppShell.h"
+#include "app/IQSTUtilityWindowMessages.h"
 #include "xg/XGPostLink.h"
 #include "xg/XGWindowPort.h"
 
@@ -9,5 +9,5 @@ QSTUtilityPortWakeUp::QSTUtilityPortWakeUp(const XGWindowPort& port) : m_link(po
 void QSTUtilityPortWakeUp::WakeUp() {
     // A window that is already gone has nobody left to drain: nothing to do.
     if (m_link)
-        (void)m_link->Post(QSTUtilityAppShell::kMsgEventsWaiting, 0);
+        (void)m_link->Post(IQSTUtilityWindowMessages::kMsgEventsWaiting, 0);
 }

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "app/QSTUtilityAppShell.h"
+#include "app/IQSTUtilityEditorHost.h"
 #include "app/QSTUtilityTexts.h"
 #include "app/editor/QSTUtilityButtonRow.h"
+#include "device/ControllerSettingsModel.h"
 #include "support/TvStringManager.h"
 #include "xg/XGTextMenuWidget.h"
 #include "xg/XGTextWidget.h"
@@ -35,7 +36,7 @@ TvStringEx Text(const TvStringManager& strings, const QSTUtilityText& text) {
 
 QSTUtilityControlTable::QSTUtilityControlTable(const XGPoint& topLeft, XGImage* image,
                                                std::span<const ControlDescriptor> controls,
-                                               QSTUtilityAppShell* app,
+                                               IQSTUtilityEditorHost* app,
                                                const TvStringManager& strings)
     : XGPanelWidget(kID, topLeft, image), m_app(app) {
     SetAccessibleRole(XGAccessibleRole::kTable);

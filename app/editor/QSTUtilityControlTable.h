@@ -10,7 +10,7 @@
 #include "device/ControllerModel.h"
 #include "xg/XGPanelWidget.h"
 
-class QSTUtilityAppShell;
+class IQSTUtilityEditorHost;
 class QSTUtilityButtonRow;
 class TvStringManager;
 
@@ -24,7 +24,7 @@ public:
     // Headings, then a row per control in list order; the first row is selected. app (may be null
     // in tests) holds the stored records that rows show again after typed digits were dropped.
     QSTUtilityControlTable(const XGPoint& topLeft, XGImage* image,
-                           std::span<const ControlDescriptor> controls, QSTUtilityAppShell* app,
+                           std::span<const ControlDescriptor> controls, IQSTUtilityEditorHost* app,
                            const TvStringManager& strings);
     ~QSTUtilityControlTable() override;
 
@@ -51,5 +51,5 @@ private:
 
     std::vector<QSTUtilityButtonRow*> m_rows; // children, in display order
     QSTUtilityButtonRow* m_selected = nullptr;
-    QSTUtilityAppShell* m_app;
+    IQSTUtilityEditorHost* m_app;
 };

@@ -1,13 +1,13 @@
 #include "app/editor/QSTUtilityEditorFrame.h"
 
-#include "app/QSTUtilityAppShell.h"
 #include "app/editor/QSTUtilityAboutBox.h"
 #include "xg/XGRootWidget.h"
 #include "xg/XGToolkit.h"
 #include "xg/XGWindowPort.h"
 
-QSTUtilityEditorFrame::QSTUtilityEditorFrame(QSTUtilityAppShell& shell, ViewFactory factory)
-    : m_shell(shell), m_factory(std::move(factory)),
+QSTUtilityEditorFrame::QSTUtilityEditorFrame(XGWindowPort::IMsgHandler& messages,
+                                             ViewFactory factory)
+    : m_messages(messages), m_factory(std::move(factory)),
       m_about(std::make_unique<QSTUtilityAboutBox>()) {}
 
 QSTUtilityEditorFrame::~QSTUtilityEditorFrame() {
@@ -28,7 +28,7 @@ bool QSTUtilityEditorFrame::Attach(void* nativeWindow) {
     if (m_root == nullptr)
         return false;
     AddView();
-    m_root->GetWindowPort()->SetMessageHandler(&m_shell, 0);
+    m_root->GetWindowPort()->SetMessageHandler(&m_messages, 0);
     m_root->SetDropEnabled(true);
     m_root->SizeToContent(0, 0);
     // The port's buffer has the window's size already: the first frame is drawn now, before the

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "app/IQSTUtilityAboutBox.h"
+#include "xg/XGWindowPort.h"
 
 class IQSTUtilityEditorView;
 class QSTUtilityAboutBox;
-class QSTUtilityAppShell;
 class XGRootWidget;
 class XGWidget;
 
@@ -25,7 +25,8 @@ public:
     };
     using ViewFactory = std::function<View()>;
 
-    QSTUtilityEditorFrame(QSTUtilityAppShell& shell, ViewFactory factory);
+    // messages handles the root port's messages (events waiting).
+    QSTUtilityEditorFrame(XGWindowPort::IMsgHandler& messages, ViewFactory factory);
     ~QSTUtilityEditorFrame() override;
     QSTUtilityEditorFrame(const QSTUtilityEditorFrame&) = delete;
     QSTUtilityEditorFrame& operator=(const QSTUtilityEditorFrame&) = delete;
@@ -53,7 +54,7 @@ public:
 private:
     void AddView();
 
-    QSTUtilityAppShell& m_shell;
+    XGWindowPort::IMsgHandler& m_messages;
     ViewFactory m_factory;
     XGRootWidget* m_root = nullptr; // owned by the window port
     View m_view;

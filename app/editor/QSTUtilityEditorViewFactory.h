@@ -3,9 +3,9 @@
 // controller when none answered).
 #include "app/editor/QSTUtilityEditorFrame.h"
 
-class QSTUtilityAppShell;
+class IQSTUtilityEditorHost;
 class QSTUtilityMIDIController;
 
 // connection may be null (no MIDI system at all): the Dravik's view then.
-QSTUtilityEditorFrame::View QSTUtilityMakeEditorView(QSTUtilityAppShell& shell,
+QSTUtilityEditorFrame::View QSTUtilityMakeEditorView(IQSTUtilityEditorHost& host,
                                                      QSTUtilityMIDIController* connection);

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "app/IQSTUtilityEditorHost.h"
 #include "app/QSTUtilityAppEvents.h"
-#include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityTexts.h"
 #include "app/editor/DeviceStringWidget.h"
 #include "app/editor/QSTUtilityButtonRow.h"
 #include "app/editor/QSTUtilityControlTable.h"
 #include "device/ControlMessages.h"
+#include "device/ControllerSettingsModel.h"
 #include "device/IQSTUtilityControllerLink.h"
 #include "device/QSTPatch.h"
 #include "support/TvFileHead.h"
@@ -109,7 +110,7 @@ XGImage* Image(std::uint32_t id) {
     return XGImageDB::Get().GetImage(id);
 }
 
-ControllerModel ModelOf(QSTUtilityAppShell* app) {
+ControllerModel ModelOf(IQSTUtilityEditorHost* app) {
     const IQSTUtilityControllerLink* link = app ? app->GetControllerLink() : nullptr;
     return link && link->GetModel() == kModelPellor ? kModelPellor : kModelDravik;
 }
@@ -142,7 +143,7 @@ std::vector<std::pair<XGFontDesc, std::int32_t>> QSTUtilityGUI::FontsOfView() {
 const char* const QSTUtilityGUI::kFontSample =
     "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz -/";
 
-QSTUtilityGUI::QSTUtilityGUI(QSTUtilityAppShell* app)
+QSTUtilityGUI::QSTUtilityGUI(IQSTUtilityEditorHost* app)
     : XGPanelWidget(kID, XGPoint{0, 0}, nullptr), m_app(app), m_model(ModelOf(app)) {
     AddPanels();
     AddPicture();

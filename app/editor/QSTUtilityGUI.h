@@ -17,7 +17,7 @@
 #include "xg/XGPanelWidget.h"
 
 class DeviceStringWidget;
-class QSTUtilityAppShell;
+class IQSTUtilityEditorHost;
 class QSTUtilityButtonRow;
 class QSTUtilityControlTable;
 class XGRadioWidget;
@@ -36,7 +36,7 @@ public:
 
     // Builds the view for the model of app's device connection (the Dravik when it has none) and
     // makes app the receiver of its notifications. app must outlive the view.
-    explicit QSTUtilityGUI(QSTUtilityAppShell* app);
+    explicit QSTUtilityGUI(IQSTUtilityEditorHost* app);
     ~QSTUtilityGUI() override;
 
     // ---- IQSTUtilityEditorView ----
@@ -95,7 +95,7 @@ private:
 
     QSTUtilityControlTable* m_table = nullptr; // owned as a child
     DeviceStringWidget* m_notice = nullptr;    // owned as a child
-    QSTUtilityAppShell* m_app;
+    IQSTUtilityEditorHost* m_app;
     XGRadioWidget* m_picture = nullptr; // owned as a child
     ControllerModel m_model;
     std::int32_t m_shownPressed = -1;    // the button shown pressed, if any

@@ -1,11 +1,11 @@
 #include "app/gtk/QSTUtilityAcceleratorsGtk.h"
 
-#include "app/QSTUtilityAppShell.h"
+#include "app/IQSTUtilityWindowMessages.h"
 
 namespace {
 
 struct Binding {
-    QSTUtilityAppShell* shell;
+    IQSTUtilityWindowMessages* shell;
     std::uint32_t command;
 };
 
@@ -14,8 +14,8 @@ gboolean Run(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
     return binding->shell->OnMenuCommand(binding->command);
 }
 
-void Connect(GtkAccelGroup* group, guint key, GdkModifierType modifiers, QSTUtilityAppShell& shell,
-             std::uint32_t command) {
+void Connect(GtkAccelGroup* group, guint key, GdkModifierType modifiers,
+             IQSTUtilityWindowMessages& shell, std::uint32_t command) {
     auto* binding = new Binding{&shell, command};
     GClosure* closure = g_cclosure_new(G_CALLBACK(Run), binding, [](gpointer data, GClosure*) {
         delete static_cast<Binding*>(data);
@@ -41,7 +41,7 @@ bool QSTUtilityKeyGtk(QSTUtilityKey key, guint& keyval, GdkModifierType& modifie
     return true;
 }
 
-GtkAccelGroup* QSTUtilityInstallAccelerators(GtkWindow* window, QSTUtilityAppShell& shell) {
+GtkAccelGroup* QSTUtilityInstallAccelerators(GtkWindow* window, IQSTUtilityWindowMessages& shell) {
     GtkAccelGroup* group = gtk_accel_group_new();
     for (const QSTUtilityCommand& command : kQSTUtilityCommands) {
         for (std::uint32_t entry = 0; entry < command.Count(); ++entry) {

@@ -6,10 +6,10 @@
 
 #include "app/QSTUtilityCommandTable.h"
 
-class QSTUtilityAppShell;
+class IQSTUtilityWindowMessages;
 
 // The group attached to window; it lives as long as the window. The shell must outlive it.
-GtkAccelGroup* QSTUtilityInstallAccelerators(GtkWindow* window, QSTUtilityAppShell& shell);
+GtkAccelGroup* QSTUtilityInstallAccelerators(GtkWindow* window, IQSTUtilityWindowMessages& shell);
 
 // The GTK key value and modifiers of a key of the table; false for no key.
 bool QSTUtilityKeyGtk(QSTUtilityKey key, guint& keyval, GdkModifierType& modifiers);

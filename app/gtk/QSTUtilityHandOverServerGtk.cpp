@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/QSTUtilityAppShell.h"
+#include "app/IQSTUtilityWindowMessages.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvExternalApp.h"
 

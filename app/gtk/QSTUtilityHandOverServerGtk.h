@@ -16,7 +16,7 @@
 
 #include "support/TvHandOverSocket.h"
 
-class QSTUtilityAppShell;
+class IQSTUtilityWindowMessages;
 
 class QSTUtilityHandOverServerGtk {
 public:
@@ -24,7 +24,7 @@ public:
     // More waiting connections than this are refused at once.
     static constexpr std::size_t kMaxConnections = 8;
 
-    explicit QSTUtilityHandOverServerGtk(QSTUtilityAppShell& shell) : m_shell(shell) {}
+    explicit QSTUtilityHandOverServerGtk(IQSTUtilityWindowMessages& shell) : m_shell(shell) {}
     ~QSTUtilityHandOverServerGtk() { Stop(); }
     QSTUtilityHandOverServerGtk(const QSTUtilityHandOverServerGtk&) = delete;
     QSTUtilityHandOverServerGtk& operator=(const QSTUtilityHandOverServerGtk&) = delete;
@@ -57,7 +57,7 @@ private:
     void Drop(Pending* pending);
     void Present();
 
-    QSTUtilityAppShell& m_shell;
+    IQSTUtilityWindowMessages& m_shell;
     TvHandOverListener m_listener;
     guint m_listenerWatch = 0;
     std::list<std::unique_ptr<Pending>> m_pending;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/IQSTUtilityEditorView.h"
-#include "app/QSTUtilityAppShell.h"
+#include "app/IQSTUtilityWindowMessages.h"
 #include "app/QSTUtilityDocumentMessageText.h"
 #include "app/QSTUtilityMessageBox.h"
 #include "app/QSTUtilityPatchDocument.h"
@@ -105,7 +105,7 @@ public:
 private:
     static gboolean Fire(gpointer data) {
         (void)(*static_cast<std::shared_ptr<XGPostLink>*>(data))
-            ->Post(QSTUtilityAppShell::kMsgEventsWaiting, 0);
+            ->Post(IQSTUtilityWindowMessages::kMsgEventsWaiting, 0);
         return G_SOURCE_REMOVE;
     }
     static void Free(gpointer data) { delete static_cast<std::shared_ptr<XGPostLink>*>(data); }
@@ -119,7 +119,7 @@ gboolean OnFirstDraw(GtkWidget* window, cairo_t*, gpointer) {
 
 } // namespace
 
-QSTUtilityMainWindowGtk::QSTUtilityMainWindowGtk(QSTUtilityAppShell& shell,
+QSTUtilityMainWindowGtk::QSTUtilityMainWindowGtk(IQSTUtilityWindowMessages& shell,
                                                  QSTUtilityEditorFrame::ViewFactory factory)
     : m_shell(shell), m_frame(shell, std::move(factory)) {
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

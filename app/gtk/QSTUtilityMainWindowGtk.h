@@ -13,14 +13,15 @@
 #include "app/IQSTUtilityProgramWindow.h"
 #include "app/editor/QSTUtilityEditorFrame.h"
 
-class QSTUtilityAppShell;
+class IQSTUtilityWindowMessages;
 class QSTUtilityMenuBarGtk;
 class QSTUtilityPortWakeUp;
 
 class QSTUtilityMainWindowGtk final : public IQSTUtilityProgramWindow {
 public:
     // Creates the window, hidden. The shell must outlive it.
-    QSTUtilityMainWindowGtk(QSTUtilityAppShell& shell, QSTUtilityEditorFrame::ViewFactory factory);
+    QSTUtilityMainWindowGtk(IQSTUtilityWindowMessages& shell,
+                            QSTUtilityEditorFrame::ViewFactory factory);
     // Destroys the window when it still exists.
     ~QSTUtilityMainWindowGtk() override;
     QSTUtilityMainWindowGtk(const QSTUtilityMainWindowGtk&) = delete;
@@ -71,7 +72,7 @@ private:
     static gboolean OnDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void OnDestroy(GtkWidget* widget, gpointer self);
 
-    QSTUtilityAppShell& m_shell;
+    IQSTUtilityWindowMessages& m_shell;
     QSTUtilityEditorFrame m_frame;
     GtkWindow* m_window = nullptr;
     GtkWidget* m_box = nullptr;

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/QSTUtilityAppShell.h"
+#include "app/IQSTUtilityWindowMessages.h"
 #include "app/QSTUtilityTexts.h"
 #include "app/gtk/QSTUtilityAcceleratorsGtk.h"
 #include "support/gtk/TvLabelWidthGtk.h"
@@ -48,7 +48,7 @@ std::string QSTUtilityMnemonicGtk(const TvStringEx& text) {
     return out;
 }
 
-QSTUtilityMenuBarGtk::QSTUtilityMenuBarGtk(QSTUtilityAppShell& shell)
+QSTUtilityMenuBarGtk::QSTUtilityMenuBarGtk(IQSTUtilityWindowMessages& shell)
     : m_shell(shell), m_bar(gtk_menu_bar_new()) {
     for (const QSTUtilityMenuTitle& title : kQSTUtilityMenus) {
         GtkWidget* menu = AddMenu(QSTGetText(title.text));
@@ -114,7 +114,7 @@ void QSTUtilityMenuBarGtk::RebuildRecentMenu() {
     for (GList* item = old; item != nullptr; item = item->next)
         gtk_widget_destroy(GTK_WIDGET(item->data));
     g_list_free(old);
-    const TvArray<TvStringEx>& recent = m_shell.Document().GetRecentPatches();
+    const TvArray<TvStringEx>& recent = m_shell.GetRecentPatches();
     const auto shownKey = [this](std::uint32_t entry) {
         return m_recent->KeyShown() ? m_recent->KeyOf(entry) : kKeyNone;
     };

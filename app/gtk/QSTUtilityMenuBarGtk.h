@@ -15,7 +15,7 @@
 #include "app/QSTUtilityCommandTable.h"
 #include "support/TvStringEx.h"
 
-class QSTUtilityAppShell;
+class IQSTUtilityWindowMessages;
 
 // Our texts mark access keys with "&" ("&&" for the character itself); GTK with "_".
 std::string QSTUtilityMnemonicGtk(const TvStringEx& text);
@@ -24,7 +24,7 @@ class QSTUtilityMenuBarGtk {
 public:
     // Builds the bar with the localized texts of the moment. The shell must outlive the bar;
     // the bar's widgets belong to the window once the caller packs GetWidget() into it.
-    explicit QSTUtilityMenuBarGtk(QSTUtilityAppShell& shell);
+    explicit QSTUtilityMenuBarGtk(IQSTUtilityWindowMessages& shell);
     QSTUtilityMenuBarGtk(const QSTUtilityMenuBarGtk&) = delete;
     QSTUtilityMenuBarGtk& operator=(const QSTUtilityMenuBarGtk&) = delete;
 
@@ -44,7 +44,7 @@ private:
     static void OnActivate(GtkMenuItem* item, gpointer self);
     static void OnMenuShow(GtkWidget* menu, gpointer self);
 
-    QSTUtilityAppShell& m_shell;
+    IQSTUtilityWindowMessages& m_shell;
     GtkWidget* m_bar = nullptr;
     // Open Recent: its row, its sub-menu and the menu that holds it.
     const QSTUtilityCommand* m_recent = nullptr;

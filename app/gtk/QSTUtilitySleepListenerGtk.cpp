@@ -3,7 +3,7 @@
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
-#include "app/QSTUtilityAppShell.h"
+#include "app/IQSTUtilityWindowMessages.h"
 #include "support/TvTrace.h"
 
 namespace {

@@ -12,14 +12,14 @@
 
 #include "support/TvStatus.h"
 
-class QSTUtilityAppShell;
+class IQSTUtilityWindowMessages;
 
 class QSTUtilitySleepListenerGtk {
 public:
     static constexpr std::uint32_t kPowerSuspend = 4;
     static constexpr std::uint32_t kPowerResumeAutomatic = 18;
 
-    explicit QSTUtilitySleepListenerGtk(QSTUtilityAppShell& shell) : m_shell(shell) {}
+    explicit QSTUtilitySleepListenerGtk(IQSTUtilityWindowMessages& shell) : m_shell(shell) {}
     ~QSTUtilitySleepListenerGtk() { Stop(); }
     QSTUtilitySleepListenerGtk(const QSTUtilitySleepListenerGtk&) = delete;
     QSTUtilitySleepListenerGtk& operator=(const QSTUtilitySleepListenerGtk&) = delete;
@@ -45,7 +45,7 @@ private:
     void TakeInhibitor();
     void ReleaseInhibitor();
 
-    QSTUtilityAppShell& m_shell;
+    IQSTUtilityWindowMessages& m_shell;
     GCancellable* m_cancellable = nullptr;
     GDBusConnection* m_connection = nullptr;
     guint m_subscription = 0;
