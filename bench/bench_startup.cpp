@@ -1,11 +1,13 @@
 // The editor as a user meets it, measured from outside its process on an X server of our own
 // (Xvfb): the time from starting the program to its window's first frame, taken from the
-// window's pixels (grabbed every millisecond or two after the map until they stay the same for
-// a while: the first report of damage is only the server clearing the new window), and the
-// resident memory the process has of its own once it idles (anonymous and file pages, without
-// the JACK server's segments that a client maps). Every round starts each case once, in an
-// order that turns from round to round, beside a bare GTK 3 window of the editor's size with a
-// menu bar (bench/bare-gtk-window, OpenGL off as in the editor); medians of the rounds.
+// window's pixels (grabbed every millisecond or two after the map: the first report of damage is
+// only the server clearing the new window), both the first pixels that stay 100 ms (the window
+// as it shows) and those that then stay 1.5 s (with a controller's settings in its rows); and
+// the resident memory the process has of its own once it idles (anonymous and file pages, not
+// shared memory: the JACK server's segments that a client maps, and the X server's SHM segments,
+// which are shown apart). Every round starts each case once, in an order that turns from round
+// to round, beside a bare GTK 3 window of the editor's size with a menu bar
+// (bench/bare-gtk-window, OpenGL off as in the editor); medians of the rounds.
 //
 // The editor runs without the start-up dialogs, on a fresh settings file each time (so it
 // scans for the controller), with no MIDI system (ALSA is missing on these machines), without
@@ -62,6 +64,9 @@ constexpr auto kFrameTimeout = std::chrono::seconds(20);
 // still going on (a scan with a controller that answers, between the window and its rows).
 constexpr auto kSettle = std::chrono::milliseconds(1500);
 constexpr auto kIdleBeforeMemory = std::chrono::milliseconds(500);
+// Pixels that stay this long are a frame the user sees (one still being painted is replaced
+// within a frame or two): the window as it first shows, before a controller's rows perhaps.
+constexpr auto kFirstFrameHeld = std::chrono::milliseconds(100);
 // Room for the editor's window at scale 2.
 constexpr const char* kScreen = "2400x2000x24";
 
@@ -143,6 +148,7 @@ private:
 struct Frame {
     double mapMs = 0;          // the window was mapped
     double firstContentMs = 0; // the first grab that was not all black
+    double firstFrameMs = 0;   // the first pixels (not black) that stayed kFirstFrameHeld
     double settledMs = 0;      // the first grab of the pixels that then stayed
     int blackGrabs = 0;        // grabs after the map that were all black
 };
@@ -181,7 +187,7 @@ public:
         Frame frame;
         frame.mapMs = Ms(m_mappedAt - start).count();
         std::uint64_t last = 0;
-        bool haveLast = false, content = false;
+        bool haveLast = false, content = false, lastChangeBlack = false;
         Clock::time_point lastChange = Clock::now();
         while (Clock::now() - start < kFrameTimeout) {
             DrainEvents(window);
@@ -200,8 +206,13 @@ public:
                 last = *hash;
                 haveLast = true;
                 lastChange = at;
+                lastChangeBlack = black;
                 frame.settledMs = Ms(at - start).count();
-            } else if (at - lastChange >= kSettle) {
+            } else if (frame.firstFrameMs == 0 && !lastChangeBlack &&
+                       at - lastChange >= kFirstFrameHeld) {
+                frame.firstFrameMs = frame.settledMs;
+            }
+            if (haveLast && *hash == last && at - lastChange >= kSettle) {
                 if (!shot.empty())
                     Save(window, shot);
                 return content ? std::optional<Frame>(frame) : std::nullopt;
@@ -322,23 +333,36 @@ void Stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// Resident MB of the process's own: every mapping but the JACK server's shared segments.
-double OwnResidentMB(pid_t pid) {
+struct Resident {
+    double ownMB = 0; // anonymous and file pages
+    double shmMB = 0; // the X server's shared memory segments (uploads to the window)
+};
+
+// What the process holds of its own: every mapping but shared memory, that is the JACK server's
+// segments (/dev/shm) and the X server's SHM segments (counted apart).
+Resident ResidentOf(pid_t pid) {
     std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
     std::string line;
-    bool jack = false;
-    long kb = 0;
+    enum { kOwn, kJack, kXShm } kind = kOwn;
+    long own = 0, shm = 0;
     while (std::getline(smaps, line)) {
         const std::size_t colon = line.find(':');
         const bool header = colon == std::string::npos || line.find('-') < colon;
         if (header) {
-            jack = line.find("/dev/shm/jack") != std::string::npos;
+            kind = line.find("/dev/shm/") != std::string::npos ? kJack
+                   : line.find("/SYSV") != std::string::npos   ? kXShm
+                                                               : kOwn;
             continue;
         }
-        if (!jack && line.compare(0, 4, "Rss:") == 0)
-            kb += std::atol(line.c_str() + 4);
+        if (line.compare(0, 4, "Rss:") != 0)
+            continue;
+        const long kb = std::atol(line.c_str() + 4);
+        if (kind == kOwn)
+            own += kb;
+        else if (kind == kXShm)
+            shm += kb;
     }
-    return kb / 1024.0;
+    return {own / 1024.0, shm / 1024.0};
 }
 
 // User and system CPU time of every thread of the process, in ms.
@@ -439,7 +463,7 @@ public:
 
     struct Result {
         Frame frame;
-        double ownMB = 0;
+        Resident memory;
     };
     std::optional<Result> Run(const Case& c) {
         WriteSettings();
@@ -459,7 +483,7 @@ public:
         std::optional<Result> result;
         if (frame) {
             std::this_thread::sleep_for(kIdleBeforeMemory);
-            result = Result{*frame, OwnResidentMB(pid)};
+            result = Result{*frame, ResidentOf(pid)};
         }
         Stop(pid);
         return result;
@@ -505,29 +529,33 @@ int Rounds() {
 }
 
 struct Samples {
-    std::vector<double> settled, firstContent, map, ownMB;
+    std::vector<double> settled, firstFrame, firstContent, map, ownMB, shmMB;
     int blackGrabs = 0;
 };
 
 void Report(benchmark::State& state, const std::vector<Case>& cases,
             std::map<std::string, Samples>& samples) {
-    std::printf("\n%-36s %9s %9s %9s %7s %6s %9s %7s\n", "start", "map ms", "content", "frame ms",
-                "x bare", "black", "own MB", "x bare");
+    std::printf("\n%-32s %7s %8s %8s %7s %8s %7s %6s %7s %7s %7s\n", "start", "map ms", "content",
+                "first ms", "x bare", "settled", "x bare", "black", "own MB", "x bare", "X shm");
     for (const Case& c : cases) {
         Samples& s = samples[c.name];
         const Samples& bare = samples[c.scale == 1 ? "bare GTK window" : "bare GTK window @2x"];
-        const double frame = Median(s.settled), bareFrame = Median(bare.settled);
+        const double first = Median(s.firstFrame), bareFirst = Median(bare.firstFrame);
+        const double settled = Median(s.settled), bareSettled = Median(bare.settled);
         const double mb = Median(s.ownMB), bareMB = Median(bare.ownMB);
-        std::printf("%-36s %9.1f %9.1f %9.1f %7.2f %6d %9.1f %7.2f\n", c.name.c_str(),
-                    Median(s.map), Median(s.firstContent), frame, frame / bareFrame, s.blackGrabs,
-                    mb, mb / bareMB);
+        std::printf("%-32s %7.1f %8.1f %8.1f %7.2f %8.1f %7.2f %6d %7.1f %7.2f %7.1f\n",
+                    c.name.c_str(), Median(s.map), Median(s.firstContent), first, first / bareFirst,
+                    settled, settled / bareSettled, s.blackGrabs, mb, mb / bareMB, Median(s.shmMB));
         std::string key = c.name;
         std::replace(key.begin(), key.end(), ' ', '_');
-        state.counters[key + "_frame_ms"] = frame;
+        state.counters[key + "_first_ms"] = first;
+        state.counters[key + "_settled_ms"] = settled;
         state.counters[key + "_own_MB"] = mb;
     }
-    std::printf("(medians of %zu rounds; \"black\": grabs after the map that were all black, "
-                "summed over the rounds)\n",
+    std::printf("(medians of %zu rounds; \"first\": the first pixels that stayed 100 ms, "
+                "\"settled\": the pixels that then stayed 1.5 s; \"black\": grabs after the map "
+                "that were all black, summed over the rounds; \"own\": anonymous and file pages, "
+                "without shared memory, the X server's SHM apart)\n",
                 samples.empty() ? std::size_t{0} : samples.begin()->second.settled.size());
     std::fflush(stdout);
 }
@@ -551,13 +579,16 @@ void BM_FirstFrameAndMemory(benchmark::State& state) {
                 }
                 Samples& s = samples[c.name];
                 s.settled.push_back(result->frame.settledMs);
+                s.firstFrame.push_back(result->frame.firstFrameMs > 0 ? result->frame.firstFrameMs
+                                                                      : result->frame.settledMs);
+                s.shmMB.push_back(result->memory.shmMB);
                 s.firstContent.push_back(result->frame.firstContentMs);
                 s.map.push_back(result->frame.mapMs);
-                s.ownMB.push_back(result->ownMB);
+                s.ownMB.push_back(result->memory.ownMB);
                 s.blackGrabs += result->frame.blackGrabs;
             }
         }
-        state.SetIterationTime(Median(samples[cases.front().name].settled) / 1000.0);
+        state.SetIterationTime(Median(samples[cases.front().name].firstFrame) / 1000.0);
     }
     Report(state, cases, samples);
 }
