@@ -11,6 +11,7 @@
 #include "app/QSTUtilityPortWakeUp.h"
 #include "app/QSTUtilityTexts.h"
 #include "app/gtk/QSTUtilityMenuBarGtk.h"
+#include "app/gtk/QSTUtilityShowMainWindowGtk.h"
 #include "support/TvFileSystem.h"
 #include "support/TvStringManager.h"
 #include "support/gtk/TvLabelWidthGtk.h"
@@ -249,6 +250,7 @@ void QSTUtilityMainWindowGtk::ShowProblemLine(const TvStringEx& text) {
 
 void QSTUtilityMainWindowGtk::RebuildEditorView() {
     m_frame.Rebuild();
+    QSTUtilityKeepMainWindowOnScreen(m_window);
 }
 
 IQSTUtilityMainWindow::Answer QSTUtilityMainWindowGtk::ShowMessage(std::uint32_t group,

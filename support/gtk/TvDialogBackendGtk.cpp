@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#ifdef GDK_WINDOWING_X11
-#include <X11/Xatom.h>
-#include <gdk/gdkx.h>
-#endif
-
 #include "support/TvDialogRules.h"
 #include "support/gtk/TvDlgImplGtk.h"
+#include "support/gtk/TvWindowFrameGtk.h"
 
 namespace {
 
@@ -66,56 +62,6 @@ std::optional<Frame> FrameOf(GtkWindow* window) {
     gdk_window_get_frame_extents(native, &frame);
     return Frame{Rect(frame), std::max(0, frame.width - gdk_window_get_width(native)),
                  std::max(0, frame.height - gdk_window_get_height(native))};
-}
-
-// The frame a window manager will give a window it has not mapped yet, asked of it
-// (_NET_REQUEST_FRAME_EXTENTS, which it answers by setting _NET_FRAME_EXTENTS on the window):
-// how much wider and taller than the window. Nothing when no window manager answers that.
-std::optional<Frame> PromisedFrame(GtkWindow* window) {
-#ifdef GDK_WINDOWING_X11
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
-    GdkDisplay* display = native ? gdk_window_get_display(native) : nullptr;
-    if (display == nullptr || !GDK_IS_X11_DISPLAY(display) ||
-        !gdk_x11_screen_supports_net_wm_hint(
-            gdk_window_get_screen(native),
-            gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
-        return std::nullopt;
-    Display* x = GDK_DISPLAY_XDISPLAY(display);
-    const Window xid = GDK_WINDOW_XID(native);
-    const Atom extents = gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS");
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = xid;
-    request.xclient.message_type =
-        gdk_x11_get_xatom_by_name_for_display(display, "_NET_REQUEST_FRAME_EXTENTS");
-    request.xclient.format = 32;
-    gdk_x11_display_error_trap_push(display);
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &request);
-    std::optional<Frame> frame;
-    // The window manager answers at once; a tenth of a second bounds a busy one.
-    for (int waited = 0; waited < 100 && !frame; ++waited) {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(x, xid, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success &&
-            type == XA_CARDINAL && format == 32 && items == 4) {
-            const auto* v = reinterpret_cast<const long*>(data); // left, right, top, bottom
-            frame = Frame{{}, static_cast<int>(v[0] + v[1]), static_cast<int>(v[2] + v[3])};
-        }
-        if (data != nullptr)
-            XFree(data);
-        if (!frame)
-            g_usleep(1000);
-    }
-    gdk_x11_display_error_trap_pop_ignored(display);
-    return frame;
-#else
-    (void)window;
-    return std::nullopt;
-#endif
 }
 
 // The window is centred again on the frame it got once it is mapped: a window manager that
@@ -183,7 +129,10 @@ void TvDialogBackendGtk::CenterOn(GtkWindow* window, GtkWindow* reference) {
         reference != nullptr && gtk_widget_get_visible(GTK_WIDGET(reference)) ? FrameOf(reference)
                                                                               : std::nullopt;
     const std::optional<Frame> own = FrameOf(window);
-    const std::optional<Frame> promised = own ? std::nullopt : PromisedFrame(window);
+    std::optional<Frame> promised;
+    if (!own)
+        if (const std::optional<TvWindowFrameGtk> f = TvGetWindowFrameGtk(window))
+            promised = Frame{{}, f->Width(), f->Height()};
     const Frame frame = own ? *own : promised ? *promised : owner.value_or(Frame{});
     const TvDlgRect target = owner ? owner->rect : Rect(work);
     const TvDlgRect placed = TvCenterRect(

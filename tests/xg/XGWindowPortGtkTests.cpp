@@ -331,7 +331,10 @@ TEST_F(XGWindowPortGtkTest, AttachesBelowTheMenuBarAndSizesRootAndBuffer) {
     GtkAllocation bar, area;
     gtk_widget_get_allocation(m_menuBar, &bar);
     gtk_widget_get_allocation(m_port->GetDrawingArea(), &area);
-    EXPECT_GE(area.y, bar.y + bar.height);
+    // In the window's coordinates (the area's allocation is its scrolled viewport's).
+    int areaX = 0, areaTop = -1;
+    gtk_widget_translate_coordinates(m_port->GetDrawingArea(), m_window, 0, 0, &areaX, &areaTop);
+    EXPECT_GE(areaTop, bar.y + bar.height);
     EXPECT_EQ(m_root->GetFrame(), (XGRect{0, 0, area.width, area.height}));
     EXPECT_EQ(cairo_image_surface_get_width(m_port->GetBuffer()),
               area.width * gtk_widget_get_scale_factor(m_port->GetDrawingArea()));

@@ -102,6 +102,18 @@ bool XGWindowPortGtk::AttachToWindow() {
     m_overlay = gtk_overlay_new();
     m_drawingArea = XGDrawingAreaNew(this);
     gtk_container_add(GTK_CONTAINER(m_overlay), m_drawingArea);
+    // As large as the drawing area asks, unless SetMaximumClientSize says less: then it scrolls,
+    // with scroll bars beside it that are always there to be seen.
+    m_scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scroller), GTK_POLICY_NEVER,
+                                   GTK_POLICY_NEVER);
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(m_scroller), FALSE);
+    gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(m_scroller), TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(m_scroller), TRUE);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_scroller), GTK_SHADOW_NONE);
+    gtk_container_add(GTK_CONTAINER(m_scroller), m_overlay); // inside a viewport of its own
+    if (GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(m_scroller)); GTK_IS_VIEWPORT(viewport))
+        gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
     if (child) {
         // Below the menu bar; a click on the bar is a click on the window's frame.
         GList* siblings = gtk_container_get_children(GTK_CONTAINER(child));
@@ -110,12 +122,12 @@ bool XGWindowPortGtk::AttachToWindow() {
             g_signal_connect(item->data, "button-press-event", G_CALLBACK(OnFramePress), this);
         }
         g_list_free(siblings);
-        gtk_box_pack_start(GTK_BOX(child), m_overlay, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(child), m_scroller, TRUE, TRUE, 0);
     } else {
-        gtk_container_add(GTK_CONTAINER(m_window), m_overlay);
+        gtk_container_add(GTK_CONTAINER(m_window), m_scroller);
     }
     ConnectDrawingArea();
-    gtk_widget_show_all(m_overlay);
+    gtk_widget_show_all(m_scroller);
     g_signal_connect(m_window, "destroy", G_CALLBACK(OnWindowDestroy), this);
     g_signal_connect(m_window, "notify::is-active", G_CALLBACK(OnActiveChanged), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(OnWindowFocusOut), this);
@@ -187,7 +199,7 @@ XGWindowPortGtk::~XGWindowPortGtk() {
     if (!m_windowDestroyed) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         GtkWidget* child = gtk_bin_get_child(GTK_BIN(m_window));
-        if (m_overlay && child && child != m_overlay && GTK_IS_CONTAINER(child)) {
+        if (m_scroller && child && child != m_scroller && GTK_IS_CONTAINER(child)) {
             GList* siblings = gtk_container_get_children(GTK_CONTAINER(child));
             for (GList* item = siblings; item; item = item->next)
                 g_signal_handlers_disconnect_by_data(item->data, this);
@@ -196,7 +208,7 @@ XGWindowPortGtk::~XGWindowPortGtk() {
         if (m_overlay) {
             g_signal_handlers_disconnect_by_data(m_overlay, this);
             g_signal_handlers_disconnect_by_data(m_drawingArea, this);
-            gtk_widget_destroy(m_overlay);
+            gtk_widget_destroy(m_scroller);
         }
     }
     if (m_buffer)
@@ -297,6 +309,41 @@ void XGWindowPortGtk::OnRealize(GtkWidget* widget, gpointer self) {
     port->ApplyCursor();
 }
 
+void XGWindowPortGtk::SetMaximumClientSize(std::int32_t width, std::int32_t height) {
+    m_maxClientWidth = width;
+    m_maxClientHeight = height;
+    ApplyClientSize();
+    if (m_window != nullptr)
+        gtk_window_resize(m_window, 1, 1);
+}
+
+// A window that is not resizable takes its minimum size: the scroller's minimum is the client
+// size (as much of it as the maximum allows) and its maximum the same.
+void XGWindowPortGtk::ApplyClientSize() {
+    if (m_scroller == nullptr)
+        return;
+    const auto shown = [](std::int32_t size, std::int32_t maximum) {
+        return maximum > 0 && (size <= 0 || maximum < size) ? maximum : size;
+    };
+    const std::int32_t width = shown(m_clientWidth, m_maxClientWidth);
+    const std::int32_t height = shown(m_clientHeight, m_maxClientHeight);
+    GtkScrolledWindow* scroller = GTK_SCROLLED_WINDOW(m_scroller);
+    // A scroll bar only where the client is cut: the window keeps the root's size otherwise.
+    const auto cut = [](std::int32_t size, std::int32_t maximum) {
+        return maximum > 0 && size > maximum;
+    };
+    gtk_scrolled_window_set_policy(
+        scroller, cut(m_clientWidth, m_maxClientWidth) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER,
+        cut(m_clientHeight, m_maxClientHeight) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER);
+    // The minimum first: GTK refuses a maximum below it.
+    gtk_scrolled_window_set_min_content_width(scroller, -1);
+    gtk_scrolled_window_set_min_content_height(scroller, -1);
+    gtk_scrolled_window_set_max_content_width(scroller, width > 0 ? width : -1);
+    gtk_scrolled_window_set_max_content_height(scroller, height > 0 ? height : -1);
+    gtk_scrolled_window_set_min_content_width(scroller, width > 0 ? width : -1);
+    gtk_scrolled_window_set_min_content_height(scroller, height > 0 ? height : -1);
+}
+
 void XGWindowPortGtk::SetClientSize(std::int32_t width, std::int32_t height) {
     if (!m_drawingArea || width <= 0 || height <= 0)
         return;
@@ -304,6 +351,9 @@ void XGWindowPortGtk::SetClientSize(std::int32_t width, std::int32_t height) {
     // shows (no frame of it black); the root follows when the size is allocated.
     (void)EnsureBuffer(width, height);
     gtk_widget_set_size_request(m_drawingArea, width, height);
+    m_clientWidth = width;
+    m_clientHeight = height;
+    ApplyClientSize();
     // The window shrinks to what its children ask for: the menu bar plus this client area.
     gtk_window_resize(m_window, 1, 1);
     gtk_widget_queue_draw(m_drawingArea);
@@ -399,9 +449,15 @@ gboolean XGWindowPortGtk::OnScroll(GtkWidget*, GdkEventScroll* event, gpointer s
     default:
         return FALSE;
     }
+    // Where the window cuts the view and no widget under the pointer takes the wheel, the wheel
+    // scrolls the view, as in any scrolled window, instead of reaching the focused widget.
+    const XGPoint at = EventPoint(event->x, event->y);
+    if (port->IsClientCut() && port->m_root && !port->m_root->IsModalActive() &&
+        port->m_root->HitTest(at, kXGAcceptWheel) == nullptr)
+        return FALSE;
     const std::int32_t steps = port->m_wheel.Add(notches);
     if (steps != 0 && port->m_root)
-        port->m_root->HandleMouse(kXGMouseWheel, steps, EventPoint(event->x, event->y),
+        port->m_root->HandleMouse(kXGMouseWheel, steps, at,
                                   XGKeyTranslatorGtk::TranslateModifiers(event->state));
     return TRUE;
 }

@@ -64,6 +64,10 @@ public:
     void SetMessageCallback(MessageCallback callback, std::uint32_t userValue) override;
     void SetCursor(std::uint32_t kind) override;
 
+    // The client area shows at most width x height (0: no limit) and scrolls when the root is
+    // larger, so that a window never grows past the screen.
+    void SetMaximumClientSize(std::int32_t width, std::int32_t height);
+    GtkWidget* GetScroller() const { return m_scroller; }
     GtkWidget* GetDrawingArea() const { return m_drawingArea; }
     // The widget tree as ATK objects, made on first use while GTK's accessibility bridge runs;
     // null otherwise.
@@ -85,6 +89,11 @@ private:
 
     XGWindowPortGtk(GtkWindow* window, std::uint32_t flags);
     bool AttachToWindow();
+    void ApplyClientSize();
+    bool IsClientCut() const {
+        return (m_maxClientWidth > 0 && m_clientWidth > m_maxClientWidth) ||
+               (m_maxClientHeight > 0 && m_clientHeight > m_maxClientHeight);
+    }
     void ConnectDrawingArea();
     // True when a new buffer was made.
     bool EnsureBuffer(int width, int height);
@@ -147,6 +156,9 @@ private:
                                            GdkRectangle* allocation, gpointer self);
 
     GtkWindow* m_window = nullptr;
+    GtkWidget* m_scroller = nullptr;                    // holds the overlay, in the window's box
+    std::int32_t m_clientWidth = 0, m_clientHeight = 0; // 0: as the drawing area asks
+    std::int32_t m_maxClientWidth = 0, m_maxClientHeight = 0; // 0: no limit
     GtkWidget* m_overlay = nullptr;
     GtkWidget* m_drawingArea = nullptr;
     GtkIMContext* m_im = nullptr;
