@@ -36,6 +36,8 @@ enum QSTUtilityCommandId : std::uint32_t {
     kCmdRedo = 40061,
     // Looks for the controller again (a MIDI bridge started after the editor, say).
     kCmdFindController = 40062,
+    // Exit's second key: Exit shows Ctrl+Q, which a Linux user expects, and Alt+X works too.
+    kCmdExitAltX = 40063,
 };
 
 // What a handler acts on: the parts start-up plugged into the shell. Any may be null; a handler
@@ -149,12 +151,13 @@ inline constexpr QSTUtilityCommand kQSTUtilityCommands[] = {
     {kCmdSaveAs,        2,           kMenuFile, kItemPlain,                             QSTText("MENU", "SVAS"), KeyCtrlShift('s'), QSTUtilityRun<&IQSTUtilityCommands::SaveAs>},
     {kCmdFindController, 10,         kMenuFile, kItemAfterSeparator,                    QSTText("MENU", "FIND"), kKeyFunction5,     QSTUtilityRun<&IQSTUtilityCommands::LookForController>},
     {kCmdPreferences,   7,           kMenuFile, kItemPlain,                             QSTText("MENU", "PREF"), KeyCtrl(','),      QSTUtilityRun<&IQSTUtilityCommands::ShowPreferences>},
-    {kCmdExit,          kRunsAtOnce, kMenuFile, kItemAfterSeparator | kItemKeyHidden,   QSTText("MENU", "EXIT"), KeyAlt('x'),       QSTUtilityRunExit},
+    {kCmdExit,          kRunsAtOnce, kMenuFile, kItemAfterSeparator,                    QSTText("MENU", "EXIT"), KeyCtrl('q'),      QSTUtilityRunExit},
+    {kCmdExitAltX,      kRunsAtOnce, kMenuNone, kItemPlain,                             QSTText("MENU", "EXIT"), KeyAlt('x'),       QSTUtilityRunExit},
     {kCmdUndo,          8,           kMenuEdit, kItemPlain,                             QSTText("MENU", "UNDO"), KeyCtrl('z'),      QSTUtilityRun<&IQSTUtilityCommands::Undo>,            QSTUtilityCanUndo},
     {kCmdRedo,          9,           kMenuEdit, kItemPlain,                             QSTText("MENU", "REDO"), KeyCtrlShift('z'), QSTUtilityRun<&IQSTUtilityCommands::Redo>,            QSTUtilityCanRedo},
     {kCmdHelp,          6,           kMenuHelp, kItemPlain,                             QSTText("MENU", "OHLP"), kKeyFunction1,     QSTUtilityRun<&IQSTUtilityCommands::OpenHelp>},
     {kCmdOnlineSupport, 5,           kMenuHelp, kItemPlain,                             QSTText("MENU", "SUPP"), kKeyNone,          QSTUtilityRun<&IQSTUtilityCommands::OpenSupportPage>},
-    {kCmdAbout,         0,           kMenuHelp, kItemAfterSeparator | kItemKeyHidden,   QSTText("MENU", "ABUT"), KeyAlt('?'),       QSTUtilityRun<&IQSTUtilityCommands::ShowAbout>},
+    {kCmdAbout,         0,           kMenuHelp, kItemAfterSeparator,                    QSTText("MENU", "ABUT"), KeyAlt('?'),       QSTUtilityRun<&IQSTUtilityCommands::ShowAbout>},
 };
 // clang-format on
 

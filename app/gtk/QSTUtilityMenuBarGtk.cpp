@@ -119,8 +119,9 @@ void QSTUtilityMenuBarGtk::RebuildRecentMenu() {
         return m_recent->KeyShown() ? m_recent->KeyOf(entry) : kKeyNone;
     };
     if (recent.GetCount() == 0) {
+        // Greyed, and no key beside it: Ctrl+0 opens nothing then.
         GtkWidget* none =
-            AddItem(m_recentMenu, QSTGetText(QSTText("MENU", "NONE")), m_recent->id, shownKey(0));
+            AddItem(m_recentMenu, QSTGetText(QSTText("MENU", "NONE")), m_recent->id, kKeyNone);
         gtk_widget_set_sensitive(none, FALSE);
     }
     for (std::uint32_t i = 0; i < recent.GetCount() && i < m_recent->Count(); ++i) {

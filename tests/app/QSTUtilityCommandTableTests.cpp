@@ -70,8 +70,8 @@ TEST(QSTUtilityCommandTable, EveryCommandIsReachableWithATextOfTheStringFiles) {
     }
 }
 
-// Each identifier runs its own command: the event ones after the queue is drained, Exit and
-// the recent entries at once.
+// Each identifier runs its own command: the event ones after the queue is drained, Exit (by
+// either of its keys) and the recent entries at once.
 TEST(QSTUtilityCommandTable, EachIdentifierRunsItsOwnCommandThroughTheShell) {
     QSTUtilityAppShell shell;
     RecordingCommands commands;
@@ -85,7 +85,7 @@ TEST(QSTUtilityCommandTable, EachIdentifierRunsItsOwnCommandThroughTheShell) {
             ASSERT_TRUE(shell.OnMenuCommand(id));
             EXPECT_EQ(shell.GetWaitingEventCount(), c.index == kRunsAtOnce ? 0u : 1u);
             shell.DrainEvents();
-            if (id == kCmdExit) {
+            if (id == kCmdExit || id == kCmdExitAltX) {
                 EXPECT_EQ(std::exchange(window.closeRequests, 0), 1);
                 EXPECT_TRUE(commands.ran.empty());
             } else {

@@ -17,6 +17,7 @@
 #include "app/QSTUtilityCommandTable.h"
 #include "app/gtk/QSTUtilityAcceleratorsGtk.h"
 #include "app/gtk/QSTUtilityMenuBarGtk.h"
+#include "app/support/FakeProgramWindow.h"
 #include "app/support/RecordingCommands.h"
 #include "common/PrivateXServer.h"
 #include "support/TvStringManager.h"
@@ -160,13 +161,38 @@ TEST_F(MenuBarGtkTest, AcceleratorsRunTheirCommandsAndItemsShowThem) {
         EXPECT_TRUE(Press(c.key, c.modifiers)) << c.command;
         EXPECT_EQ(Ran(), std::vector<std::uint32_t>{c.command});
     }
-    // The item shows its keys beside it.
-    GtkWidget* label = gtk_bin_get_child(GTK_BIN(m_bar->FindItem(kCmdSaveAs)));
+    // Exit by either key, as its menu item does: the window is asked to close.
+    FakeProgramWindow window;
+    m_shell.SetMainWindow(&window);
+    EXPECT_TRUE(Press(GDK_KEY_q, GDK_CONTROL_MASK));
+    EXPECT_TRUE(Press(GDK_KEY_x, GDK_MOD1_MASK));
+    EXPECT_EQ(window.closeRequests, 2);
+    m_shell.SetMainWindow(nullptr);
+}
+
+// Every item that has keys shows them beside it (Exit its Ctrl+Q), read from the table.
+TEST_F(MenuBarGtkTest, EveryItemShowsItsKeysBesideIt) {
+    for (const QSTUtilityCommand& command : kQSTUtilityCommands) {
+        if (command.menu == kMenuNone || command.key.code == 0 ||
+            (command.flags & kItemRecentPatches) != 0)
+            continue;
+        SCOPED_TRACE(command.id);
+        guint wanted = 0;
+        GdkModifierType wantedModifiers{};
+        ASSERT_TRUE(QSTUtilityKeyGtk(command.key, wanted, wantedModifiers));
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(m_bar->FindItem(command.id)));
+        ASSERT_TRUE(GTK_IS_ACCEL_LABEL(label));
+        guint key = 0;
+        GdkModifierType modifiers{};
+        gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &modifiers);
+        EXPECT_EQ(key, wanted);
+        EXPECT_EQ(modifiers, wantedModifiers);
+    }
     guint key = 0;
     GdkModifierType modifiers{};
-    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &modifiers);
-    EXPECT_EQ(key, static_cast<guint>(GDK_KEY_s));
-    EXPECT_EQ(modifiers, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    gtk_accel_label_get_accel(
+        GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(m_bar->FindItem(kCmdExit)))), &key, &modifiers);
+    EXPECT_EQ(key, static_cast<guint>(GDK_KEY_q));
 }
 
 TEST_F(MenuBarGtkTest, OpenRecentIsRebuiltFromTheListWhenTheFileMenuOpens) {
@@ -174,6 +200,11 @@ TEST_F(MenuBarGtkTest, OpenRecentIsRebuiltFromTheListWhenTheFileMenuOpens) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(LabelOf(items[0]), "(None)");
     EXPECT_FALSE(gtk_widget_get_sensitive(items[0]));
+    guint key = 0;
+    GdkModifierType modifiers{};
+    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(items[0]))), &key,
+                              &modifiers);
+    EXPECT_EQ(key, 0u) << "the greyed item opens nothing: no Ctrl+0 beside it";
 
     std::vector<std::string> paths;
     for (int i = 0; i < 10; ++i)
