@@ -70,8 +70,8 @@ TvStatus QSTUtilityAppStartup::Start() {
         Shutdown();
         return kErrNoMainWindow;
     }
-    // The editor shows the controller's own settings, which are in no file yet.
-    m_shell.Document().SetModified(true);
+    // Reading the controller (or a start file) changes nothing of the user's: the controller keeps
+    // its own settings, so nothing is lost without a question, and the document starts clean.
     SearchController();
     return kTvOK;
 }
@@ -211,7 +211,7 @@ bool QSTUtilityAppStartup::BuildEditor() {
         return false;
     }
     m_shell.DrainEvents();
-    m_shell.Document().ShowTitle(true);
+    m_shell.Document().ShowTitle(m_shell.Document().IsModified());
     window.ShowProblemLine(m_midiProblem);
     return true;
 }

@@ -84,10 +84,12 @@ bool QSTUtilityPatchDocument::WriteRecentPatches(TvPrefStorage& store) const {
     return QSTWriteSetting(store, kQSTSettingRecentPatches, m_recent);
 }
 
+// The settings stay as they are, on the screen and on the controller: nothing new to save.
 void QSTUtilityPatchDocument::MakeUntitled() {
     m_path.Empty();
-    m_modified = true;
-    ShowTitle(true);
+    m_modified = false;
+    m_history.MarkClean();
+    ShowTitle(false);
 }
 
 // ---- The controller ----
@@ -137,11 +139,13 @@ std::vector<std::uint8_t> QSTUtilityPatchDocument::UnwrittenControls() const {
     return controls;
 }
 
+// The controller's own settings are shown now; the user was asked about unsaved ones first.
 void QSTUtilityPatchDocument::OnControllerAttached() {
     m_path.Empty();
     m_history.Clear();
     m_lostTold = false;
-    ShowTitle(true);
+    m_modified = false;
+    ShowTitle(false);
 }
 
 // ---- Saving and loading ----
@@ -481,10 +485,9 @@ TvStatus QSTUtilityPatchDocument::SendSettings(const ControllerSettings& setting
     return status == kQSTErrNoController ? kTvOK : status;
 }
 
-// Back where the document was saved or loaded, it is clean again; an untitled document is in no
-// file.
+// Back where the document was saved, loaded or started, it is clean again.
 void QSTUtilityPatchDocument::ShowModified() {
-    m_modified = !m_history.IsClean() || m_path.IsEmpty();
+    m_modified = !m_history.IsClean();
     ShowTitle(m_modified);
 }
 

@@ -80,7 +80,9 @@ public:
     // Empty while the document is untitled.
     const TvStringEx& GetPath() const { return m_path; }
     void SetPath(const TvStringEx& path) { m_path = path; }
-    // The title's mark: the settings are in no file as they are (start-up, New, edits).
+    // The title's mark: the user changed something that no file holds (an accepted edit, an undo
+    // or redo away from the saved state, a load the controller stored otherwise). Reading the
+    // controller, a start file or New sets nothing.
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
     // Edits made since the last save or load (or since start-up) that are not undone. Undoing
@@ -103,10 +105,10 @@ public:
     void ReadRecentPatches(TvPrefStorage& store);
     bool WriteRecentPatches(TvPrefStorage& store) const;
 
-    // New: untitled and modified, with the settings as they are.
+    // New: untitled and clean, with the settings as they are.
     void MakeUntitled();
-    // A controller was attached while the program runs: untitled, the modified flag kept, and
-    // the steps of the previous controller's settings forgotten.
+    // A controller was attached while the program runs: untitled and clean (it shows the
+    // controller's own settings), the steps of the previous controller's settings forgotten.
     void OnControllerAttached();
     // The controller's dump is in the model (settings-received event): it is what the controller
     // holds, and the edits still on their way to it are put back over it, so the rows keep

@@ -294,13 +294,14 @@ TEST_F(AppShellTest, AttachSearchesOnTheWorkerThenRebuildsGreetsAndRequestsTheSe
                 .WillOnce(Return(c.answer));
         if (c.saves)
             EXPECT_CALL(commands, Save()).WillOnce(Return(true));
-        EXPECT_CALL(documentView, ShowTitle(TextIs("Tavrin QST Control - Untitled.qst*")))
+        // The controller's own settings: untitled, and nothing to save.
+        EXPECT_CALL(documentView, ShowTitle(TextIs("Tavrin QST Control - Untitled.qst")))
             .Times(c.found ? 1 : 0);
         link.SetPresent(c.found);
         ASSERT_TRUE(link.End(Kind::kFind, c.found ? kTvOK : kTvErrFailed));
         EXPECT_EQ(link.Count(Kind::kRead), c.found ? 1u : 0u);
         EXPECT_EQ(shell.Document().GetPath().IsEmpty(), c.found);
-        EXPECT_EQ(shell.Document().IsModified(), c.modified); // the flag keeps its value
+        EXPECT_EQ(shell.Document().IsModified(), c.modified && !c.found);
         ::testing::Mock::VerifyAndClearExpectations(&window);
         ::testing::Mock::VerifyAndClearExpectations(&commands);
         ::testing::Mock::VerifyAndClearExpectations(&documentView);

@@ -153,7 +153,7 @@ protected:
     std::unique_ptr<QSTUtilityAppStartup> m_startup;
 };
 
-TEST_F(AppStartupTest, SimulatedPellorIsFoundReadAndShownAsAnUntitledModifiedDocument) {
+TEST_F(AppStartupTest, SimulatedPellorIsFoundReadAndShownAsAnUntitledCleanDocument) {
     QSTUtilityStartOptions options;
     options.simulate = kModelPellor;
     ASSERT_EQ(Start(options), kTvOK);
@@ -162,8 +162,10 @@ TEST_F(AppStartupTest, SimulatedPellorIsFoundReadAndShownAsAnUntitledModifiedDoc
     EXPECT_EQ(m_window.attached, 1);
     EXPECT_EQ(m_dialogs.noHardware, 0);
     EXPECT_EQ(m_window.problemLine, "");
-    EXPECT_EQ(m_window.title, "Tavrin QST Control - Untitled.qst*");
-    EXPECT_TRUE(m_shell.Document().IsModified());
+    // The controller keeps its own settings: reading them leaves nothing to save or ask about.
+    EXPECT_EQ(m_window.title, "Tavrin QST Control - Untitled.qst");
+    EXPECT_FALSE(m_shell.Document().IsModified());
+    EXPECT_TRUE(m_shell.OnCloseRequest());
     EXPECT_TRUE(m_window.messages.empty());
     // The first settings request filled the model with the controller's own settings.
     const ControllerSettings shown = m_shell.Settings().Snapshot();
@@ -291,7 +293,9 @@ TEST_F(AppStartupTest, RecentListSkipsGapsAndRepeatsAndIsWrittenBackFromTheFirst
     EXPECT_EQ(ReadSetting("Patches", "RecentPatch_3"), "/c.qst");
 }
 
-TEST_F(AppStartupTest, TheFirstExistingPathIsOpenedAfterTheSaveQuestion) {
+// What a double-click on a patch does: it opens without a question about blank records that
+// were never read, and the loaded patch is the clean document.
+TEST_F(AppStartupTest, TheFirstExistingPathIsOpenedWithoutAQuestion) {
     ControllerSettings settings = m_shell.Settings().Snapshot();
     settings[4] = ControlRecord{4, kMsgMidiCC, 0, kModeToggle, 1, 3, {64, 127, 0, 0}};
     const std::string patch = WritePatch("Live Set.qst", settings);
@@ -300,12 +304,12 @@ TEST_F(AppStartupTest, TheFirstExistingPathIsOpenedAfterTheSaveQuestion) {
     WriteSettings("[Device]\nPromptIfNoHW=0\n");
     QSTUtilityStartOptions options;
     options.paths = {m_folder + "/missing.qst", m_folder + "/./Live Set.qst", m_folder};
-    m_window.answer = Answer::kNo; // "Would you like to save your patch?"
+    m_window.answer = Answer::kYes; // a question would save the blank records somewhere
     ASSERT_EQ(Start(options), kTvOK);
     TvMIDISysSetFactory(kTvMIDISysALSA, {});
     EXPECT_EQ(m_startup->GetStartFile(), TvStringEx(patch.c_str()));
-    // Asked because the editor's settings were in no file before the patch came.
-    EXPECT_EQ(m_window.messages, std::vector<std::uint32_t>{TvFourCC("NEWP")});
+    m_shell.DrainEvents();
+    EXPECT_TRUE(m_window.messages.empty()) << "nothing was asked";
     EXPECT_TRUE(m_window.documentMessages.empty());
     EXPECT_EQ(m_shell.Document().GetPath(), TvStringEx(patch.c_str()));
     EXPECT_FALSE(m_shell.Document().IsModified());

@@ -133,6 +133,21 @@ TEST_F(DocumentCommandsTest, UndoBackToTheSavedStateLeavesNothingToAsk) {
     EXPECT_EQ(m_window.questions, 1);
 }
 
+// An untitled document (the controller's settings as read at start-up) undone back to where it
+// started holds nothing the controller does not: nothing to ask about.
+TEST_F(DocumentCommandsTest, UndoBackToTheStartOfAnUntitledDocumentLeavesNothingToAsk) {
+    EXPECT_FALSE(m_shell.Document().IsModified()) << "reading the controller changed nothing";
+    Edit(5);
+    EXPECT_TRUE(m_shell.Document().IsModified());
+    m_commands.Undo();
+    EXPECT_FALSE(m_shell.Document().IsModified());
+    m_window.questions = 0;
+    EXPECT_TRUE(m_commands.ConfirmClose());
+    EXPECT_EQ(m_window.questions, 0);
+    m_commands.Redo();
+    EXPECT_TRUE(m_shell.Document().IsModified());
+}
+
 TEST_F(DocumentCommandsTest, SaveWritesTheTitledDocumentAndSaveAsProposesItsName) {
     const std::string path = m_folder + "/Set.qst";
     m_shell.Document().SetPath(TvStringEx(path.c_str()));
@@ -184,7 +199,11 @@ TEST_F(DocumentCommandsTest, NewAndOpenHonourCancel) {
     m_window.answer = Answer::kNo;
     m_commands.New();
     EXPECT_TRUE(m_shell.Document().GetPath().IsEmpty());
-    EXPECT_TRUE(m_shell.Document().IsModified());
+    // The settings stay as they were, answered about: an untitled document with nothing to ask.
+    EXPECT_FALSE(m_shell.Document().IsModified());
+    const int asked = m_window.questions;
+    m_commands.New();
+    EXPECT_EQ(m_window.questions, asked) << "a second New asks nothing";
 }
 
 class RecordingAboutBox : public IQSTUtilityAboutBox {

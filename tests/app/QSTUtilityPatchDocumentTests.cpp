@@ -567,12 +567,13 @@ TEST(PatchDocument, TitleNamesTheFileAndMarksUnsavedChanges) {
     document.SetPath(TvStringEx(std::string(3000, 'x')));
     EXPECT_EQ(document.Title(true).GetLength(), Document::kMaxTitleCharacters);
 
-    // New: untitled and modified, with the settings untouched.
+    // New: untitled, with the settings untouched: nothing new to save.
     settings.Store(ControlRecord{4, kMsgMMC, 0, kModeSingle, 0, 0, {2, 0, 0, 0}});
     document.SetPath("/home/u/a.qst");
+    document.SetModified(true);
     document.MakeUntitled();
     EXPECT_TRUE(document.GetPath().IsEmpty());
-    EXPECT_TRUE(document.IsModified());
+    EXPECT_FALSE(document.IsModified());
     EXPECT_EQ(settings.Record(4).type, kMsgMMC);
 }
 
@@ -909,9 +910,9 @@ TEST_F(PatchDocumentTest, UndoTakesEditsBackOneByOneAndSendsEach) {
     EXPECT_TRUE(SettingsEqual(m_settings.Snapshot(), VariedSettings()));
     ASSERT_EQ(m_view.refreshed.size(), 3u);
     EXPECT_TRUE(RecordsEqual(m_view.refreshed.back(), VariedSettings()[5]));
-    // Back at the start nothing is unsaved, but an untitled document is in no file.
+    // Back at the start nothing is unsaved: the controller holds what it held.
     EXPECT_FALSE(m_document.HasUnsavedEdits());
-    EXPECT_TRUE(m_document.IsModified());
+    EXPECT_FALSE(m_document.IsModified());
 
     ASSERT_EQ(m_document.Redo(), kTvOK);
     EXPECT_EQ(m_settings.Record(5).channel, 1);
@@ -972,6 +973,7 @@ TEST_F(PatchDocumentTest, SavingAndAnotherControllerSetWhereNothingIsUnsaved) {
     EXPECT_TRUE(m_document.IsModified());
     m_document.OnControllerAttached();
     EXPECT_FALSE(m_document.HasUnsavedEdits());
+    EXPECT_FALSE(m_document.IsModified()) << "it shows the controller's own settings";
     EXPECT_FALSE(m_document.CanUndo());
     EXPECT_FALSE(m_document.CanRedo());
 }

@@ -183,7 +183,7 @@ protected:
         std::ofstream(Path("notes.txt")) << "QST set list for Friday\n";
         editor = std::make_unique<Child>(std::vector<std::string>{kEditor, "--simulate=dravik"},
                                          Path("editor.log"), false);
-        ASSERT_TRUE(WaitFor([&] { return HasWindow(std::string(kTitle) + " - Untitled.qst*"); }))
+        ASSERT_TRUE(WaitFor([&] { return HasWindow(std::string(kTitle) + " - Untitled.qst"); }))
             << Capture("cat '" + Path("editor.log") + "'");
     }
     void TearDown() override { editor.reset(); }
@@ -262,12 +262,20 @@ protected:
             ("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1")
                 .c_str());
     }
-    // Opens a patch by a drop, saying No to keeping the settings the editor started with.
+    // Opens a patch by a drop onto a document with nothing unsaved: no question.
     void OpenByDrop(const std::string& name) {
         DragFiles({name});
-        ASSERT_TRUE(WaitFor(QuestionShown));
-        Answer(1);
         ASSERT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - " + name; }))
+            << EditorTitle();
+    }
+
+    // The wheel over Tap's channel field raises the channel: an edit, which the title marks.
+    void EditTapsChannel(const std::string& marked) {
+        const auto [left, top] = EditorOrigin();
+        (void)std::system(("xdotool mousemove " + std::to_string(left + 451) + " " +
+                           std::to_string(top + 465) + " click 4")
+                              .c_str());
+        ASSERT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - " + marked; }))
             << EditorTitle();
     }
 
@@ -278,18 +286,18 @@ protected:
     std::unique_ptr<Child> editor;
 };
 
-TEST_F(DropOnEditorTest, ADroppedPatchOpensOnceTheUnsavedStartIsAnswered) {
+// The controller's own settings, as read at start-up, are nothing to ask about.
+TEST_F(DropOnEditorTest, ADroppedPatchOpensAtOnceWhenNothingWasEdited) {
     const std::vector<std::string> seen = DragFiles({"base.qst"});
     EXPECT_TRUE(ShowedCopy(seen)) << "the drag over the window shows a copy";
     EXPECT_EQ(seen.back(), "end 2");
-    ASSERT_TRUE(WaitFor(QuestionShown)) << "the settings the editor started with are unsaved";
-    EXPECT_EQ(EditorTitle(), std::string(kTitle) + " - Untitled.qst*") << "nothing loaded yet";
-    Answer(1);
     EXPECT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - base.qst"; }))
         << EditorTitle();
+    EXPECT_FALSE(QuestionShown());
 }
 
 TEST_F(DropOnEditorTest, ADropWhileTheQuestionIsOpenIsRefused) {
+    EditTapsChannel("Untitled.qst*");
     DragFiles({"base.qst"});
     ASSERT_TRUE(WaitFor(QuestionShown));
     const std::vector<std::string> seen = DragFiles({"other.qst"});
@@ -309,7 +317,7 @@ TEST_F(DropOnEditorTest, ATextFileIsRefused) {
     EXPECT_EQ(seen.back(), "end 0");
     GiveTimeForAMistake();
     EXPECT_FALSE(QuestionShown()) << "nothing happens";
-    EXPECT_EQ(EditorTitle(), std::string(kTitle) + " - Untitled.qst*");
+    EXPECT_EQ(EditorTitle(), std::string(kTitle) + " - Untitled.qst");
 }
 
 TEST_F(DropOnEditorTest, TwoPatchFilesOpenTheFirstOnly) {
@@ -324,13 +332,7 @@ TEST_F(DropOnEditorTest, TwoPatchFilesOpenTheFirstOnly) {
 
 TEST_F(DropOnEditorTest, AnUnsavedEditMakesTheDropAskFirst) {
     OpenByDrop("base.qst");
-    // The wheel over Tap's channel field raises the channel: an edit.
-    const auto [left, top] = EditorOrigin();
-    (void)std::system(("xdotool mousemove " + std::to_string(left + 451) + " " +
-                       std::to_string(top + 465) + " click 4")
-                          .c_str());
-    ASSERT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - base.qst*"; }))
-        << EditorTitle();
+    EditTapsChannel("base.qst*");
 
     DragFiles({"other.qst"});
     ASSERT_TRUE(WaitFor(QuestionShown));
@@ -358,8 +360,6 @@ TEST_F(DropOnEditorTest, AFileThatNeverAnswersIsRefusedInTimeAndTheEditorStillEn
     EXPECT_EQ(seen.back(), "end 0");
     EXPECT_GE(stuck.UnansweredRequests(), 1) << "the file was asked for and never answered";
     EXPECT_TRUE(ShowedCopy(DragFiles({"base.qst"}))) << "the window still takes drops";
-    ASSERT_TRUE(WaitFor(QuestionShown));
-    Answer(1);
     ASSERT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - base.qst"; }));
     EXPECT_TRUE(editor->EndsOn(SIGTERM)) << "a stop signal ends the editor";
 }

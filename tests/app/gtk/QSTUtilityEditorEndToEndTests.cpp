@@ -246,6 +246,19 @@ public:
         m_pid = -1;
     }
     bool IsRunning() { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    // Its exit status once it ended of itself within the wait; -1 when it did not.
+    int WaitForExit() {
+        int status = -1;
+        const bool ended = WaitFor([&] {
+            int s = 0;
+            if (m_pid <= 0 || waitpid(m_pid, &s, WNOHANG) != m_pid)
+                return false;
+            status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+            m_pid = -1;
+            return true;
+        });
+        return ended ? status : -1;
+    }
 
     // The main window once it is mapped: its id and its place on the screen.
     bool WaitForWindow() {
@@ -519,7 +532,7 @@ TEST_F(EditorEndToEnd,
     StartJackAndSimulator();
     StartEditor({"--midi=jack"});
     WaitForConnected();
-    EXPECT_EQ(m_editor.Title(), "Tavrin QST Control - Untitled.qst*\n");
+    EXPECT_EQ(m_editor.Title(), "Tavrin QST Control - Untitled.qst\n");
     EXPECT_TRUE(m_editor.IsRowSelected(0));
 
     m_editor.Click(kBankUpButton);
@@ -546,6 +559,73 @@ TEST_F(EditorEndToEnd,
     const std::optional<ControllerSettings> held = probe.Dump();
     ASSERT_TRUE(held.has_value());
     EXPECT_TRUE(RecordsEqual((*held)[bankUp], sent)) << "the simulator holds what was sent";
+}
+
+// ---- What the user is asked about: only what the user changed ------------------------------
+
+// The program's message box (its title is the program's name alone), when one is on the screen.
+std::string ShownQuestion() {
+    const std::string ids =
+        RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control$'");
+    return ids.substr(0, ids.find('\n'));
+}
+
+// Exit as from the keyboard (Alt+X), over the editor's window.
+void Exit(EditorProcess& editor) {
+    editor.MoveTo({kRowLeft + 40, kRowTop - 30});
+    Xdo("key alt+x");
+}
+
+TEST_F(EditorEndToEnd, ReadingTheControllerThenExitAsksNothing) {
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"});
+    WaitForConnected();
+    EXPECT_EQ(m_editor.Title(), "Tavrin QST Control - Untitled.qst\n") << "nothing to save";
+    Exit(m_editor);
+    EXPECT_EQ(m_editor.WaitForExit(), 0) << "the editor asked something, or did not end";
+    EXPECT_EQ(m_editor.SettledWrites(0), 0);
+}
+
+TEST_F(EditorEndToEnd, AStartWithAPatchLoadsItWithoutAQuestion) {
+    StartJackAndSimulator();
+    const ControllerSettings patch = qsttest::DistinctSettings();
+    const std::string path = m_config + "/Gig.qst";
+    ASSERT_EQ(
+        QSTPatch::Write(TvStringEx(path.c_str()),
+                        QSTPatch::Build(patch, kNoDeviceIdentity, 0, QSTPatch::ProgramVersion()),
+                        &QSTPatch::WriteAtomically),
+        kTvOK);
+    StartEditor({"--midi=jack", path});
+    ASSERT_TRUE(WaitFor([&] { return m_editor.Title() == "Tavrin QST Control - Gig.qst\n"; }))
+        << m_editor.Title();
+    EXPECT_EQ(ShownQuestion(), "") << "a question before the patch opened";
+    SimulatorProbe probe(m_server, m_simOut, m_simIn);
+    ASSERT_TRUE(probe.Ok());
+    const std::optional<ControllerSettings> held = probe.Dump();
+    ASSERT_TRUE(held.has_value());
+    for (const ControlDescriptor& d : ControlsOfModel(kModelDravik))
+        EXPECT_TRUE(RecordsEqual((*held)[d.control], patch[d.control]))
+            << "the simulator holds the patch's " << d.defaultName;
+    Exit(m_editor);
+    EXPECT_EQ(m_editor.WaitForExit(), 0) << "the loaded patch is saved: nothing to ask";
+}
+
+TEST_F(EditorEndToEnd, OneEditThenExitAsksAndCancelKeepsTheEdit) {
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"});
+    WaitForConnected();
+    ChooseFromMenu(m_editor, RowPoint(2, kTypeMenuX), 3); // Bank Up's row: MIDI CC
+    ASSERT_EQ(m_editor.SettledWrites(1), 1);
+    EXPECT_EQ(m_editor.Title(), "Tavrin QST Control - Untitled.qst*\n");
+    Exit(m_editor);
+    std::string question;
+    ASSERT_TRUE(WaitFor([&] { return !(question = ShownQuestion()).empty(); }))
+        << "no \"Would you like to save your patch?\"";
+    Xdo("mousemove --sync --window " + question + " 10 10");
+    Xdo("key Escape"); // Cancel
+    EXPECT_TRUE(WaitFor([] { return ShownQuestion().empty(); }));
+    EXPECT_TRUE(m_editor.IsRunning()) << "Cancel keeps the window";
+    EXPECT_EQ(m_editor.Title(), "Tavrin QST Control - Untitled.qst*\n");
 }
 
 // The channel field of Bank Up's row (Bank Change, channel 1 in the simulator's memory).

@@ -118,6 +118,8 @@ struct TopLevel {
     XWindowAttributes attributes{};
     // On the screen as the user sees it: with the window manager's frame around it, if any.
     int x = 0, y = 0, width = 0, height = 0;
+    // The window itself on the screen (inside the frame).
+    int clientX = 0, clientY = 0;
 };
 
 bool HasWMState(Display* display, Window window) {
@@ -201,6 +203,9 @@ protected:
             if (!XGetWindowAttributes(s_display, t.id, &t.attributes) ||
                 t.attributes.map_state != IsViewable)
                 continue;
+            Window ignored = 0;
+            XTranslateCoordinates(s_display, t.id, DefaultRootWindow(s_display), 0, 0, &t.clientX,
+                                  &t.clientY, &ignored);
             char* name = nullptr;
             if (XFetchName(s_display, t.id, &name) && name != nullptr) {
                 t.name = name;
@@ -287,6 +292,17 @@ protected:
                 return t;
         return std::nullopt;
     }
+    // An edit in the editor of pid, which then has something unsaved to ask about: a wheel notch
+    // over Tap's channel field (the Dravik's view, below the menu bar).
+    static void EditSomething(pid_t pid) {
+        const auto editor = WaitForWindow(pid, "Tavrin QST Control - Untitled.qst");
+        ASSERT_TRUE(editor.has_value());
+        const std::string wheel = "xdotool mousemove --sync " +
+                                  std::to_string(editor->clientX + 451) + " " +
+                                  std::to_string(editor->clientY + 465) + " click 4";
+        ASSERT_EQ(std::system(wheel.c_str()), 0);
+        ASSERT_TRUE(WaitForWindow(pid, "Tavrin QST Control - Untitled.qst*").has_value());
+    }
     // Answers the unsaved-changes question of pid with No, once it shows.
     static void AnswerNo(pid_t pid) {
         ASSERT_TRUE(WaitUntil([&] { return Questions(pid) > 0; })) << "no question";
@@ -330,19 +346,10 @@ TEST_F(ProgramFrameTest, ASecondStartWithAPatchHandsItToTheFirstWhichShowsIt) {
     // seconds. A second start that hangs fails the wait for its exit.
     EXPECT_FALSE(Find(second.Pid(), "").has_value()) << "the second copy showed nothing";
 
-    // The first asks about its unsaved changes, then loads the patch.
-    const auto question = WaitForWindow(first->Pid(), "Tavrin QST Control");
-    ASSERT_TRUE(question.has_value());
-    const auto dialog = [&]() -> std::optional<TopLevel> {
-        for (const TopLevel& t : TopLevels())
-            if (t.pid == first->Pid() && t.name == "Tavrin QST Control")
-                return t;
-        return std::nullopt;
-    };
-    ASSERT_TRUE(WaitUntil([&] { return dialog().has_value(); })) << "no unsaved-changes question";
-    Keys(*dialog(), "alt+n");
+    // The first shows the patch: it had read its controller and nothing more, so it asks nothing.
     EXPECT_TRUE(WaitForWindow(first->Pid(), "Tavrin QST Control - My Set.qst").has_value())
         << first->Log();
+    EXPECT_EQ(Questions(first->Pid()), 0);
     first->Signal(SIGTERM);
     EXPECT_EQ(first->Wait(), 0);
 }
@@ -360,7 +367,6 @@ TEST_F(ProgramFrameTest, ASecondStartWithAPathLongerThanTheTextFieldHandsItOverW
     auto first = StartFirst();
     Program second({path}, m_folder, "second.log");
     EXPECT_EQ(second.Wait(), 0) << second.Log();
-    AnswerNo(first->Pid());
     EXPECT_TRUE(WaitForWindow(first->Pid(), "Tavrin QST Control - " + name).has_value())
         << first->Log();
 }
@@ -373,7 +379,6 @@ TEST_F(ProgramFrameTest, ASecondStartWithANameThatIsNotUtf8HandsItOver) {
     Program second({name}, m_folder, "second.log");
     EXPECT_EQ(second.Wait(), 0) << second.Log();
     EXPECT_FALSE(Find(second.Pid(), "").has_value()) << "no \"Another instance\" message";
-    AnswerNo(first->Pid());
     // Shown escaped in the title, where text must be UTF-8.
     EXPECT_TRUE(WaitForWindow(first->Pid(), "Tavrin QST Control - caf\\xE9 set.qst").has_value())
         << first->Log();
@@ -385,6 +390,7 @@ TEST_F(ProgramFrameTest, TwoHandOversCloseTogetherAreOpenedOneAfterTheOther) {
     Patch("first.qst");
     Patch("second.qst");
     auto first = StartFirst();
+    EditSomething(first->Pid());
     for (const char* name : {"first.qst", "second.qst"}) {
         Program handing({name}, m_folder, "handing.log");
         EXPECT_EQ(handing.Wait(), 0) << handing.Log();
@@ -427,16 +433,12 @@ TEST_F(ProgramFrameTest, TheHandOverSocketTakesOnlyTheOpenFileEvent) {
     EXPECT_FALSE(SendBlock(TvAppEventBlock::Build(TvAppEvent(4, 0, 0, 0, 0, 0, 0, 0, &empty))))
         << "an open-file event without a file";
     EXPECT_TRUE(SendBlock(TvAppEventBlock::Build(QSTUtilityHandOver::OpenFileEvent(path))));
-    ASSERT_TRUE(WaitUntil([&] { return Questions(first->Pid()) > 0; }));
+    EXPECT_TRUE(WaitForWindow(first->Pid(), "Tavrin QST Control - wanted.qst").has_value());
     for (const TopLevel& t : TopLevels()) {
         if (t.pid == first->Pid()) {
-            EXPECT_TRUE(t.name == "Tavrin QST Control" ||
-                        t.name == "Tavrin QST Control - Untitled.qst*")
-                << t.name;
+            EXPECT_EQ(t.name, "Tavrin QST Control - wanted.qst") << "nothing else showed";
         }
     }
-    Keys(*Question(first->Pid()), "alt+n");
-    EXPECT_TRUE(WaitForWindow(first->Pid(), "Tavrin QST Control - wanted.qst").has_value());
     first->Signal(SIGTERM);
     EXPECT_EQ(first->Wait(), 0);
 }
@@ -466,12 +468,7 @@ TEST_F(ProgramFrameTest, ACopyKilledWithSigkillDoesNotBlockTheNextStart) {
     // ... and it is the running copy now: a start hands over to it.
     Program handing({"after.qst"}, m_folder, "handing.log");
     EXPECT_EQ(handing.Wait(), 0) << handing.Log();
-    EXPECT_TRUE(WaitUntil([&] {
-        for (const TopLevel& t : TopLevels())
-            if (t.pid == next->Pid() && t.name == "Tavrin QST Control")
-                return true; // its unsaved-changes question
-        return false;
-    }));
+    EXPECT_TRUE(WaitForWindow(next->Pid(), "Tavrin QST Control - after.qst").has_value());
 }
 
 TEST_F(ProgramFrameTest, TheSplashIsUpDuringStartUpAndGoesWhenTheMainWindowShows) {

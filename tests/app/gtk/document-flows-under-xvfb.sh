@@ -187,7 +187,15 @@ backups() { find "$XDG_DATA_HOME/Tavrin/QST/Backups" -name 'QST Backup *.qst' 2>
 start_sim
 initial=$(memory)
 start_editor
-[ "$(title)" = "Tavrin QST Control - Untitled.qst*" ] || fail "start-up title: $(title)"
+[ "$(title)" = "Tavrin QST Control - Untitled.qst" ] || fail "start-up title: $(title)"
+
+step "The controller's settings as read are nothing to ask about: New and Exit ask nothing"
+keys ctrl+n
+sleep 0.5
+[ -z "$(dialog)" ] || { shot new-asked; fail "New asked about settings nobody changed"; }
+keys alt+x
+wait_for eval '! editor_running' || { shot exit-asked; fail "Exit asked, or the editor did not end"; }
+start_editor
 
 step "About: the simulated Dravik at 1.03; the notice spot starts the animation, beside it closes"
 box_left=$(((win_WIDTH - 300) / 2))
@@ -207,37 +215,36 @@ view_click $((box_left + 22)) $((box_top + 145))
 wait_for eval '[ "$(shot_root "$work/p.png"; pixel "$work/p.png" $probe_x $probe_y)" = "$(pixel "$work/before.png" $probe_x $probe_y)" ]' ||
     fail "a click at (22, 145) did not close the box"
 
-step "New asks about unsaved changes; Cancel changes nothing, No makes an untitled patch"
+step "After an edit New and Exit ask; Cancel changes nothing and keeps the window"
+edit_channel 2 5 # Bank Up
+[ "$(title)" = "Tavrin QST Control - Untitled.qst*" ] || fail "title after the edit: $(title)"
 keys ctrl+n
 wait_dialog new-asks
 cancel
 [ "$(title)" = "Tavrin QST Control - Untitled.qst*" ] || fail "title after New: $(title)"
-
-step "Exit with unsaved changes: Cancel keeps the window"
 keys alt+x
 wait_dialog exit-asks
 cancel
 sleep 0.5 # time in which a wrong exit would happen
 editor_running || fail "the editor went after Cancel"
 [ -n "$(xdotool search --onlyvisible --name '^Tavrin QST Control - ')" ] || fail "the window went"
+keys ctrl+z
+memory_is "$initial" || fail "undo did not bring the controller's settings back"
+[ "$(title)" = "Tavrin QST Control - Untitled.qst" ] || fail "title after the undo: $(title)"
 
 step "Open Recent: a missing file and a file that is no patch, one message each, nothing changed"
 for key in ctrl+0 ctrl+1; do
     keys "$key"
-    wait_dialog "open-$key-asks"
-    no
     wait_dialog "open-$key-refused"
     ok
     [ -z "$(dialog)" ] || fail "a second message after $key"
-    [ "$(title)" = "Tavrin QST Control - Untitled.qst*" ] || fail "title after $key: $(title)"
+    [ "$(title)" = "Tavrin QST Control - Untitled.qst" ] || fail "title after $key: $(title)"
 done
 [ "$(memory)" = "$initial" ] || fail "a refused patch reached the controller"
 [ -z "$(backups)" ] || fail "a refused patch left a backup"
 
 step "Open Recent: a good patch reaches the controller, and the settings it replaced are kept"
 keys ctrl+2
-wait_dialog open-good-asks
-no
 wait_for eval '[ "$(title)" = "Tavrin QST Control - good.qst" ]' || fail "title after the load: $(title)"
 sleep 0.5 # time in which a wrong message would show
 [ -z "$(dialog)" ] || { shot open-good-message; fail "a message after a good load"; }
@@ -304,8 +311,6 @@ wait_screen_settled || true
 shot recent-second-run
 xdotool key Escape Escape Escape
 keys alt+x
-wait_dialog exit-second-run
-no
-wait_for eval '! editor_running' || fail "the editor did not end"
+wait_for eval '! editor_running' || fail "Exit asked about nothing, or the editor did not end"
 grep -qx "RecentPatch_0=$work/other.qst" "$settings" || fail "second run's recent list"
 echo "PASS (screenshots in $shots)"
