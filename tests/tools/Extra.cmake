@@ -4,6 +4,8 @@ if(TARGET tools_QstctlTests AND TARGET qstctl AND TARGET qst-sim)
 endif()
 
 # The manual's source reader is part of the build tool, not of the program's libraries.
-if(TARGET tools_ManualSourceTests)
-  target_link_libraries(tools_ManualSourceTests PRIVATE qst_manual_source)
-endif()
+foreach(test tools_ManualSourceTests tools_ManualQuotesTests)
+  if(TARGET ${test})
+    target_link_libraries(${test} PRIVATE qst_manual_source)
+  endif()
+endforeach()
