@@ -270,13 +270,17 @@ protected:
     }
 
     // The wheel over Tap's channel field raises the channel: an edit, which the title marks.
+    // The field takes the wheel once the controller's record is shown (Tap's channel is greyed
+    // until the settings are read): a notch until one is taken.
     void EditTapsChannel(const std::string& marked) {
         const auto [left, top] = EditorOrigin();
-        (void)std::system(("xdotool mousemove " + std::to_string(left + 451) + " " +
-                           std::to_string(top + 465) + " click 4")
-                              .c_str());
-        ASSERT_TRUE(WaitFor([&] { return EditorTitle() == std::string(kTitle) + " - " + marked; }))
-            << EditorTitle();
+        const std::string notch = "xdotool mousemove " + std::to_string(left + 451) + " " +
+                                  std::to_string(top + 465) + " click 4";
+        const auto edited = [&] { return EditorTitle() == std::string(kTitle) + " - " + marked; };
+        ASSERT_TRUE(WaitFor([&] {
+            (void)std::system(notch.c_str());
+            return WaitUntil(edited, std::chrono::milliseconds(500));
+        })) << EditorTitle();
     }
 
     PrivateXServer xserver;

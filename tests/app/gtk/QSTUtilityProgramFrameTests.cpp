@@ -293,15 +293,20 @@ protected:
         return std::nullopt;
     }
     // An edit in the editor of pid, which then has something unsaved to ask about: a wheel notch
-    // over Tap's channel field (the Dravik's view, below the menu bar).
+    // over Tap's channel field (the Dravik's view, below the menu bar), repeated until one is
+    // taken (the field is greyed until the controller's settings are read).
     static void EditSomething(pid_t pid) {
         const auto editor = WaitForWindow(pid, "Tavrin QST Control - Untitled.qst");
         ASSERT_TRUE(editor.has_value());
         const std::string wheel = "xdotool mousemove --sync " +
                                   std::to_string(editor->clientX + 451) + " " +
                                   std::to_string(editor->clientY + 465) + " click 4";
-        ASSERT_EQ(std::system(wheel.c_str()), 0);
-        ASSERT_TRUE(WaitForWindow(pid, "Tavrin QST Control - Untitled.qst*").has_value());
+        ASSERT_TRUE(WaitUntil([&] {
+            (void)std::system(wheel.c_str());
+            return WaitUntil(
+                [&] { return Find(pid, "Tavrin QST Control - Untitled.qst*").has_value(); },
+                std::chrono::milliseconds(500));
+        })) << "the wheel over Tap's channel changed nothing";
     }
     // Answers the unsaved-changes question of pid with No, once it shows.
     static void AnswerNo(pid_t pid) {
