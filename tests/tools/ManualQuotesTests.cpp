@@ -59,7 +59,8 @@ TEST(ManualQuotes, AQuoteIsTheProgramsWhenItShowsIt) {
                              "<E ID=\"C\" eng=\"First.[1][1]Second paragraph.\"/>"
                              "<E ID=\"D\" eng=\"Version: %s\"/>"
                              "<E ID=\"E\" eng=\"&quot;[1]&quot; already exists.\"/>"
-                             "<E ID=\"F\" eng=\"Rock &amp;&amp; Roll [[live]]\"/>",
+                             "<E ID=\"F\" eng=\"Rock &amp;&amp; Roll [[live]]\"/>"
+                             "<E ID=\"G\" eng=\"[1], firmware [2], simulated\"/>",
                              error))
         << error;
     const struct {
@@ -77,6 +78,8 @@ TEST(ManualQuotes, AQuoteIsTheProgramsWhenItShowsIt) {
         {"Version: ", false}, // a placeholder stands for some text
         {"\"Gig.qst\" already exists.", true},
         {"Rock & Roll [live]", true},
+        {"QST Pellor MkII, firmware 1.00, simulated", true},
+        {"simulated", false},
         {"Playing", false},
     };
     for (const auto& c : cases)

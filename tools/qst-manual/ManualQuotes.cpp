@@ -58,12 +58,23 @@ std::string Shown(std::string_view text) {
     return out;
 }
 
+// The first placeholder of pattern ("%s", or "[1]" to "[9]"): its place and length.
+std::pair<std::size_t, std::size_t> FirstHole(std::string_view pattern) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.substr(i, 2) == "%s")
+            return {i, 2};
+        if (pattern[i] == '[' && i + 2 < pattern.size() && pattern[i + 1] >= '1' &&
+            pattern[i + 1] <= '9' && pattern[i + 2] == ']')
+            return {i, 3};
+    }
+    return {std::string_view::npos, 0};
+}
+
 // Whether quote is pattern with each placeholder standing for any text (at least one char).
 bool Matches(std::string_view pattern, std::string_view quote) {
-    const std::size_t hole = std::min(pattern.find("[1]"), pattern.find("%s"));
+    const auto [hole, holeSize] = FirstHole(pattern);
     if (hole == std::string_view::npos)
         return pattern == quote;
-    const std::size_t holeSize = pattern.substr(hole, 3) == "[1]" ? 3 : 2;
     if (quote.substr(0, hole) != pattern.substr(0, hole))
         return false;
     const std::string_view rest = pattern.substr(hole + holeSize);

@@ -27,7 +27,7 @@ public:
 
     // Whether the program shows quote: one of its texts as it stands, or one paragraph of it
     // (paragraphs are parted by blank lines, "[1][1]"), without the '&' of its access key, and
-    // with each placeholder ("[1]", "%s") standing for any text.
+    // with each placeholder ("[1]" to "[9]", "%s") standing for any text.
     bool Shows(std::string_view quote) const;
 
 private:

@@ -783,21 +783,18 @@ TEST_F(EditorEndToEnd, AControllerGoneBeforeTheBulkWriteLoadsNothingAndSaysSo) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), image.size());
 
-    // A second start hands the patch over; "save your patch?" No.
+    // A second start hands the patch over (nothing was edited: no question about saving).
     EditorProcess second;
     ASSERT_TRUE(second.Start({path}, m_config, {}));
-    std::string dialog = WaitForMessageBox();
-    ASSERT_FALSE(dialog.empty());
-    Answer(dialog, "alt+n");
     // "No backup ... Load the patch anyway?": the controller goes meanwhile, then Yes.
-    dialog = WaitForMessageBox();
+    std::string dialog = WaitForMessageBox();
     ASSERT_FALSE(dialog.empty()) << "no question about the backup";
     (void)m_sim->Terminate(SIGKILL);
     Answer(dialog, "alt+y");
     dialog = WaitForMessageBox();
     ASSERT_FALSE(dialog.empty()) << "nothing told the user that the patch did not arrive";
     Answer(dialog, "Return");
-    EXPECT_EQ(m_editor.Title(), "Tavrin QST Control - Untitled.qst*\n")
+    EXPECT_EQ(m_editor.Title(), "Tavrin QST Control - Untitled.qst\n")
         << "the title does not claim the patch";
     EXPECT_TRUE(m_editor.IsRunning());
 }
