@@ -116,10 +116,10 @@ public:
             // A black root: a window not drawn yet shows black, not the root's pattern.
             if (fixed)
                 execlp("Xvfb", "Xvfb", fixed, "-displayfd", fd.c_str(), "-screen", "0", kScreen,
-                       "-br", "-nolisten", "tcp", static_cast<char*>(nullptr));
+                       "-br", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             else
                 execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", kScreen, "-br",
-                       "-nolisten", "tcp", static_cast<char*>(nullptr));
+                       "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -48,8 +48,10 @@ bool PrivateXServer::Start(int width, int height) {
         dup2(null, 2);
         const std::string fd = std::to_string(fds[1]);
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        // -noreset: by default the server resets when its last client leaves, and a client
+        // connecting meanwhile (the program after a short xdotool run) is dropped.
         execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-              "-nolisten", "tcp", static_cast<char*>(nullptr));
+              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

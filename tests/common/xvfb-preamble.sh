@@ -27,10 +27,12 @@ xvfb_cleanup() {
 }
 trap xvfb_cleanup EXIT
 
-# Xvfb picks a free display and writes its number to the pipe.
+# Xvfb picks a free display and writes its number to the pipe. -noreset: by default the server
+# resets when its last client leaves, and a client connecting meanwhile is dropped ("cannot open
+# the display").
 xvfb_start() {
     mkfifo "$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_track $!
     read -r display <"$work/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
     export DISPLAY=":$display" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 ASAN_OPTIONS=detect_leaks=0

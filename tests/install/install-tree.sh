@@ -76,7 +76,7 @@ if [ "$has_editor" = 1 ]; then
         done
     }
     GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 timeout 120 \
-        xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' \
+        xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp -noreset' \
         strace -f -qq -e trace=openat -o "$work/editor.trace" \
         "$bin/qst-control" --simulate=dravik >/dev/null 2>&1 &
     editor_run=$!
