@@ -52,6 +52,12 @@ bool WaitUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// The program makes and destroys windows of its own while it starts (the splash among them): one
+// may go between the listing of the root's children and the look at it.
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
 // A Unix socket that takes every connection and never says a word.
 class MuteBus {
 public:
@@ -100,6 +106,7 @@ protected:
             GTEST_SKIP() << "qst-control is not built";
         if (!m_server.Start() || !(m_display = XOpenDisplay(nullptr)))
             GTEST_SKIP() << "no X server for the test";
+        XSetErrorHandler(&IgnoreXErrors);
         char pattern[] = "/tmp/qst-mutebus-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_folder = pattern;
