@@ -156,8 +156,10 @@ struct ThreadText {
     }
 };
 
+thread_local ThreadText g_threadText;
+
 ThreadText& TextOfThread() {
-    thread_local ThreadText text;
+    ThreadText& text = g_threadText;
     if (!text.context) {
         text.context = pango_font_map_create_context(pango_cairo_font_map_get_default());
         cairo_font_options_t* options = cairo_font_options_create();
@@ -206,9 +208,10 @@ PangoContext* XGDrawContextCairo::TextContext() {
 }
 
 XGDrawContextCairo::~XGDrawContextCairo() {
-    ThreadText& text = TextOfThread();
-    if (text.user == this)
-        text.user = nullptr;
+    // Not TextOfThread(): a context that drew no text must not make the thread's Pango context
+    // (and start the font map's set-up on a thread of Pango's own).
+    if (g_threadText.user == this)
+        g_threadText.user = nullptr;
     if (m_cr)
         cairo_destroy(m_cr);
 }
