@@ -872,7 +872,8 @@ private:
             return false;
         id = id.substr(0, id.find('\n'));
         std::this_thread::sleep_for(Ms(200));
-        Run("xdotool mousemove --sync --window " + id + " 10 10");
+        // A pixel's step first: "--sync" waits for ever where the pointer is there already.
+        Run("timeout 20 xdotool mousemove_relative 1 1 mousemove --sync --window " + id + " 10 10");
         Run("xdotool key " + keys);
         WaitFor(
             [&] {

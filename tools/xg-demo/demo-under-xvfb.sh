@@ -31,7 +31,8 @@ demo_start() {
     wid=$(xdotool search --name '^XG Demo$' | head -1)
     [ -n "$wid" ] || fail "no demo window"
     # No window manager: focus the window for the keyboard, as a click would with one.
-    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    # Bounded: "--sync" waits without end for a focus that never comes.
+    timeout 20 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 }
 
 # From the demo's "widget ... window=l,t,r,b" lines.

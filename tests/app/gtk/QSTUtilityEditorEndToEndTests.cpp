@@ -107,6 +107,13 @@ void Xdo(const std::string& arguments) {
     ASSERT_EQ(std::system(("timeout 20 xdotool " + arguments).c_str()), 0) << arguments;
 }
 
+// The pointer to "X Y" or "--window ID X Y". "mousemove --sync" waits until the pointer has left
+// where it was, for ever when it is there already (a second click on the same point, a question
+// where the last one was): a pixel's step first.
+void PointTo(const std::string& where) {
+    Xdo("mousemove_relative 1 1 mousemove --sync " + where);
+}
+
 // ---- The editor's trace: the System Exclusive messages it sent and received -------------------
 
 struct TracedMessage {
@@ -309,7 +316,7 @@ public:
     int ScreenY(const ViewPoint& p) const { return m_y + ViewTop() + p.y; }
 
     void MoveTo(const ViewPoint& p) {
-        Xdo("mousemove --sync " + std::to_string(ScreenX(p)) + " " + std::to_string(ScreenY(p)));
+        PointTo(std::to_string(ScreenX(p)) + " " + std::to_string(ScreenY(p)));
     }
     void Click(const ViewPoint& p) {
         MoveTo(p);
@@ -621,7 +628,7 @@ TEST_F(EditorEndToEnd, OneEditThenExitAsksAndCancelKeepsTheEdit) {
     std::string question;
     ASSERT_TRUE(WaitFor([&] { return !(question = ShownQuestion()).empty(); }))
         << "no \"Would you like to save your patch?\"";
-    Xdo("mousemove --sync --window " + question + " 10 10");
+    PointTo("--window " + question + " 10 10");
     Xdo("key Escape"); // Cancel
     EXPECT_TRUE(WaitFor([] { return ShownQuestion().empty(); }));
     EXPECT_TRUE(m_editor.IsRunning()) << "Cancel keeps the window";
@@ -724,7 +731,7 @@ std::string WaitForMessageBox(std::chrono::milliseconds timeout = kLongWait) {
 
 // Answers the message box with keys: they go to the window under the pointer.
 void Answer(const std::string& dialog, const std::string& keys) {
-    Xdo("mousemove --sync --window " + dialog + " 10 10");
+    PointTo("--window " + dialog + " 10 10");
     Xdo("key " + keys);
     (void)WaitFor([&] {
         return RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control$'").empty();
@@ -861,7 +868,7 @@ void AnswerTheReconnectQuestion() {
         return !dialog.empty();
     })) << "no question after the controller came back";
     dialog = dialog.substr(0, dialog.find('\n'));
-    Xdo("mousemove --sync --window " + dialog + " 10 10");
+    PointTo("--window " + dialog + " 10 10");
     Xdo("key Escape");
 }
 

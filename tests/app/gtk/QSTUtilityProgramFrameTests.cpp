@@ -266,10 +266,12 @@ protected:
                 return true;
         return false;
     }
-    // Real input through the X server's test extension, to the window given the focus.
+    // Real input through the X server's test extension, to the window given the focus. Bounded:
+    // "--sync" waits without end for a focus that never comes (a window that went).
     static void Keys(const TopLevel& window, const std::string& keys) {
-        const std::string command = "xdotool windowfocus --sync " + std::to_string(window.id) +
-                                    " key --delay 50 " + keys + " >/dev/null 2>&1";
+        const std::string command = "timeout 20 xdotool windowfocus --sync " +
+                                    std::to_string(window.id) + " key --delay 50 " + keys +
+                                    " >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     std::string Patch(const std::string& name) {
@@ -294,13 +296,17 @@ protected:
     }
     // An edit in the editor of pid, which then has something unsaved to ask about: a wheel notch
     // over Tap's channel field (the Dravik's view, below the menu bar), repeated until one is
-    // taken (the field is greyed until the controller's settings are read).
+    // taken (the field is greyed until the controller's settings are read). The pointer is moved
+    // once, a pixel's step first: "mousemove --sync" waits until the pointer has left where it
+    // was, for ever when it is there already (the last test's edit).
     static void EditSomething(pid_t pid) {
         const auto editor = WaitForWindow(pid, "Tavrin QST Control - Untitled.qst");
         ASSERT_TRUE(editor.has_value());
-        const std::string wheel = "xdotool mousemove --sync " +
-                                  std::to_string(editor->clientX + 451) + " " +
-                                  std::to_string(editor->clientY + 465) + " click 4";
+        const std::string move = "timeout 20 xdotool mousemove_relative 1 1 mousemove --sync " +
+                                 std::to_string(editor->clientX + 451) + " " +
+                                 std::to_string(editor->clientY + 465);
+        ASSERT_EQ(std::system(move.c_str()), 0) << move;
+        const std::string wheel = "xdotool click 4";
         ASSERT_TRUE(WaitUntil([&] {
             (void)std::system(wheel.c_str());
             return WaitUntil(

@@ -128,7 +128,8 @@ def tab_through(window, row):
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     fields = [f for f in row if f.getState().contains(pyatspi.STATE_ENABLED)]
     first = fields[0]
-    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    # Bounded: "--sync" waits without end for a focus that never comes.
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=20)
     check(first.queryComponent().grabFocus(), "grab focus of %s's first field" % row.name)
     check(pump(10, lambda: heard and heard[-1].name == first.name), "focus on the first field")
     for field in fields[1:]:

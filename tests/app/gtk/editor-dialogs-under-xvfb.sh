@@ -76,7 +76,7 @@ window() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | tail 
 focus() {
     wid=$(window "$1")
     [ -n "$wid" ] || fail "no window \"$1\""
-    xdotool windowfocus --sync "$wid" || fail "cannot focus \"$1\""
+    timeout 20 xdotool windowfocus --sync "$wid" || fail "cannot focus \"$1\""
 }
 # A click on a control of a dialog, where the log says it is.
 click() {
