@@ -12,7 +12,7 @@ set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in Xvfb xdotool jackd flock dbus-run-session dbus-send; do
+for tool in Xvfb xdotool jackd jack_wait flock dbus-run-session dbus-send; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [ -x "$launcher" ] || { echo "SKIP: at-spi2-core is not installed"; exit 77; }
@@ -68,19 +68,25 @@ a11y_bus() {
 }
 wait_for a11y_bus || fail "the accessibility bus did not start: $(cat "$work/bus.log")"
 
-# A JACK server of one of the test slots (see document-flows-under-xvfb.sh).
+# A JACK server of one of the test slots (see document-flows-under-xvfb.sh); other test
+# processes may hold every slot for a while (a minute at most, as the C++ tests wait).
 server=
-for slot in 0 1 2 3 4 5; do
-    exec {slot_fd}>"/tmp/qst-jackd-slot-$slot.lock"
-    if flock -n "$slot_fd"; then server=qsttest-$slot; break; fi
-    exec {slot_fd}>&-
-done
-[ -n "$server" ] || { echo "SKIP: every JACK test server slot is in use"; exit 77; }
+take_slot() {
+    for slot in 0 1 2 3 4 5; do
+        exec {slot_fd}>"/tmp/qst-jackd-slot-$slot.lock"
+        if flock -n "$slot_fd"; then server=qsttest-$slot; return 0; fi
+        exec {slot_fd}>&-
+    done
+    return 1
+}
+wait_for take_slot || wait_for take_slot || wait_for take_slot ||
+    { echo "SKIP: every JACK test server slot is in use"; exit 77; }
+server_up() { jack_wait -s "$server" -c 2>/dev/null | grep -qx running; }
 (
     flock 9
     jackd -n "$server" -d dummy -r 48000 -p 256 >"$work/jack.log" 2>&1 9>&- &
     echo $! >"$work/jack.pid"
-    sleep 1
+    wait_for server_up || true # qst-sim's start below says what went wrong
 ) 9>/tmp/qst-jackd-start.lock
 pids+=($(cat "$work/jack.pid"))
 midi=(--midi=jack "--jack-server=$server")
@@ -95,7 +101,13 @@ start_sim() { # model dump log
     done
     fail "qst-sim did not start: $(cat "$work/sim.out"); jackd: $(tail -5 "$work/jack.log")"
 }
-stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+# Ends a child with SIGTERM; one that does not end is a fault, not a wait without end.
+ended() { ! ps -o stat= -p "$1" 2>/dev/null | grep -q '^[^Z]'; } # gone, or a zombie
+stop() {
+    kill "$1" 2>/dev/null || true
+    wait_for ended "$1" || { kill -KILL "$1" 2>/dev/null; fail "process $1 did not end on SIGTERM"; }
+    wait "$1" 2>/dev/null || true
+}
 start_editor() {
     "$editor" "${midi[@]}" --verbose >"$work/editor.log" 2>&1 &
     editor_pid=$!
