@@ -129,16 +129,22 @@ shot_root() { import -window root "$1"; }
 shot() { import -window root -crop "${win_WIDTH}x$((win_HEIGHT + 40))+$win_X+$win_Y" "$shots/$1.png"; }
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 brightness() { pixel "$@" | tr -d 'srgb()' | awk -F, '{ print $1 + $2 + $3 }'; }
+# The pointer moved to x y, waited for: this xdotool's own "--sync" can wait for ever when the
+# move it sent never shows, so the move is sent again until the pointer is there.
+pointer_is_at() { xdotool getmouselocation | grep -q "^x:$1 y:$2 "; }
+move_pointer() {
+    wait_for eval "xdotool mousemove $1 $2; pointer_is_at $1 $2" || fail "the pointer never reached $1,$2"
+}
 # Real pointer input: the move and the press as two events, with a hand's pause between them.
 click() {
-    xdotool mousemove --sync "$1" "$2"
+    move_pointer "$1" "$2"
     sleep 0.2
     xdotool click 1
 }
 # A point of the view, on the screen.
 view_click() { click $((win_X + $1)) $((win_Y + view_top + $2)); }
 keys() {
-    xdotool mousemove --sync $((win_X + win_WIDTH / 2)) $((win_Y + 10))
+    move_pointer $((win_X + win_WIDTH / 2)) $((win_Y + 10))
     xdotool key "$@"
 }
 
@@ -168,14 +174,15 @@ row_y() { echo $((337 + 16 * $1)); }
 channel_x=450
 # Typed digits are sent a second after the last one. The second click finds the field
 # focused whatever the first did (after a message box the first may only bring the window
-# to the front).
+# to the front); it lands a few pixels beside the first, or the two would be a double-click,
+# which opens the field's text edit instead.
 edit_channel() {
     local before
     before=$(memory)
     view_click $channel_x "$(row_y "$1")"
-    view_click $channel_x "$(row_y "$1")"
+    view_click $((channel_x + 8)) "$(row_y "$1")"
     xdotool type --delay 60 "$2"
-    memory_changes_from "$before" || fail "the edit of row $1 did not reach the simulator"
+    memory_changes_from "$before" || { shot edit-failed; fail "the edit of row $1 did not reach the simulator"; }
 }
 # Each try is a qstctl dump, which takes a while by itself.
 memory_differs() { [ "$(memory)" != "$1" ]; }
