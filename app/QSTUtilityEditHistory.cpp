@@ -1,11 +1,22 @@
 #include "app/QSTUtilityEditHistory.h"
 
+#include <utility>
+
 QSTUtilityEditHistory::Step QSTUtilityEditHistory::Edit(const ControlRecord& before,
                                                         const ControlRecord& after) {
     Step step;
     step.kind = Step::Kind::kEdit;
     step.recordBefore = before;
     step.recordAfter = after;
+    return step;
+}
+
+QSTUtilityEditHistory::Step QSTUtilityEditHistory::Edits(std::vector<ControlRecord> before,
+                                                         std::vector<ControlRecord> after) {
+    Step step;
+    step.kind = Step::Kind::kEdits;
+    step.recordsBefore = std::move(before);
+    step.recordsAfter = std::move(after);
     return step;
 }
 
@@ -50,6 +61,12 @@ const QSTUtilityEditHistory::Step* QSTUtilityEditHistory::Redo() {
     if (!CanRedo())
         return nullptr;
     return &m_steps[m_position++];
+}
+
+void QSTUtilityEditHistory::DropRedoSteps() {
+    m_steps.resize(m_position);
+    if (m_clean && *m_clean > m_position)
+        m_clean.reset();
 }
 
 void QSTUtilityEditHistory::Clear() {

@@ -1,12 +1,14 @@
 #pragma once
-// The undo and redo steps of the document: an accepted edit is one step (one control), a loaded
-// patch is one step (every control, and the patch path). It also remembers at which step the
+// The undo and redo steps of the document: an accepted edit is one step (one control), a change
+// made to many controls at once is one step (those controls), a loaded patch is one step (every
+// control, and the patch path). It also remembers at which step the
 // document had no unsaved edits (start-up, the last save or load), so that undoing back to it
 // leaves nothing to ask about. User-interface thread only.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <vector>
 
 #include "device/ControlRecord.h"
 #include "support/TvStringEx.h"
@@ -17,11 +19,14 @@ public:
     static constexpr std::size_t kMaxSteps = 500;
 
     struct Step {
-        enum class Kind { kEdit, kLoad };
+        enum class Kind { kEdit, kEdits, kLoad };
         Kind kind = Kind::kEdit;
         // kEdit: the control's record before and after.
         ControlRecord recordBefore;
         ControlRecord recordAfter;
+        // kEdits: the records of the controls it changed, before and after, in the same order.
+        std::vector<ControlRecord> recordsBefore;
+        std::vector<ControlRecord> recordsAfter;
         // kLoad: all settings before and after, and the document's path before and after.
         ControllerSettings settingsBefore;
         ControllerSettings settingsAfter;
@@ -30,6 +35,7 @@ public:
     };
 
     static Step Edit(const ControlRecord& before, const ControlRecord& after);
+    static Step Edits(std::vector<ControlRecord> before, std::vector<ControlRecord> after);
     static Step Load(const ControllerSettings& before, const ControllerSettings& after,
                      const TvStringEx& pathBefore, const TvStringEx& pathAfter);
 
@@ -41,6 +47,8 @@ public:
     const Step* Undo();
     // The step to take again (the current position moves after it), or null.
     const Step* Redo();
+    // The steps that could be redone go (a step the controller did not take, moved back).
+    void DropRedoSteps();
     // No steps, and the document as it is now has no unsaved edits.
     void Clear();
     // The controller kept `held` for this control instead of the edits made to it: the edit

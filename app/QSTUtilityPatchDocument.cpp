@@ -5,6 +5,7 @@
 #include "app/QSTUtilityFileMessages.h"
 #include "app/QSTUtilityPatchBackups.h"
 #include "app/QSTUtilitySettingKeys.h"
+#include "device/ControlPaste.h"
 #include "device/ControllerModel.h"
 #include "device/QSTDeviceStatus.h"
 #include "device/QSTSysEx.h"
@@ -427,6 +428,122 @@ void QSTUtilityPatchDocument::TellLost(std::vector<std::uint8_t> controls) {
     Show(Message(kControllerLost, kQSTErrControllerLost, std::move(controls)));
 }
 
+// ---- Copy and paste, and many controls at once ----
+
+void QSTUtilityPatchDocument::CopyControl(std::uint8_t control) {
+    if (control < kControllerSettingsCount)
+        m_copied = m_settings.Record(control);
+}
+
+TvStatus QSTUtilityPatchDocument::PasteControl(std::uint8_t target) {
+    if (!m_copied)
+        return kEditUnchanged;
+    if (m_load)
+        return kQSTErrLoadUnderWay;
+    const PastedRecord pasted = AdaptRecordToControl(*m_copied, target);
+    if (pasted.refusal == PasteRefusal::kNoSuchControl)
+        return kTvErrBadArgument;
+    if (!pasted.record) {
+        Show(Message(pasted.refusal == PasteRefusal::kSwitchOnPedal ? kPasteSwitchOnPedal
+                                                                    : kPastePedalOnSwitch,
+                     kQSTErrPasteRefused, {target}));
+        return kQSTErrPasteRefused;
+    }
+    // The row did not make this record: it shows it now.
+    return ApplyEdit(*pasted.record, [this](const ControlRecord& record) {
+        if (m_view != nullptr)
+            m_view->RefreshRow(record);
+    });
+}
+
+TvStatus QSTUtilityPatchDocument::SetChannelAndPort(std::span<const std::uint8_t> controls,
+                                                    std::optional<std::uint8_t> channel,
+                                                    std::optional<std::uint8_t> selector) {
+    if (m_load)
+        return kQSTErrLoadUnderWay;
+    std::vector<ControlRecord> before, after;
+    std::vector<std::uint8_t> changed;
+    for (std::uint8_t control : controls) {
+        if (control >= kControllerSettingsCount)
+            continue;
+        const ControlRecord held = m_settings.Record(control);
+        ControlRecord record = held;
+        record.channel = channel.value_or(held.channel);
+        record.selector = selector.value_or(held.selector);
+        if (RecordsEqual(record, held))
+            continue;
+        before.push_back(held);
+        after.push_back(record);
+        changed.push_back(control);
+    }
+    if (changed.empty())
+        return kEditUnchanged;
+    StoreAndShow(after);
+    const bool modifiedBefore = m_modified;
+    m_history.Add(QSTUtilityEditHistory::Edits(std::move(before), std::move(after)));
+    m_modified = true;
+    ShowTitle(true);
+    if (!HasController())
+        return kTvOK;
+    return SendControls(changed, modifiedBefore, HistoryMove{m_history.GetPosition(), true}, true);
+}
+
+void QSTUtilityPatchDocument::StoreAndShow(const std::vector<ControlRecord>& records) {
+    for (const ControlRecord& record : records) {
+        (void)m_settings.Store(record);
+        if (m_view != nullptr)
+            m_view->RefreshRow(record);
+    }
+}
+
+// One message for all of them: the controller takes a bulk write whole or not at all.
+TvStatus QSTUtilityPatchDocument::SendControls(const std::vector<std::uint8_t>& controls,
+                                               bool modifiedBefore, HistoryMove move, bool fresh) {
+    const ControllerSettings settings = m_settings.Snapshot();
+    const TvStatus status = Await(
+        [this, &settings](IQSTUtilityDocumentDevice::Done done) {
+            m_device->WriteAllControls(settings, std::move(done));
+        },
+        [this, settings, controls, modifiedBefore, move, fresh](TvStatus written) {
+            OnControlsWritten(settings, controls, written, modifiedBefore, move, fresh);
+        });
+    return status == kQSTErrNoController ? kTvOK : status;
+}
+
+void QSTUtilityPatchDocument::OnControlsWritten(const ControllerSettings& sent,
+                                                const std::vector<std::uint8_t>& controls,
+                                                TvStatus status, bool modifiedBefore,
+                                                HistoryMove move, bool fresh) {
+    if (status == kTvOK) {
+        m_held = sent;
+        m_lostTold = false;
+        return;
+    }
+    if (status == kQSTErrControllerLost || status == kQSTErrNoController) {
+        TellLost(controls);
+        return;
+    }
+    if (const auto message = WriteFailureMessage(status, sent))
+        Show(*message);
+    // The controller kept what it held: the controls show it again, and the step is not done
+    // (a refused change is forgotten; a refused undo or redo is still to do).
+    std::vector<ControlRecord> held;
+    for (std::uint8_t control : controls)
+        held.push_back(m_held[control]);
+    StoreAndShow(held);
+    if (m_history.GetPosition() == move.position) {
+        if (!move.forward) {
+            (void)m_history.Redo();
+        } else {
+            (void)m_history.Undo();
+            if (fresh)
+                m_history.DropRedoSteps();
+        }
+    }
+    m_modified = modifiedBefore || !m_history.IsClean();
+    ShowTitle(m_modified);
+}
+
 // ---- Undo and redo ----
 
 TvStatus QSTUtilityPatchDocument::Undo() {
@@ -450,6 +567,20 @@ TvStatus QSTUtilityPatchDocument::ApplyStep(const QSTUtilityEditHistory::Step& s
         if (!HasController())
             return kTvOK;
         return SendEdit(record, modifiedBefore, HistoryMove{m_history.GetPosition(), forward});
+    }
+    if (step.kind == QSTUtilityEditHistory::Step::Kind::kEdits) {
+        const std::vector<ControlRecord>& records =
+            forward ? step.recordsAfter : step.recordsBefore;
+        StoreAndShow(records);
+        const bool modifiedBefore = m_modified;
+        ShowModified();
+        if (!HasController())
+            return kTvOK;
+        std::vector<std::uint8_t> controls;
+        for (const ControlRecord& record : records)
+            controls.push_back(record.control);
+        return SendControls(controls, modifiedBefore, HistoryMove{m_history.GetPosition(), forward},
+                            false);
     }
     m_settings.Assign(forward ? step.settingsAfter : step.settingsBefore);
     RefreshAllRows();

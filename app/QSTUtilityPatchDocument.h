@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "app/IQSTUtilityDocumentView.h"
@@ -61,6 +62,9 @@ public:
     static constexpr QSTUtilityText kControllerLost = QSTText("DIAL", "LOST");
     static constexpr QSTUtilityText kPatchRefused = QSTText("DIAL", "PTRf");
     static constexpr QSTUtilityText kPatchLost = QSTText("DIAL", "PTLs");
+    // A paste the target control cannot send (the target's name follows).
+    static constexpr QSTUtilityText kPasteSwitchOnPedal = QSTText("DIAL", "PSsp");
+    static constexpr QSTUtilityText kPastePedalOnSwitch = QSTText("DIAL", "PSps");
 
     // The model must outlive the document.
     explicit QSTUtilityPatchDocument(ControllerSettingsModel& settings);
@@ -167,6 +171,25 @@ public:
     [[nodiscard]] TvStatus ApplyEdit(const ControlRecord& record,
                                      const RowRefreshHook& refreshRow = {});
 
+    // Copy and paste of one control's settings. CopyControl keeps the record the control holds
+    // now; PasteControl puts it on the target, adapted to it (device/ControlPaste.h), as an edit
+    // of the target (stored, its row refreshed, one write, one step to undo). What the target
+    // cannot send is refused with its message ('PSsp', 'PSps') and kQSTErrPasteRefused, and
+    // nothing changes. kEditUnchanged when nothing was copied or the target holds it already;
+    // kQSTErrLoadUnderWay while a load waits for the controller.
+    void CopyControl(std::uint8_t control);
+    // What the control holds now (a slot past 16: Unassigned).
+    ControlRecord GetRecord(std::uint8_t control) const { return m_settings.Record(control); }
+    bool HasCopiedControl() const { return m_copied.has_value(); }
+    [[nodiscard]] TvStatus PasteControl(std::uint8_t target);
+    // Gives every one of these controls the channel (0 to 15) and the port (0 to 4), whichever
+    // is set, in one step to undo, written to the controller in one bulk write (it takes all or
+    // none: a refusal shows its message once and the controls go back to what it holds).
+    // kEditUnchanged when no control changes; kQSTErrLoadUnderWay while a load waits.
+    [[nodiscard]] TvStatus SetChannelAndPort(std::span<const std::uint8_t> controls,
+                                             std::optional<std::uint8_t> channel,
+                                             std::optional<std::uint8_t> selector);
+
     // The message of a failed QSTPatch::Read of path, with its cause when the system told one.
     static QSTUtilityDocumentMessage LoadFailureMessage(TvStatus status, const TvStringEx& path);
     // The message of a failed write of these settings, or nothing for a status told in other
@@ -205,6 +228,14 @@ private:
     void RevertToHeld(std::uint8_t control, bool modifiedBefore);
     void TellLost(std::vector<std::uint8_t> controls);
     TvStatus SendSettings(const ControllerSettings& settings);
+    // The bulk write of a change of many controls (or its undo or redo); fresh: the change
+    // itself, which a refusal takes out of the history.
+    TvStatus SendControls(const std::vector<std::uint8_t>& controls, bool modifiedBefore,
+                          HistoryMove move, bool fresh);
+    void OnControlsWritten(const ControllerSettings& sent,
+                           const std::vector<std::uint8_t>& controls, TvStatus status,
+                           bool modifiedBefore, HistoryMove move, bool fresh);
+    void StoreAndShow(const std::vector<ControlRecord>& records);
     // The steps of a load.
     void KeepBackup();
     void OnBackupRead(TvStatus status);
@@ -237,6 +268,7 @@ private:
     TvStatus m_lastLoadStatus = kTvOK;
     std::function<void(TvStatus)> m_loadFinished;
     QSTUtilityEditHistory m_history;
+    std::optional<ControlRecord> m_copied;
     TvStringEx m_lastBackup;
     TvStringEx m_path;
     bool m_modified = false;

@@ -75,6 +75,12 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("DIAL"), TvFourCC("PTLs"),
      "The QST was disconnected before the patch reached it. It keeps its own settings, so the "
      "patch was not loaded."},
+    // A paste the target cannot send; the target's name follows.
+    {TvFourCC("DIAL"), TvFourCC("PSsp"),
+     "A pedal sends only a MIDI CC as it moves, so the copied switch's command was not pasted "
+     "on:"},
+    {TvFourCC("DIAL"), TvFourCC("PSps"),
+     "A switch cannot send the copied pedal's MIDI CC as a pedal does, so it was not pasted on:"},
     {TvFourCC("DIAL"), TvFourCC("UNWR"), "These changes could not be written to the QST in time:"},
     {TvFourCC("DIAL"), TvFourCC("LNCH"),
      "IMPORTANT: This QST Control Software provides continuous communication with your QST "
@@ -183,6 +189,9 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("MENU"), TvFourCC("EDIT"), "&Edit"},
     {TvFourCC("MENU"), TvFourCC("UNDO"), "&Undo"},
     {TvFourCC("MENU"), TvFourCC("REDO"), "&Redo"},
+    {TvFourCC("MENU"), TvFourCC("CPYC"), "&Copy Control"},
+    {TvFourCC("MENU"), TvFourCC("PSTC"), "&Paste Control"},
+    {TvFourCC("MENU"), TvFourCC("CHAL"), "Set C&hannel for All Controls..."},
     {TvFourCC("MENU"), TvFourCC("VIEW"), "&View"},
     {TvFourCC("MENU"), TvFourCC("MMON"), "MIDI &Monitor"},
     {TvFourCC("MENU"), TvFourCC("HELP"), "&Help"},
@@ -204,6 +213,13 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("PREF"), TvFourCC("INPT"), "Input:"},
     {TvFourCC("PREF"), TvFourCC("OUTP"), "Output:"},
     {TvFourCC("PREF"), TvFourCC("AUTO"), "Found automatically"},
+    // Edit, Set Channel for All Controls...: one channel and port for every control.
+    {TvFourCC("SETC"), TvFourCC("CAPT"), "Set Channel for All Controls"},
+    {TvFourCC("SETC"), TvFourCC("TEXT"),
+     "Every control of the controller gets this channel and port:"},
+    {TvFourCC("SETC"), TvFourCC("CHNL"), "MIDI channel:"},
+    {TvFourCC("SETC"), TvFourCC("PORT"), "Port:"},
+    {TvFourCC("SETC"), TvFourCC("KEEP"), "Keep each control's own"},
     // The MIDI monitor pane: what the controller sends.
     {TvFourCC("MMON"), TvFourCC("TITL"), "MIDI Monitor"},
     {TvFourCC("MMON"), TvFourCC("TIME"), "Time"},

@@ -22,6 +22,9 @@ constexpr TvStatus kQSTErrReadBackDiffers = TvCode(0x8000B014u);
 constexpr TvStatus kQSTErrReadBackMissing = TvCode(0x8000B015u);
 // A patch load was asked for while another was still waiting for the controller.
 constexpr TvStatus kQSTErrLoadUnderWay = TvCode(0x8000B016u);
+// A copied control's record that the target control cannot send (a switch's command on a
+// pedal, a pedal's controller on a switch); nothing changed.
+constexpr TvStatus kQSTErrPasteRefused = TvCode(0x8000B020u);
 
 // A write of one control that was still waiting to be sent when a newer write of the same
 // control took its place: not a failure, the newer one decides.
