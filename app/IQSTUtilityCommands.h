@@ -21,6 +21,11 @@ public:
     // The Edit menu; nothing to undo or redo does nothing.
     virtual void Undo() {}
     virtual void Redo() {}
+    // Copy and paste of the selected row's settings, and one channel and port for every
+    // control; each does nothing when it cannot act.
+    virtual void CopyControl() {}
+    virtual void PasteControl() {}
+    virtual void SetChannelForAll() {}
     // Looks for the controller again: the saved ports, then every port.
     virtual void LookForController() {}
     // Open Recent entry `index`; an index past the list does nothing.

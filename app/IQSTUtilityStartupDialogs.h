@@ -5,8 +5,10 @@
 // and "PrefDevice", "Dialogs"/"StartMsg") in the store it is given.
 // QSTUtilityStartupDialogsNone shows nothing, for tools and tests, and until the program's
 // own dialogs are plugged in. User-interface thread only.
+#include <optional>
 #include <vector>
 
+#include "app/QSTUtilityChannelChoice.h"
 #include "support/TvStringEx.h"
 
 class TvPrefStorage;
@@ -30,6 +32,13 @@ public:
     virtual void ShowPreferences(TvPrefStorage& settings) = 0;
     // The ports the next ShowPreferences offers ("Device"/"Pref_InPort" and "Pref_OutPort").
     virtual void SetMIDIPorts(const QSTUtilityMIDIPorts& ports) { (void)ports; }
+    // Modal, over the main window (Edit, Set Channel for All Controls...): the channel and port
+    // for every control, starting from `initial`; nothing when cancelled.
+    virtual std::optional<QSTUtilityChannelChoice>
+    ChooseChannelForAll(const QSTUtilityChannelChoice& initial) {
+        (void)initial;
+        return std::nullopt;
+    }
 };
 
 class QSTUtilityStartupDialogsNone final : public IQSTUtilityStartupDialogs {

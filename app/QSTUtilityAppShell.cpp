@@ -456,6 +456,10 @@ bool QSTUtilityAppShell::OnMenuCommand(std::uint32_t commandId) {
     const QSTUtilityCommand* command = QSTFindCommand(commandId);
     if (command == nullptr)
         return false;
+    // Ctrl+C and Ctrl+V copy and paste the text of a field being edited, not a control.
+    IQSTUtilityEditorView* view = m_window != nullptr ? m_window->GetEditorView() : nullptr;
+    if ((command->flags & kItemKeyYieldsToText) != 0 && view != nullptr && view->IsEditingText())
+        return false;
     if (command->index == kRunsAtOnce)
         command->run(CommandContext(), commandId - command->id);
     else

@@ -103,7 +103,8 @@ public:
 
     // The main window's messages, without the window system.
     // A menu or accelerator command (app/QSTUtilityCommandTable.h): posted as a menu-command
-    // event, or run at once; false when it is not ours (the default procedure runs).
+    // event, or run at once; false when it is not ours (the default procedure runs), and for a
+    // key that belongs to the text field being edited (Ctrl+C, Ctrl+V: the field gets it).
     bool OnMenuCommand(std::uint32_t commandId) override;
     // What the commands' handlers act on and their menu items are enabled by.
     QSTUtilityCommandContext CommandContext() override;

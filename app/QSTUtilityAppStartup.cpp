@@ -203,6 +203,10 @@ bool QSTUtilityAppStartup::BuildEditor() {
                                                               [this] { ShowPreferences(); });
     m_commands->SetAboutBox(m_services.about);
     m_commands->SetSettings(m_settings.get());
+    m_commands->SetChannelChooser([this](const QSTUtilityChannelChoice& initial) {
+        return m_services.dialogs != nullptr ? m_services.dialogs->ChooseChannelForAll(initial)
+                                             : std::nullopt;
+    });
     m_shell.SetCommands(m_commands.get());
     m_backups = std::make_unique<QSTUtilityPatchBackups>(m_services.backupFolder);
     m_shell.Document().SetBackups(m_backups.get());

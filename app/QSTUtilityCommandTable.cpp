@@ -1,6 +1,20 @@
 #include "app/QSTUtilityCommandTable.h"
 
+#include "app/IQSTUtilityEditorView.h"
 #include "app/QSTUtilityPatchDocument.h"
+
+namespace {
+
+IQSTUtilityEditorView* EditorView(const QSTUtilityCommandContext& context) {
+    return context.window != nullptr ? context.window->GetEditorView() : nullptr;
+}
+
+bool EditorTakesEdits(const QSTUtilityCommandContext& context) {
+    return EditorView(context) != nullptr && context.document != nullptr &&
+           !context.document->IsLoading();
+}
+
+} // namespace
 
 void QSTUtilityRunOpenRecent(const QSTUtilityCommandContext& context, std::uint32_t entry) {
     if (context.commands != nullptr)
@@ -18,6 +32,20 @@ bool QSTUtilityCanUndo(const QSTUtilityCommandContext& context) {
 
 bool QSTUtilityCanRedo(const QSTUtilityCommandContext& context) {
     return context.document != nullptr && context.document->CanRedo();
+}
+
+bool QSTUtilityCanCopyControl(const QSTUtilityCommandContext& context) {
+    const IQSTUtilityEditorView* view = EditorView(context);
+    return EditorTakesEdits(context) && view->GetSelectedControl().has_value() &&
+           !view->IsEditingText();
+}
+
+bool QSTUtilityCanPasteControl(const QSTUtilityCommandContext& context) {
+    return QSTUtilityCanCopyControl(context) && context.document->HasCopiedControl();
+}
+
+bool QSTUtilityCanSetChannelForAll(const QSTUtilityCommandContext& context) {
+    return EditorTakesEdits(context) && !EditorView(context)->GetControls().empty();
 }
 
 const QSTUtilityCommand* QSTFindCommand(std::uint32_t commandId) {

@@ -38,6 +38,10 @@ enum QSTUtilityCommandId : std::uint32_t {
     kCmdFindController = 40062,
     // Exit's second key: Exit shows Ctrl+Q, which a Linux user expects, and Alt+X works too.
     kCmdExitAltX = 40063,
+    // Copy and paste of a control's settings, and one channel for every control.
+    kCmdCopyControl = 40080,
+    kCmdPasteControl = 40081,
+    kCmdSetChannelForAll = 40082,
 };
 
 // What a handler acts on: the parts start-up plugged into the shell. Any may be null; a handler
@@ -105,6 +109,9 @@ enum QSTUtilityItemFlags : std::uint8_t {
     // A sub-menu of the recent patches, one identifier and key per entry, rebuilt each time
     // its menu opens.
     kItemRecentPatches = 4,
+    // The item's keys belong to a text field while one is being edited (Ctrl+C, Ctrl+V): the
+    // command does not take them then.
+    kItemKeyYieldsToText = 8,
 };
 
 struct QSTUtilityCommand {
@@ -140,6 +147,11 @@ void QSTUtilityRunOpenRecent(const QSTUtilityCommandContext& context, std::uint3
 void QSTUtilityRunExit(const QSTUtilityCommandContext& context, std::uint32_t entry);
 bool QSTUtilityCanUndo(const QSTUtilityCommandContext& context);
 bool QSTUtilityCanRedo(const QSTUtilityCommandContext& context);
+// A row is selected and no text field is being edited (paste: and something was copied);
+// the channel for all: the editor shows rows. None while a load waits for the controller.
+bool QSTUtilityCanCopyControl(const QSTUtilityCommandContext& context);
+bool QSTUtilityCanPasteControl(const QSTUtilityCommandContext& context);
+bool QSTUtilityCanSetChannelForAll(const QSTUtilityCommandContext& context);
 
 // clang-format off
 inline constexpr QSTUtilityCommand kQSTUtilityCommands[] = {
@@ -155,6 +167,9 @@ inline constexpr QSTUtilityCommand kQSTUtilityCommands[] = {
     {kCmdExitAltX,      kRunsAtOnce, kMenuNone, kItemPlain,                             QSTText("MENU", "EXIT"), KeyAlt('x'),       QSTUtilityRunExit},
     {kCmdUndo,          8,           kMenuEdit, kItemPlain,                             QSTText("MENU", "UNDO"), KeyCtrl('z'),      QSTUtilityRun<&IQSTUtilityCommands::Undo>,            QSTUtilityCanUndo},
     {kCmdRedo,          9,           kMenuEdit, kItemPlain,                             QSTText("MENU", "REDO"), KeyCtrlShift('z'), QSTUtilityRun<&IQSTUtilityCommands::Redo>,            QSTUtilityCanRedo},
+    {kCmdCopyControl,   11,          kMenuEdit, kItemAfterSeparator | kItemKeyYieldsToText, QSTText("MENU", "CPYC"), KeyCtrl('c'), QSTUtilityRun<&IQSTUtilityCommands::CopyControl>,  QSTUtilityCanCopyControl},
+    {kCmdPasteControl,  12,          kMenuEdit, kItemKeyYieldsToText,                   QSTText("MENU", "PSTC"), KeyCtrl('v'),      QSTUtilityRun<&IQSTUtilityCommands::PasteControl>,    QSTUtilityCanPasteControl},
+    {kCmdSetChannelForAll, 13,       kMenuEdit, kItemAfterSeparator,                    QSTText("MENU", "CHAL"), kKeyNone,          QSTUtilityRun<&IQSTUtilityCommands::SetChannelForAll>, QSTUtilityCanSetChannelForAll},
     {kCmdHelp,          6,           kMenuHelp, kItemPlain,                             QSTText("MENU", "OHLP"), kKeyFunction1,     QSTUtilityRun<&IQSTUtilityCommands::OpenHelp>},
     {kCmdOnlineSupport, 5,           kMenuHelp, kItemPlain,                             QSTText("MENU", "SUPP"), kKeyNone,          QSTUtilityRun<&IQSTUtilityCommands::OpenSupportPage>},
     {kCmdAbout,         0,           kMenuHelp, kItemAfterSeparator,                    QSTText("MENU", "ABUT"), KeyAlt('?'),       QSTUtilityRun<&IQSTUtilityCommands::ShowAbout>},

@@ -10,6 +10,7 @@ inline constexpr TvDlgModule kQSTDialogModule = "/tavrin/qst/dialogs";
 
 inline constexpr std::int32_t kQSTNoHWDialogTemplate = 114;
 inline constexpr std::int32_t kQSTPrefsDialogTemplate = 120;
+inline constexpr std::int32_t kQSTSetChannelDialogTemplate = 126;
 
 // The no-hardware dialog.
 inline constexpr std::int32_t kQSTNoHWUseDravik = 1003; // radio group: Dravik 0, Pellor 1
@@ -27,6 +28,12 @@ inline constexpr std::int32_t kQSTPrefsOutPort = 1013;
 inline constexpr std::int32_t kQSTPrefsPortsText = 1101;
 inline constexpr std::int32_t kQSTPrefsInPortLabel = 1102;
 inline constexpr std::int32_t kQSTPrefsOutPortLabel = 1103;
+
+// Set Channel for All Controls: drop-down lists whose first item keeps each control's own.
+inline constexpr std::int32_t kQSTSetChannelLabel = 1201;
+inline constexpr std::int32_t kQSTSetChannelList = 1202;
+inline constexpr std::int32_t kQSTSetPortLabel = 1203;
+inline constexpr std::int32_t kQSTSetPortList = 1204;
 
 // The explanation above the radio buttons in both: a static text, named only so that its
 // localized text can be set.

@@ -1,9 +1,11 @@
 #include "app/QSTUtilityDocumentCommands.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/IQSTUtilityAboutBox.h"
 #include "app/IQSTUtilityDocumentHost.h"
+#include "app/IQSTUtilityEditorView.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityPatchFileChooser.h"
 #include "app/QSTUtilityAppEvents.h"
@@ -156,6 +158,41 @@ void QSTUtilityDocumentCommands::Undo() {
 
 void QSTUtilityDocumentCommands::Redo() {
     (void)m_shell.Document().Redo();
+}
+
+IQSTUtilityEditorView* QSTUtilityDocumentCommands::CopyPasteView() const {
+    IQSTUtilityEditorView* view = m_window != nullptr ? m_window->GetEditorView() : nullptr;
+    return view != nullptr && !view->IsEditingText() ? view : nullptr;
+}
+
+void QSTUtilityDocumentCommands::CopyControl() {
+    const IQSTUtilityEditorView* view = CopyPasteView();
+    if (const std::optional<std::uint8_t> control =
+            view ? view->GetSelectedControl() : std::nullopt)
+        m_shell.Document().CopyControl(*control);
+}
+
+void QSTUtilityDocumentCommands::PasteControl() {
+    const IQSTUtilityEditorView* view = CopyPasteView();
+    // A refusal has shown its message; the write goes on without the window.
+    if (const std::optional<std::uint8_t> control =
+            view ? view->GetSelectedControl() : std::nullopt)
+        (void)m_shell.Document().PasteControl(*control);
+}
+
+void QSTUtilityDocumentCommands::SetChannelForAll() {
+    IQSTUtilityEditorView* view = m_window != nullptr ? m_window->GetEditorView() : nullptr;
+    if (view == nullptr || !m_chooseChannel || m_shell.Document().IsLoading())
+        return;
+    const std::vector<std::uint8_t> controls = view->GetControls();
+    if (controls.empty())
+        return;
+    const std::uint8_t shown = view->GetSelectedControl().value_or(controls.front());
+    QSTUtilityChannelChoice initial;
+    initial.channel = std::min<std::uint8_t>(m_shell.Document().GetRecord(shown).channel, 15);
+    const std::optional<QSTUtilityChannelChoice> chosen = m_chooseChannel(initial);
+    if (chosen)
+        (void)m_shell.Document().SetChannelAndPort(controls, chosen->channel, chosen->selector);
 }
 
 void QSTUtilityDocumentCommands::LookForController() {

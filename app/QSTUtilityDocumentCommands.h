@@ -5,20 +5,27 @@
 // help, the support page and the preferences through what start-up plugs in.
 // User-interface thread only.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/IQSTUtilityCommands.h"
+#include "app/QSTUtilityChannelChoice.h"
 #include "support/TvStringEx.h"
 
 class IQSTUtilityAboutBox;
 class IQSTUtilityMainWindow;
 class IQSTUtilityPatchFileChooser;
 class IQSTUtilityDocumentHost;
+class IQSTUtilityEditorView;
 class TvPrefStorage;
 
 class QSTUtilityDocumentCommands final : public IQSTUtilityCommands {
 public:
     enum class Choice { kContinue, kCancel };
+    // Asks for the channel and port of every control, starting from `initial`; nothing when
+    // the user cancelled.
+    using ChannelChooser =
+        std::function<std::optional<QSTUtilityChannelChoice>(const QSTUtilityChannelChoice&)>;
     // How long Exit, New, Open and a patch handed over or dropped wait for the edits still on
     // their way to the controller (a refused write alone is tried for about five seconds).
     static constexpr std::uint32_t kWriteWaitMs = 8000;
@@ -35,6 +42,7 @@ public:
     // Each may be null or empty: its command then does nothing. All must outlive the commands.
     void SetAboutBox(IQSTUtilityAboutBox* about) { m_about = about; }
     void SetSettings(TvPrefStorage* settings) { m_settings = settings; }
+    void SetChannelChooser(ChannelChooser chooser) { m_chooseChannel = std::move(chooser); }
 
     // Modified: 'DIAL'/'NEWP' (Yes, No, Cancel); Yes saves, and whatever came of that the
     // caller goes on.
@@ -50,6 +58,11 @@ public:
     void ShowPreferences() override;
     void Undo() override;
     void Redo() override;
+    // The selected row's settings, copied and pasted through the document; the channel and port
+    // of every row, chosen in the chooser (it starts from the selected row's channel).
+    void CopyControl() override;
+    void PasteControl() override;
+    void SetChannelForAll() override;
     void LookForController() override;
     void OpenRecent(std::uint32_t index) override;
     bool OpenFileEvent(const TvStringEx& path) override;
@@ -62,6 +75,8 @@ public:
 
 private:
     void PostDeferredOpens();
+    // The editor view when it takes copy and paste now (no text field is being edited).
+    IQSTUtilityEditorView* CopyPasteView() const;
 
     IQSTUtilityDocumentHost& m_shell;
     IQSTUtilityMainWindow* m_window;
@@ -69,6 +84,7 @@ private:
     IQSTUtilityAboutBox* m_about = nullptr;
     TvPrefStorage* m_settings = nullptr;
     std::function<void()> m_preferences;
+    ChannelChooser m_chooseChannel;
     bool m_waiting = false;
     // Patches handed over or dropped while a command waited: opened after it, in their order.
     std::vector<TvStringEx> m_deferredOpens;

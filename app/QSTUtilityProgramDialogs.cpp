@@ -1,6 +1,7 @@
 #include "app/QSTUtilityProgramDialogs.h"
 
 #include "app/QSTUtilityPatchFileDialogs.h"
+#include "app/QSTUtilitySetChannelDialog.h"
 #include "app/QSTUtilityStartupDialogs.h"
 
 void QSTUtilityProgramDialogs::RunNoHardwareDialog(TvPrefStorage& settings) {
@@ -21,4 +22,9 @@ bool QSTUtilityProgramDialogs::ChoosePatchToSave(const TvStringEx& currentPath, 
 
 bool QSTUtilityProgramDialogs::ChoosePatchToOpen(TvStringEx& path) {
     return QSTUtilityChoosePatchToOpen(m_settings, m_mainWindow, path);
+}
+
+std::optional<QSTUtilityChannelChoice>
+QSTUtilityProgramDialogs::ChooseChannelForAll(const QSTUtilityChannelChoice& initial) {
+    return QSTUtilityChooseChannelForAll(m_mainWindow, initial);
 }

@@ -20,6 +20,8 @@ public:
     void ShowStartMessage(TvPrefStorage& settings) override;
     void ShowPreferences(TvPrefStorage& settings) override;
     void SetMIDIPorts(const QSTUtilityMIDIPorts& ports) override { m_ports = ports; }
+    std::optional<QSTUtilityChannelChoice>
+    ChooseChannelForAll(const QSTUtilityChannelChoice& initial) override;
     bool ChoosePatchToSave(const TvStringEx& currentPath, TvStringEx& path) override;
     bool ChoosePatchToOpen(TvStringEx& path) override;
 

@@ -268,14 +268,29 @@ void QSTUtilityGUI::OnAppEvent(const TvAppEvent& event) {
 
 // ---- Following the controller ------------------------------------------------------------------
 
+std::optional<std::uint8_t> QSTUtilityGUI::GetSelectedControl() const {
+    const QSTUtilityButtonRow* row = m_table->GetSelectedRow();
+    return row != nullptr ? std::optional<std::uint8_t>(row->GetControlNumber()) : std::nullopt;
+}
+
+std::vector<std::uint8_t> QSTUtilityGUI::GetControls() const {
+    std::vector<std::uint8_t> controls;
+    for (std::int32_t i = 0; i < m_table->GetRowCount(); ++i)
+        controls.push_back(m_table->GetRow(i)->GetControlNumber());
+    return controls;
+}
+
+bool QSTUtilityGUI::IsEditingText() const {
+    const XGRootWidget* root = GetRoot();
+    const XGWindowPort* port = root != nullptr ? root->GetWindowPort() : nullptr;
+    return port != nullptr && port->GetTextEditWidget() != nullptr;
+}
+
 bool QSTUtilityGUI::IsUserEditing() const {
     if (m_table->IsEditingRow())
         return true;
     const XGRootWidget* root = GetRoot();
-    if (root == nullptr)
-        return false;
-    const XGWindowPort* port = root->GetWindowPort();
-    return root->IsModalActive() || (port != nullptr && port->GetTextEditWidget() != nullptr);
+    return IsEditingText() || (root != nullptr && root->IsModalActive());
 }
 
 void QSTUtilityGUI::FollowController(const TvAppEvent& event) {

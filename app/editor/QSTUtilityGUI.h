@@ -46,6 +46,10 @@ public:
     // A message from the controller selects the control that sends it (the first row in display
     // order) and shows its button pressed for a moment, unless the user is editing.
     void OnAppEvent(const TvAppEvent& event) override;
+    std::optional<std::uint8_t> GetSelectedControl() const override;
+    std::vector<std::uint8_t> GetControls() const override;
+    // The native edit box is open.
+    bool IsEditingText() const override;
     // Ends the pressed look of a button shown by the controller.
     void OnTick(std::uint32_t elapsedMs) override;
     // A patch file dragged over the view is taken as a copy: only the first file of the drag

@@ -717,6 +717,40 @@ TEST_F(EditorEndToEnd, ADumpRefreshesEveryRowAndAPressOnTheControllerSelectsItsR
     EXPECT_FALSE(m_editor.IsRowSelected(0));
 }
 
+// Copy and paste from the keyboard: Function 1's record (MMC Play/Stop) onto B's row is one
+// write of B's control with that command, and Ctrl+Z writes B's own back.
+TEST_F(EditorEndToEnd, CtrlCOnARowAndCtrlVOnAnotherWriteThatControlOnceAndUndoWritesItBack) {
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"});
+    WaitForConnected();
+    const ControllerSettings start = QSTUtilityDeviceSimulator::DefaultRecords();
+    const std::uint8_t function1 = ControlsOfModel(kModelDravik)[0].control;
+    const std::uint8_t b = ControlsOfModel(kModelDravik)[5].control;
+    constexpr int kNameX = kRowLeft + 40;
+
+    m_editor.Click(RowPoint(0, kNameX));
+    ASSERT_TRUE(WaitFor([&] { return m_editor.IsRowSelected(0); }));
+    Xdo("key ctrl+c");
+    m_editor.Click(RowPoint(5, kNameX));
+    ASSERT_TRUE(WaitFor([&] { return m_editor.IsRowSelected(5); }));
+    Xdo("key ctrl+v");
+    ASSERT_EQ(m_editor.SettledWrites(1), 1) << "exactly one write";
+    ControlRecord pasted = start[function1];
+    pasted.control = b;
+    EXPECT_TRUE(RecordsEqual(RecordFromWireOrder(m_editor.LastWrite()->data() + 9), pasted));
+    EXPECT_EQ(m_editor.Title(), "Tavrin QST Control - Untitled.qst*\n");
+
+    Xdo("key ctrl+z");
+    ASSERT_EQ(m_editor.SettledWrites(2), 2);
+    EXPECT_TRUE(RecordsEqual(RecordFromWireOrder(m_editor.LastWrite()->data() + 9), start[b]));
+    SimulatorProbe probe(m_server, m_simOut, m_simIn);
+    ASSERT_TRUE(probe.Ok());
+    const std::optional<ControllerSettings> held = probe.Dump();
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(RecordsEqual((*held)[b], start[b])) << "the simulator holds B's own again";
+    EXPECT_TRUE(RecordsEqual((*held)[function1], start[function1]));
+}
+
 // The message box over the editor (titled like the program), once it shows; empty when none.
 std::string WaitForMessageBox(std::chrono::milliseconds timeout = kLongWait) {
     std::string dialog;

@@ -125,10 +125,27 @@ TEST_F(MenuBarGtkTest, MenusHoldTheirItemsInOrderAndEachRunsItsCommand) {
     EXPECT_EQ(file, (std::vector<std::string>{"_New", "_Open...", "Open Recent", "_Save",
                                               "Save _As...", "-", "_Look for the Controller Again",
                                               "Preferences...", "-", "E_xit"}));
+    std::vector<std::string> edit;
+    for (GtkWidget* item : ItemsOf(gtk_menu_item_get_submenu(GTK_MENU_ITEM(menus[1]))))
+        edit.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : LabelOf(item));
+    EXPECT_EQ(edit,
+              (std::vector<std::string>{"_Undo", "_Redo", "-", "_Copy Control", "_Paste Control",
+                                        "-", "Set C_hannel for All Controls..."}));
 
-    const std::uint32_t commands[] = {
-        kCmdNew,  kCmdOpen, kCmdSave, kCmdSaveAs,        kCmdFindController, kCmdPreferences,
-        kCmdUndo, kCmdRedo, kCmdHelp, kCmdOnlineSupport, kCmdAbout};
+    const std::uint32_t commands[] = {kCmdNew,
+                                      kCmdOpen,
+                                      kCmdSave,
+                                      kCmdSaveAs,
+                                      kCmdFindController,
+                                      kCmdPreferences,
+                                      kCmdUndo,
+                                      kCmdRedo,
+                                      kCmdCopyControl,
+                                      kCmdPasteControl,
+                                      kCmdSetChannelForAll,
+                                      kCmdHelp,
+                                      kCmdOnlineSupport,
+                                      kCmdAbout};
     for (std::uint32_t command : commands) {
         GtkWidget* item = m_bar->FindItem(command);
         ASSERT_NE(item, nullptr) << command;
@@ -154,6 +171,8 @@ TEST_F(MenuBarGtkTest, AcceleratorsRunTheirCommandsAndItemsShowThem) {
         {GDK_KEY_question, GDK_MOD1_MASK, kCmdAbout},
         {GDK_KEY_z, GDK_CONTROL_MASK, kCmdUndo},
         {GDK_KEY_z, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK), kCmdRedo},
+        {GDK_KEY_c, GDK_CONTROL_MASK, kCmdCopyControl},
+        {GDK_KEY_v, GDK_CONTROL_MASK, kCmdPasteControl},
         {GDK_KEY_0, GDK_CONTROL_MASK, kCmdRecentFirst},
         {GDK_KEY_9, GDK_CONTROL_MASK, kCmdRecentLast},
     };

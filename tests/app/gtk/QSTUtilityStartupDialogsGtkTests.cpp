@@ -1,7 +1,7 @@
 // qst:wm
-// The program's own dialog templates on GTK, on an X server of the test's own: the no-hardware
-// and preferences dialogs worked with the keyboard alone, their settings, and every text shown
-// whole, in English and in German.
+// The program's own dialog templates on GTK, on an X server of the test's own: the no-hardware,
+// preferences and channel-for-all dialogs worked with the keyboard alone, their settings or
+// choice, and every text shown whole, in English and in German.
 #include "app/QSTUtilityStartupDialogs.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/QSTUtilityDialogIds.h"
+#include "app/QSTUtilitySetChannelDialog.h"
 #include "app/QSTUtilityStrings.h"
 #include "app/QSTUtilityTexts.h"
 #include "app/TvPrefStorage.h"
@@ -242,22 +243,57 @@ TEST_F(StartupDialogsGtkTest, PreferencesChooseTheControllersPortsByHand) {
     EXPECT_EQ(Read("Device", "Pref_OutPort"), "") << "found automatically again";
 }
 
+// Opens on the given channel with each port kept; the lists' first items keep each control's own.
+TEST_F(StartupDialogsGtkTest, ChannelForAllOpensOnTheChannelAndGivesTheChoice) {
+    GtkDialogDriver driver;
+    driver.OnSettledWindow("Set Channel for All Controls", [&](GtkWindow* d) {
+        EXPECT_EQ(gtk_window_get_transient_for(d), GTK_WINDOW(m_main));
+        EXPECT_TRUE(gtk_window_get_modal(d));
+        ExpectNothingCutOff(d);
+        GtkComboBox* channel = GTK_COMBO_BOX(Item(d, kQSTSetChannelList));
+        GtkComboBox* port = GTK_COMBO_BOX(Item(d, kQSTSetPortList));
+        ASSERT_NE(channel, nullptr);
+        ASSERT_NE(port, nullptr);
+        EXPECT_STREQ(gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(channel)), "4");
+        EXPECT_STREQ(gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(port)),
+                     "Keep each control's own");
+        // The channel has the focus (its list's button inside it).
+        GtkWidget* focus = Focus(d);
+        EXPECT_TRUE(focus == GTK_WIDGET(channel) ||
+                    gtk_widget_is_ancestor(focus, GTK_WIDGET(channel)));
+        gtk_combo_box_set_active(port, 1); // "All"
+        GtkDialogDriver::Key(d, GDK_KEY_Return);
+    });
+    driver.OnWindow("Set Channel for All Controls",
+                    [](GtkWindow* d) { GtkDialogDriver::Key(d, GDK_KEY_Escape); });
+    const std::optional<QSTUtilityChannelChoice> chosen =
+        QSTUtilityChooseChannelForAll(m_main, {std::uint8_t{3}, std::nullopt});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->channel, std::optional<std::uint8_t>(3));
+    EXPECT_EQ(chosen->selector, std::optional<std::uint8_t>(0));
+    EXPECT_FALSE(QSTUtilityChooseChannelForAll(m_main, *chosen).has_value()) << "Escape";
+    EXPECT_TRUE(driver.Finished());
+}
+
 TEST_F(StartupDialogsGtkTest, InGermanEveryTextTranslatedAndWhole) {
     UseLanguage("deu");
-    for (const char* title :
-         {"Kein Tavrin-QST-Gerät erkannt", "Tavrin QST Control – Einstellungen"}) {
+    for (const char* title : {"Kein Tavrin-QST-Gerät erkannt", "Tavrin QST Control – Einstellungen",
+                              "Kanal für alle Bedienelemente festlegen"}) {
         SCOPED_TRACE(title);
         GtkDialogDriver driver;
         driver.OnSettledWindow(title, [](GtkWindow* d) {
             const std::string texts = Texts(d);
-            for (const char* english : {"When no", "Use QST", "Prompt me", "Show warning",
-                                        "Do this", "Cancel", "Preferences", "Detected"})
+            for (const char* english :
+                 {"When no", "Use QST", "Prompt me", "Show warning", "Do this", "Cancel",
+                  "Preferences", "Detected", "Every", "channel", "Keep"})
                 EXPECT_EQ(texts.find(english), std::string::npos) << english << " in " << texts;
             ExpectNothingCutOff(d);
             GtkDialogDriver::Key(d, GDK_KEY_Escape);
         });
         if (std::string(title).find("Gerät") != std::string::npos)
             QSTUtilityRunNoHWDialog(*m_settings);
+        else if (std::string(title).find("Kanal") != std::string::npos)
+            (void)QSTUtilityChooseChannelForAll(m_main, {});
         else
             QSTUtilityShowPreferences(*m_settings, m_main);
         EXPECT_TRUE(driver.Finished());

@@ -20,6 +20,9 @@ public:
     void ShowPreferences() override { ran.push_back(kCmdPreferences); }
     void Undo() override { ran.push_back(kCmdUndo); }
     void Redo() override { ran.push_back(kCmdRedo); }
+    void CopyControl() override { ran.push_back(kCmdCopyControl); }
+    void PasteControl() override { ran.push_back(kCmdPasteControl); }
+    void SetChannelForAll() override { ran.push_back(kCmdSetChannelForAll); }
     void LookForController() override { ran.push_back(kCmdFindController); }
     void OpenRecent(std::uint32_t index) override { ran.push_back(kCmdRecentFirst + index); }
     bool OpenFileEvent(const TvStringEx& path) override {
