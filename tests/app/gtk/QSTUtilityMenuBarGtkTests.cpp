@@ -20,6 +20,7 @@
 #include "app/support/FakeProgramWindow.h"
 #include "app/support/RecordingCommands.h"
 #include "common/PrivateXServer.h"
+#include "common/TempFolder.h"
 #include "support/TvStringManager.h"
 #include "support/expat/TvXMLParserExpat.h"
 
@@ -269,7 +270,9 @@ TEST_F(MenuBarGtkTest, TextsOfTheCutLengthKeepTheBarAndItsMenusNarrow) {
     std::ifstream in(QST_SOURCE_DIR "/resources/strings/qst-control.eng.lang");
     const std::string english((std::istreambuf_iterator<char>(in)), {});
     const std::string wide(TvStringManager::kMaxTextChars / 4 * 4, 'W');
-    const std::string path = testing::TempDir() + "qst-wide-menus.lang";
+    // A folder of its own: the test runs with and without a window manager at the same time.
+    const TempFolder folder("qst-wide-menus");
+    const std::string path = folder / "wide.lang";
     std::ofstream(path) << std::regex_replace(english, std::regex("eng=\"[^\"]*\""),
                                               "eng=\"" + wide + "\"");
     TvXMLParserExpat::Install();
@@ -279,7 +282,6 @@ TEST_F(MenuBarGtkTest, TextsOfTheCutLengthKeepTheBarAndItsMenusNarrow) {
     TvStringManager::SetCurrent(&strings);
     QSTUtilityMenuBarGtk bar(m_shell);
     TvStringManager::SetCurrent(nullptr);
-    std::remove(path.c_str());
 
     GtkRequisition natural{};
     gtk_widget_get_preferred_size(bar.GetWidget(), nullptr, &natural);
