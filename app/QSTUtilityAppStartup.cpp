@@ -152,7 +152,11 @@ void QSTUtilityAppStartup::OnSearched() {
     m_searchDone = true;
     ChooseModelWithoutController();
     IQSTUtilityProgramWindow* window = m_services.window;
-    if (window != nullptr && window->Exists() && m_worker->GetModel() != m_shownModel)
+    // A stop signal while the no-hardware question was open has ended the window: the program
+    // is ending, and nothing more of the start may show (the start message would stand alone).
+    if (window != nullptr && !window->Exists())
+        return;
+    if (window != nullptr && m_worker->GetModel() != m_shownModel)
         window->RebuildEditorView();
     m_shownModel = m_worker->GetModel();
     OpenStartFileOrAskController();

@@ -5,7 +5,7 @@
 #include "app/QSTUtilityStartupDialogs.h"
 
 void QSTUtilityProgramDialogs::RunNoHardwareDialog(TvPrefStorage& settings) {
-    QSTUtilityRunNoHWDialog(settings);
+    QSTUtilityRunNoHWDialog(settings, m_mainWindow);
 }
 
 void QSTUtilityProgramDialogs::ShowStartMessage(TvPrefStorage& settings) {

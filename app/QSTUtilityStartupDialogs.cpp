@@ -13,8 +13,8 @@ ControllerModel QSTUtilityChooseModelWithoutController(TvPrefStorage& settings) 
     return QSTUtilityPreferredModel(settings);
 }
 
-void QSTUtilityRunNoHWDialog(TvPrefStorage& settings) {
-    QSTUtilityNoHWDialog dialog(kQSTDialogModule, kQSTNoHWDialogTemplate, nullptr);
+void QSTUtilityRunNoHWDialog(TvPrefStorage& settings, TvWindowHandle owner) {
+    QSTUtilityNoHWDialog dialog(kQSTDialogModule, kQSTNoHWDialogTemplate, owner);
     dialog.SetSettings(&settings);
     (void)dialog.DoModal(true); // the choice is in the settings, or nothing was chosen
 }

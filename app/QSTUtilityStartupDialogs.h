@@ -12,7 +12,9 @@ class TvPrefStorage;
 // says so (there is no main window to own it yet), then answers the model "Device"/"PrefDevice"
 // names: the Pellor for 0x110001, else the Dravik.
 ControllerModel QSTUtilityChooseModelWithoutController(TvPrefStorage& settings);
-void QSTUtilityRunNoHWDialog(TvPrefStorage& settings);
+// owner: the main window once it is shown (the search for a controller ends after it shows, and
+// the dialog is centred on it and keeps it waiting), else null.
+void QSTUtilityRunNoHWDialog(TvPrefStorage& settings, TvWindowHandle owner = nullptr);
 ControllerModel QSTUtilityPreferredModel(TvPrefStorage& settings);
 
 // File, Preferences...: the preferences dialog over the main window, offering these ports for the

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,7 +35,7 @@ using Answer = IQSTUtilityMainWindow::Answer;
 
 class RecordingWindow : public IQSTUtilityProgramWindow {
 public:
-    bool Exists() const override { return true; }
+    bool Exists() const override { return exists; }
     IQSTUtilityEditorView* GetEditorView() override { return nullptr; }
     void RebuildEditorView() override { ++rebuilt; }
     Answer ShowMessage(std::uint32_t, std::uint32_t entry, const char*, Icon, Buttons) override {
@@ -54,6 +55,7 @@ public:
     void ShowProblemLine(const TvStringEx& text) override { problemLine = text.CStr(); }
 
     Answer answer = Answer::kNo;
+    bool exists = true;
     bool attaches = true;
     int attached = 0;
     int rebuilt = 0;
@@ -68,6 +70,8 @@ class AnsweringDialogs : public IQSTUtilityStartupDialogs {
 public:
     void RunNoHardwareDialog(TvPrefStorage& settings) override {
         ++noHardware;
+        if (whileAsking)
+            whileAsking();
         if (choosePellor) {
             SetPrefBool(settings, TvStringEx("Device"), TvStringEx("PromptIfNoHW"), false);
             SetPrefInt(settings, TvStringEx("Device"), TvStringEx("PrefDevice"), kIdentityPellor);
@@ -77,6 +81,7 @@ public:
     void ShowPreferences(TvPrefStorage&) override { ++preferences; }
 
     bool choosePellor = false;
+    std::function<void()> whileAsking;
     int preferences = 0;
     int noHardware = 0;
     int startMessages = 0;
@@ -349,6 +354,22 @@ TEST_F(AppStartupTest, TheWindowIsUpWithTheLastModelWhileTheControllerIsLookedFo
     EXPECT_EQ(m_dialogs.startMessages, 1);
     m_startup->Shutdown();
     EXPECT_EQ(ReadSetting("Device", "LastModel"), "1114114"); // 0x110002
+}
+
+// SIGTERM while the no-hardware question is open ends the window (and the question with it):
+// the start goes no further, no start message stands alone on the screen.
+TEST_F(AppStartupTest, AStopWhileTheNoHardwareQuestionIsOpenEndsTheStartThere) {
+    UseRig(kModelPellor);
+    m_rig->Link().Detach(); // nothing answers
+    m_dialogs.whileAsking = [this] { m_window.exists = false; };
+    m_startup =
+        std::make_unique<QSTUtilityAppStartup>(m_shell, QSTUtilityStartOptions{}, m_services);
+    ASSERT_EQ(m_startup->Start(), kTvOK);
+    m_startup->ShowStartMessage(); // the window is up; the message waits for the search
+    Settle();
+    EXPECT_EQ(m_dialogs.noHardware, 1);
+    EXPECT_EQ(m_dialogs.startMessages, 0);
+    EXPECT_EQ(m_window.rebuilt, 0);
 }
 
 TEST_F(AppStartupTest, WithoutAMainWindowStartUpStopsAndLeavesNothingRunning) {

@@ -12,6 +12,7 @@
 
 #include "app/QSTUtilityDialogIds.h"
 #include "app/QSTUtilityPatchFileDialogs.h"
+#include "app/QSTUtilityProgramDialogs.h"
 #include "app/QSTUtilityStrings.h"
 #include "app/TvPrefAccessors.h"
 #include "app/TvPrefStorage.h"
@@ -82,7 +83,19 @@ TEST_F(StartupDialogsTest, NoHardwareOkWithoutChangesAsksAgainWithTheDravik) {
     EXPECT_EQ(Read("Device", "PromptIfNoHW"), "1");
     EXPECT_EQ(Read("Device", "PrefDevice"), "1114114");
     ASSERT_EQ(m_backend.GetDialogParents().size(), 1u);
-    EXPECT_EQ(m_backend.GetDialogParents()[0], nullptr) << "no main window is shown yet";
+    EXPECT_EQ(m_backend.GetDialogParents()[0], nullptr) << "no owner given";
+}
+
+// The program asks once the search has ended, with the main window up: the dialog stands over it.
+TEST_F(StartupDialogsTest, NoHardwareOfTheProgramIsOwnedByTheMainWindow) {
+    m_backend.QueueDialog([](TvDlgImplTest& d) {
+        EXPECT_TRUE(d.WasCentred());
+        d.PressReturn();
+    });
+    QSTUtilityProgramDialogs dialogs(m_mainWindow);
+    dialogs.RunNoHardwareDialog(*m_settings);
+    ASSERT_EQ(m_backend.GetDialogParents().size(), 1u);
+    EXPECT_EQ(m_backend.GetDialogParents()[0], m_mainWindow);
 }
 
 TEST_F(StartupDialogsTest, NoHardwarePellorEveryTime) {
