@@ -496,10 +496,18 @@ void QSTUtilityPatchDocument::StoreAndShow(const std::vector<ControlRecord>& rec
     }
 }
 
-// One message for all of them: the controller takes a bulk write whole or not at all.
+// One message for all of them: the controller takes a bulk write whole or not at all. Until it
+// answers, its controls count as edits on their way (a dump meanwhile does not undo them).
 TvStatus QSTUtilityPatchDocument::SendControls(const std::vector<std::uint8_t>& controls,
                                                bool modifiedBefore, HistoryMove move, bool fresh) {
     const ControllerSettings settings = m_settings.Snapshot();
+    for (std::uint8_t control : controls) {
+        Pending& pending = m_pending[control];
+        if (pending.writes == 0)
+            pending.modifiedBefore = modifiedBefore;
+        pending.record = settings[control];
+        ++pending.writes;
+    }
     const TvStatus status = Await(
         [this, &settings](IQSTUtilityDocumentDevice::Done done) {
             m_device->WriteAllControls(settings, std::move(done));
@@ -514,13 +522,26 @@ void QSTUtilityPatchDocument::OnControlsWritten(const ControllerSettings& sent,
                                                 const std::vector<std::uint8_t>& controls,
                                                 TvStatus status, bool modifiedBefore,
                                                 HistoryMove move, bool fresh) {
+    // The controls no newer edit is on its way for: what the controller did decides them.
+    std::vector<std::uint8_t> settled;
+    for (std::uint8_t control : controls) {
+        auto pending = m_pending.find(control);
+        if (pending != m_pending.end() && --pending->second.writes > 0)
+            continue;
+        if (pending != m_pending.end())
+            m_pending.erase(pending);
+        settled.push_back(control);
+    }
     if (status == kTvOK) {
         m_held = sent;
         m_lostTold = false;
         return;
     }
     if (status == kQSTErrControllerLost || status == kQSTErrNoController) {
-        TellLost(controls);
+        std::vector<std::uint8_t> lost = UnwrittenControls();
+        lost.insert(lost.end(), settled.begin(), settled.end());
+        std::sort(lost.begin(), lost.end());
+        TellLost(std::move(lost));
         return;
     }
     if (const auto message = WriteFailureMessage(status, sent))
@@ -528,7 +549,7 @@ void QSTUtilityPatchDocument::OnControlsWritten(const ControllerSettings& sent,
     // The controller kept what it held: the controls show it again, and the step is not done
     // (a refused change is forgotten; a refused undo or redo is still to do).
     std::vector<ControlRecord> held;
-    for (std::uint8_t control : controls)
+    for (std::uint8_t control : settled)
         held.push_back(m_held[control]);
     StoreAndShow(held);
     if (m_history.GetPosition() == move.position) {

@@ -961,6 +961,61 @@ TEST_F(PatchDocumentTest, UndoOfALoadBringsBackTheSettingsAndTheFileBefore) {
     EXPECT_EQ(m_view.titles.back(), "Tavrin QST Control - second.qst");
 }
 
+// The controller worker answers later: a dump that comes while the channel for all controls is
+// on its way leaves the new channel shown, the controls count as not written yet, and a refusal
+// then brings back only what no newer edit replaced.
+class DeferredDevice : public FakeDevice {
+public:
+    void WriteControl(const ControlRecord& record, Done done) override {
+        edits.push_back(record);
+        waiting.push_back(std::move(done));
+    }
+    void WriteAllControls(const ControllerSettings& settings, Done done) override {
+        sent.push_back(settings);
+        waiting.push_back(std::move(done));
+    }
+    void Answer(TvStatus status) {
+        Done done = std::move(waiting.front());
+        waiting.erase(waiting.begin());
+        done(status);
+    }
+    std::vector<Done> waiting;
+};
+
+TEST_F(PatchDocumentTest, ChannelForAllOnItsWayOutlastsADumpAndARefusalKeepsNewerEdits) {
+    StartFrom(VariedSettings());
+    m_document.SetModified(false);
+    DeferredDevice device;
+    device.selected = m_device.selected;
+    m_document.SetDevice(&device);
+    const std::uint8_t controls[] = {2, 5, 9};
+    ASSERT_EQ(m_document.SetChannelAndPort(controls, 14, std::nullopt), Document::kPending);
+    ASSERT_EQ(device.sent.size(), 1u);
+    EXPECT_EQ(m_document.UnwrittenControls(), (std::vector<std::uint8_t>{2, 5, 9}));
+    m_settings.Assign(VariedSettings()); // the controller's dump, from before the write
+    m_document.OnSettingsReceived();
+    for (std::uint8_t control : controls)
+        EXPECT_EQ(m_settings.Record(control).channel, 14) << int(control);
+    device.Answer(kTvOK);
+    EXPECT_TRUE(m_document.UnwrittenControls().empty());
+    EXPECT_TRUE(m_document.CanUndo());
+
+    // Again, then an edit of control 5 while both wait; the controller refuses the bulk write.
+    ASSERT_EQ(m_document.SetChannelAndPort(controls, 3, std::uint8_t{1}), Document::kPending);
+    ControlRecord edit = m_settings.Record(5);
+    edit.data[0] = 33;
+    ASSERT_EQ(m_document.ApplyEdit(edit), Document::kPending);
+    m_view = RecordingView();
+    device.Answer(kQSTErrWriteRefused);
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    EXPECT_EQ(m_view.messages[0].entry, Document::kWriteRefused.entry);
+    EXPECT_EQ(m_settings.Record(2).channel, 14) << "back to what the controller holds";
+    EXPECT_EQ(m_settings.Record(9).channel, 14);
+    EXPECT_TRUE(RecordsEqual(m_settings.Record(5), edit)) << "the newer edit decides";
+    device.Answer(kTvOK);
+    EXPECT_TRUE(m_document.UnwrittenControls().empty());
+}
+
 TEST_F(PatchDocumentTest, SavingAndAnotherControllerSetWhereNothingIsUnsaved) {
     StartFrom(VariedSettings());
     ControlRecord edit = VariedSettings()[7];
