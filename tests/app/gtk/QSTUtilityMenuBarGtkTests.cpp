@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/IQSTUtilityEditorView.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityCommandTable.h"
 #include "app/gtk/QSTUtilityAcceleratorsGtk.h"
 #include "app/gtk/QSTUtilityMenuBarGtk.h"
 #include "app/support/FakeProgramWindow.h"
 #include "app/support/RecordingCommands.h"
+#include "common/GtkDialogDriver.h"
 #include "common/PrivateXServer.h"
 #include "common/TempFolder.h"
 #include "support/TvStringManager.h"
@@ -187,6 +189,42 @@ TEST_F(MenuBarGtkTest, AcceleratorsRunTheirCommandsAndItemsShowThem) {
     EXPECT_TRUE(Press(GDK_KEY_q, GDK_CONTROL_MASK));
     EXPECT_TRUE(Press(GDK_KEY_x, GDK_MOD1_MASK));
     EXPECT_EQ(window.closeRequests, 2);
+    m_shell.SetMainWindow(nullptr);
+}
+
+// While a text field is being edited, Ctrl+C and Ctrl+V are not taken: GTK hands them on to the
+// field, which pastes its text; the other keys stay the program's.
+TEST_F(MenuBarGtkTest, CopyAndPasteKeysGoOnToATextFieldBeingEdited) {
+    struct : IQSTUtilityEditorView {
+        void RefreshRow(const ControlRecord&) override {}
+        void OnAppEvent(const TvAppEvent&) override {}
+        bool IsEditingText() const override { return editing; }
+        bool editing = true;
+    } view;
+    FakeProgramWindow program(&view);
+    m_shell.SetMainWindow(&program);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    QSTUtilityInstallAccelerators(GTK_WINDOW(window), m_shell);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(window), entry);
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(entry);
+    ASSERT_TRUE(GtkDialogDriver::SpinUntil([&] { return gtk_widget_get_mapped(window); }));
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "17", -1);
+
+    GtkDialogDriver::Key(GTK_WINDOW(window), GDK_KEY_v, GDK_CONTROL_MASK);
+    EXPECT_TRUE(GtkDialogDriver::SpinUntil([&] {
+        return std::string(gtk_entry_get_text(GTK_ENTRY(entry))) == "17";
+    })) << "the field pasted";
+    EXPECT_TRUE(Ran().empty());
+    EXPECT_TRUE(Press(GDK_KEY_z, GDK_CONTROL_MASK));
+    EXPECT_EQ(Ran(), std::vector<std::uint32_t>{kCmdUndo});
+
+    view.editing = false;
+    GtkDialogDriver::Key(GTK_WINDOW(window), GDK_KEY_v, GDK_CONTROL_MASK);
+    EXPECT_EQ(Ran(), std::vector<std::uint32_t>{kCmdPasteControl});
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "17") << "the control was pasted, not text";
+    gtk_widget_destroy(window);
     m_shell.SetMainWindow(nullptr);
 }
 
