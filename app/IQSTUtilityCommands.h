@@ -28,6 +28,9 @@ public:
     virtual void SetChannelForAll() {}
     // Looks for the controller again: the saved ports, then every port.
     virtual void LookForController() {}
+    // View > MIDI Monitor: shows the pane when hidden, hides it when shown; kept in the settings.
+    virtual void ToggleMIDIMonitor() {}
+    virtual bool IsMIDIMonitorShown() const { return false; }
     // Open Recent entry `index`; an index past the list does nothing.
     virtual void OpenRecent(std::uint32_t index) = 0;
     // Asks about unsaved changes, then loads path when it is not empty. False when the user

@@ -17,4 +17,7 @@ public:
     virtual bool PostEvent(const TvAppEvent& event) = 0;
     // The saved ports, then every port.
     virtual void LookForController() = 0;
+    // The MIDI monitor pane of the editor view.
+    virtual void ShowMIDIMonitor(bool shown) { (void)shown; }
+    virtual bool IsMIDIMonitorShown() const { return false; }
 };

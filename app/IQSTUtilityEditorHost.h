@@ -7,6 +7,7 @@
 
 class ControllerSettingsModel;
 class IQSTUtilityControllerLink;
+class QSTUtilityMIDIMonitor;
 
 class IQSTUtilityEditorHost : public XGWidget::INotifyReceiver {
 public:
@@ -15,4 +16,7 @@ public:
     virtual IQSTUtilityControllerLink* GetControllerLink() const = 0;
     // Any thread: queues a copy; false when the queue is full.
     virtual bool PostEvent(const TvAppEvent& event) = 0;
+    // What the controller sent, for the MIDI monitor pane; null: the view shows no pane.
+    virtual QSTUtilityMIDIMonitor* GetMIDIMonitor() { return nullptr; }
+    virtual bool IsMIDIMonitorShown() const { return false; }
 };

@@ -22,4 +22,6 @@ public:
     virtual std::vector<std::uint8_t> GetControls() const { return {}; }
     // A text field is being edited (its own copy and paste keys are its own then).
     virtual bool IsEditingText() const { return false; }
+    // Shows or hides the MIDI monitor pane (the window takes the view's new size).
+    virtual void ShowMIDIMonitor(bool shown) { (void)shown; }
 };

@@ -18,4 +18,7 @@ enum QSTUtilityAppEventType : std::uint32_t {
     kQSTAppEventControllerWork = 10,
     // Not queued: shown to the view when the controller came or went (its notice follows).
     kQSTAppEventConnectionChanged = 11,
+    // Messages from the controller wait for the MIDI monitor (the shell takes them all). Only
+    // one waits at any time.
+    kQSTAppEventMonitorMessages = 12,
 };

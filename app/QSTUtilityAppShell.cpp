@@ -87,7 +87,13 @@ void QSTUtilityAppShell::OnControllerRemoved() {
 
 void QSTUtilityAppShell::OnControllerMessage(const std::uint8_t* bytes, std::size_t length) {
     const std::optional<ControllerMessage> message = ReadControllerMessage(bytes, length);
-    if (!message || !m_followController.load())
+    if (!message)
+        return;
+    m_monitorRing.Push(bytes, length, QSTUtilityMessageRing::Now());
+    // A full queue drops the event; the next message tries again (the ring keeps them).
+    if (!m_monitorQueued.exchange(true) && !PostEvent(TvAppEvent(kQSTAppEventMonitorMessages)))
+        m_monitorQueued.store(false);
+    if (!m_followController.load())
         return;
     m_controllerMessage.store(std::uint32_t{message->status} | std::uint32_t{message->data1} << 8 |
                               std::uint32_t{message->data2} << 16);
@@ -187,6 +193,10 @@ void QSTUtilityAppShell::Dispatch(const TvAppEvent& event) {
         ShowControllerMessage();
         return;
     }
+    if (event.GetType() == kQSTAppEventMonitorMessages) {
+        TakeMonitorMessages(event);
+        return;
+    }
     switch (event.GetType()) {
     case kQSTAppEventMenuCommand:
         RunMenuCommand(event.GetA());
@@ -232,6 +242,25 @@ void QSTUtilityAppShell::ShowControllerMessage() {
     const TvAppEvent latest = TakeControllerMessage();
     if (IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr)
         view->OnAppEvent(latest);
+}
+
+void QSTUtilityAppShell::TakeMonitorMessages(const TvAppEvent& event) {
+    m_monitorQueued.store(false);
+    m_monitorTaken.clear();
+    const std::size_t lost = m_monitorRing.TakeAll(m_monitorTaken);
+    if (m_monitorTaken.empty() && lost == 0)
+        return;
+    const ControllerModel model =
+        m_link != nullptr && m_link->GetModel() == kModelPellor ? kModelPellor : kModelDravik;
+    m_monitor.Add(m_monitorTaken, lost, model, m_settings.Snapshot());
+    if (IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr)
+        view->OnAppEvent(event);
+}
+
+void QSTUtilityAppShell::ShowMIDIMonitor(bool shown) {
+    m_monitorShown = shown;
+    if (IQSTUtilityEditorView* view = m_window ? m_window->GetEditorView() : nullptr)
+        view->ShowMIDIMonitor(shown);
 }
 
 void QSTUtilityAppShell::RunMenuCommand(std::int32_t index) {

@@ -9,12 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "app/IQSTUtilityDocumentHost.h"
 #include "app/IQSTUtilityEditorHost.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityWindowMessages.h"
 #include "app/QSTUtilityEventQueue.h"
+#include "app/QSTUtilityMIDIMonitor.h"
+#include "app/QSTUtilityMessageRing.h"
 #include "app/QSTUtilityPatchDocument.h"
 #include "device/ControllerSettingsModel.h"
 #include "device/IQSTUtilityConnectionListener.h"
@@ -79,11 +82,18 @@ public:
     bool OnControllerWorkDone() override;
     // A message from the controller's switches and pedals: the latest is kept and one
     // kQSTAppEventControllerMessage is posted for it, so a pedal sweep takes one slot of the queue,
-    // not hundreds.
+    // not hundreds. Every message also goes to the MIDI monitor through a ring of fixed size
+    // (one kQSTAppEventMonitorMessages waits for all of them): the MIDI thread never waits for
+    // the window, and the window never for MIDI.
     void OnControllerMessage(const std::uint8_t* bytes, std::size_t length) override;
     // The editor follows the controller (selects the control it just used) unless turned off.
     void SetFollowController(bool follow) { m_followController.store(follow); }
     bool IsFollowingController() const { return m_followController.load(); }
+    // The MIDI monitor: every message the controller sent, whether the pane shows or not.
+    QSTUtilityMIDIMonitor* GetMIDIMonitor() override { return &m_monitor; }
+    bool IsMIDIMonitorShown() const override { return m_monitorShown; }
+    // Tells the view (a view built later asks).
+    void ShowMIDIMonitor(bool shown) override;
     // The edit path: a value committed (3) or a drag ended (2) in a control row's widget stores
     // the row's record and, when that changed the control, sends it; the title follows the
     // modified flag. A drag sends once, at its release; an unchanged record sends nothing; a
@@ -160,6 +170,8 @@ private:
     // posts again.
     TvAppEvent TakeControllerMessage();
     void ShowControllerMessage();
+    // kQSTAppEventMonitorMessages: the ring's messages into the monitor, then the view is told.
+    void TakeMonitorMessages(const TvAppEvent& event);
 
     IQSTUtilityControllerLink* m_link = nullptr;
     IQSTUtilityCommands* m_commands = nullptr;
@@ -169,6 +181,11 @@ private:
     std::atomic<std::uint32_t> m_controllerMessage{0}; // status | data1 << 8 | data2 << 16
     std::atomic<bool> m_controllerMessageQueued{false};
     std::atomic<bool> m_settingsQueued{false};
+    QSTUtilityMessageRing m_monitorRing;
+    std::atomic<bool> m_monitorQueued{false};
+    std::vector<QSTUtilityMessageRing::Message> m_monitorTaken; // reused: no allocation a batch
+    QSTUtilityMIDIMonitor m_monitor;
+    bool m_monitorShown = false;
     ClockFunction m_clock;
     std::uint64_t m_lastRefreshMs = 0;
     bool m_refreshWanted = false; // settings came and their rows wait for the next frame

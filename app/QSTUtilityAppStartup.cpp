@@ -113,6 +113,7 @@ void QSTUtilityAppStartup::StartConnection() {
     if (m_services.timing)
         m_connection->SetTiming(*m_services.timing);
     m_shell.SetFollowController(QSTReadSetting(*m_settings, kQSTSettingFollowController));
+    m_shell.ShowMIDIMonitor(QSTReadSetting(*m_settings, kQSTSettingMIDIMonitor));
     const TvStatus initialised = m_connection->Init(&m_shell);
     // From here on the connection is the worker's.
     m_worker = std::make_unique<QSTUtilityControllerWorker>(*m_connection, m_shell);

@@ -48,6 +48,10 @@ bool QSTUtilityCanSetChannelForAll(const QSTUtilityCommandContext& context) {
     return EditorTakesEdits(context) && !EditorView(context)->GetControls().empty();
 }
 
+bool QSTUtilityIsMIDIMonitorShown(const QSTUtilityCommandContext& context) {
+    return context.commands != nullptr && context.commands->IsMIDIMonitorShown();
+}
+
 const QSTUtilityCommand* QSTFindCommand(std::uint32_t commandId) {
     for (const QSTUtilityCommand& command : kQSTUtilityCommands) {
         if (commandId >= command.id && commandId - command.id < command.Count())

@@ -42,6 +42,8 @@ enum QSTUtilityCommandId : std::uint32_t {
     kCmdCopyControl = 40080,
     kCmdPasteControl = 40081,
     kCmdSetChannelForAll = 40082,
+    // The View menu.
+    kCmdMIDIMonitor = 40070,
 };
 
 // What a handler acts on: the parts start-up plugged into the shell. Any may be null; a handler
@@ -59,7 +61,7 @@ using QSTUtilityCommandHandler = void (*)(const QSTUtilityCommandContext& contex
 // Whether the item can be chosen now; asked each time its menu opens.
 using QSTUtilityCommandEnabled = bool (*)(const QSTUtilityCommandContext& context);
 
-enum QSTUtilityMenu : std::uint8_t { kMenuNone, kMenuFile, kMenuEdit, kMenuHelp };
+enum QSTUtilityMenu : std::uint8_t { kMenuNone, kMenuFile, kMenuEdit, kMenuView, kMenuHelp };
 
 struct QSTUtilityMenuTitle {
     QSTUtilityMenu menu;
@@ -70,6 +72,7 @@ struct QSTUtilityMenuTitle {
 inline constexpr QSTUtilityMenuTitle kQSTUtilityMenus[] = {
     {kMenuFile, QSTText("MENU", "FILE")},
     {kMenuEdit, QSTText("MENU", "EDIT")},
+    {kMenuView, QSTText("MENU", "VIEW")},
     {kMenuHelp, QSTText("MENU", "HELP")},
 };
 
@@ -112,6 +115,8 @@ enum QSTUtilityItemFlags : std::uint8_t {
     // The item's keys belong to a text field while one is being edited (Ctrl+C, Ctrl+V): the
     // command does not take them then.
     kItemKeyYieldsToText = 8,
+    // An item with a check mark, set from the row's `checked` each time its menu opens.
+    kItemCheck = 16,
 };
 
 struct QSTUtilityCommand {
@@ -123,6 +128,7 @@ struct QSTUtilityCommand {
     QSTUtilityKey key; // of the first identifier; see KeyOf
     QSTUtilityCommandHandler run;
     QSTUtilityCommandEnabled enabled = nullptr; // null: always
+    QSTUtilityCommandEnabled checked = nullptr; // the check mark of a kItemCheck row
 
     constexpr std::uint32_t Count() const {
         return (flags & kItemRecentPatches) != 0 ? kCmdRecentLast - kCmdRecentFirst + 1 : 1;
@@ -152,6 +158,7 @@ bool QSTUtilityCanRedo(const QSTUtilityCommandContext& context);
 bool QSTUtilityCanCopyControl(const QSTUtilityCommandContext& context);
 bool QSTUtilityCanPasteControl(const QSTUtilityCommandContext& context);
 bool QSTUtilityCanSetChannelForAll(const QSTUtilityCommandContext& context);
+bool QSTUtilityIsMIDIMonitorShown(const QSTUtilityCommandContext& context);
 
 // clang-format off
 inline constexpr QSTUtilityCommand kQSTUtilityCommands[] = {
@@ -170,6 +177,7 @@ inline constexpr QSTUtilityCommand kQSTUtilityCommands[] = {
     {kCmdCopyControl,   11,          kMenuEdit, kItemAfterSeparator | kItemKeyYieldsToText, QSTText("MENU", "CPYC"), KeyCtrl('c'), QSTUtilityRun<&IQSTUtilityCommands::CopyControl>,  QSTUtilityCanCopyControl},
     {kCmdPasteControl,  12,          kMenuEdit, kItemKeyYieldsToText,                   QSTText("MENU", "PSTC"), KeyCtrl('v'),      QSTUtilityRun<&IQSTUtilityCommands::PasteControl>,    QSTUtilityCanPasteControl},
     {kCmdSetChannelForAll, 13,       kMenuEdit, kItemAfterSeparator,                    QSTText("MENU", "CHAL"), kKeyNone,          QSTUtilityRun<&IQSTUtilityCommands::SetChannelForAll>, QSTUtilityCanSetChannelForAll},
+    {kCmdMIDIMonitor,   14,          kMenuView, kItemCheck,                             QSTText("MENU", "MMON"), KeyCtrl('m'),      QSTUtilityRun<&IQSTUtilityCommands::ToggleMIDIMonitor>, nullptr, QSTUtilityIsMIDIMonitorShown},
     {kCmdHelp,          6,           kMenuHelp, kItemPlain,                             QSTText("MENU", "OHLP"), kKeyFunction1,     QSTUtilityRun<&IQSTUtilityCommands::OpenHelp>},
     {kCmdOnlineSupport, 5,           kMenuHelp, kItemPlain,                             QSTText("MENU", "SUPP"), kKeyNone,          QSTUtilityRun<&IQSTUtilityCommands::OpenSupportPage>},
     {kCmdAbout,         0,           kMenuHelp, kItemAfterSeparator,                    QSTText("MENU", "ABUT"), KeyAlt('?'),       QSTUtilityRun<&IQSTUtilityCommands::ShowAbout>},

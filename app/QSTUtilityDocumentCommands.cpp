@@ -11,6 +11,7 @@
 #include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityHelp.h"
 #include "app/QSTUtilityPatchDocument.h"
+#include "app/QSTUtilitySettingKeys.h"
 #include "app/QSTUtilityTexts.h"
 #include "device/IQSTUtilityControllerLink.h"
 #include "device/QSTPatch.h"
@@ -197,6 +198,17 @@ void QSTUtilityDocumentCommands::SetChannelForAll() {
 
 void QSTUtilityDocumentCommands::LookForController() {
     m_shell.LookForController();
+}
+
+void QSTUtilityDocumentCommands::ToggleMIDIMonitor() {
+    const bool shown = !m_shell.IsMIDIMonitorShown();
+    m_shell.ShowMIDIMonitor(shown);
+    if (m_settings != nullptr)
+        (void)QSTWriteSetting(*m_settings, kQSTSettingMIDIMonitor, shown);
+}
+
+bool QSTUtilityDocumentCommands::IsMIDIMonitorShown() const {
+    return m_shell.IsMIDIMonitorShown();
 }
 
 void QSTUtilityDocumentCommands::ShowAbout() {

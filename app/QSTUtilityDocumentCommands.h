@@ -64,6 +64,8 @@ public:
     void PasteControl() override;
     void SetChannelForAll() override;
     void LookForController() override;
+    void ToggleMIDIMonitor() override;
+    bool IsMIDIMonitorShown() const override;
     void OpenRecent(std::uint32_t index) override;
     bool OpenFileEvent(const TvStringEx& path) override;
     bool ConfirmClose() override;

@@ -61,6 +61,8 @@ inline constexpr QSTListSetting kQSTSettingRecentPatches{"Patches", "RecentPatch
 // The editor selects the control that the controller just sent a message of (its row and its
 // button); "0" turns that off.
 inline constexpr QSTBoolSetting kQSTSettingFollowController{"Editor", "FollowController", true};
+// The MIDI monitor pane below the controls is shown (View > MIDI Monitor).
+inline constexpr QSTBoolSetting kQSTSettingMIDIMonitor{"Editor", "MIDIMonitor", false};
 // A three-letter code such as "deu" or a locale name such as "de_DE"; empty follows the locale.
 inline constexpr QSTTextSetting kQSTSettingLanguage{"General", "Language", ""};
 // The address Online Support opens; empty opens the manual's Troubleshooting chapter.

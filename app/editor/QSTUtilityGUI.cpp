@@ -8,6 +8,7 @@
 #include "app/editor/DeviceStringWidget.h"
 #include "app/editor/QSTUtilityButtonRow.h"
 #include "app/editor/QSTUtilityControlTable.h"
+#include "app/editor/QSTUtilityMonitorPane.h"
 #include "device/ControlMessages.h"
 #include "device/ControllerSettingsModel.h"
 #include "device/IQSTUtilityControllerLink.h"
@@ -154,6 +155,7 @@ QSTUtilityGUI::QSTUtilityGUI(IQSTUtilityEditorHost* app)
     m_picture->SetValueNotify(0, true, false);
     FitToChildren(true);
     AddNotice();
+    AddMonitorPane();
     // Rows show what the model holds from the start, never values of their own.
     if (m_app != nullptr)
         m_app->Settings().RefreshRows([this](const ControlRecord& record) { RefreshRow(record); });
@@ -224,6 +226,33 @@ void QSTUtilityGUI::AddNotice() {
     ShowNotice();
 }
 
+void QSTUtilityGUI::AddMonitorPane() {
+    QSTUtilityMIDIMonitor* monitor = m_app ? m_app->GetMIDIMonitor() : nullptr;
+    if (monitor == nullptr)
+        return;
+    const XGRect bounds = GetLocalBounds();
+    m_heightWithoutPane = bounds.bottom;
+    m_monitorPane = new QSTUtilityMonitorPane({0, bounds.bottom}, bounds.right, monitor);
+    m_monitorPane->SetVisible(false, false);
+    AddChild(m_monitorPane, false);
+    ShowMIDIMonitor(m_app->IsMIDIMonitorShown());
+}
+
+void QSTUtilityGUI::ShowMIDIMonitor(bool shown) {
+    if (m_monitorPane == nullptr)
+        return;
+    XGRect frame = GetFrame();
+    frame.bottom =
+        frame.top + m_heightWithoutPane + (shown ? XGRectHeight(m_monitorPane->GetFrame()) : 0);
+    const bool changed = m_monitorPane->IsSelfVisible() != shown;
+    m_monitorPane->SetVisible(shown, false);
+    SetFrame(frame, false);
+    if (shown)
+        m_monitorPane->ShowNow();
+    if (XGRootWidget* root = GetRoot(); root != nullptr && changed)
+        root->SizeToContent(0, 0);
+}
+
 bool QSTUtilityGUI::IsDevicePresent() const {
     const IQSTUtilityControllerLink* link = m_app ? m_app->GetControllerLink() : nullptr;
     return link && link->IsDevicePresent();
@@ -260,6 +289,10 @@ void QSTUtilityGUI::OnAppEvent(const TvAppEvent& event) {
         break;
     case kQSTAppEventControllerMessage:
         FollowController(event);
+        break;
+    case kQSTAppEventMonitorMessages:
+        if (m_monitorPane != nullptr)
+            m_monitorPane->OnMessagesArrived();
         break;
     default:
         break;

@@ -20,6 +20,7 @@ class DeviceStringWidget;
 class IQSTUtilityEditorHost;
 class QSTUtilityButtonRow;
 class QSTUtilityControlTable;
+class QSTUtilityMonitorPane;
 class XGRadioWidget;
 
 class QSTUtilityGUI : public XGPanelWidget, public IQSTUtilityEditorView {
@@ -50,6 +51,9 @@ public:
     std::vector<std::uint8_t> GetControls() const override;
     // The native edit box is open.
     bool IsEditingText() const override;
+    // The pane below the table; the view grows by its height while it shows, and the window
+    // with it.
+    void ShowMIDIMonitor(bool shown) override;
     // Ends the pressed look of a button shown by the controller.
     void OnTick(std::uint32_t elapsedMs) override;
     // A patch file dragged over the view is taken as a copy: only the first file of the drag
@@ -71,6 +75,8 @@ public:
     QSTUtilityControlTable* GetTable() const { return m_table; }
     XGRadioWidget* GetPicture() const { return m_picture; }
     DeviceStringWidget* GetNotice() const { return m_notice; }
+    // Null when the shell keeps no monitor.
+    QSTUtilityMonitorPane* GetMonitorPane() const { return m_monitorPane; }
     QSTUtilityButtonRow* FindRowByControl(std::uint8_t control) const;
     // The user is in the middle of an edit: digits wait for their commit, a number field is
     // being dragged, a pop-up menu is open or the native edit box is.
@@ -91,6 +97,7 @@ private:
     void AddPicture();
     void AddPictureAreas();
     void AddNotice();
+    void AddMonitorPane();
     bool IsDevicePresent() const;
     void ShowNotice();
     void FollowController(const TvAppEvent& event);
@@ -100,7 +107,9 @@ private:
     QSTUtilityControlTable* m_table = nullptr; // owned as a child
     DeviceStringWidget* m_notice = nullptr;    // owned as a child
     IQSTUtilityEditorHost* m_app;
-    XGRadioWidget* m_picture = nullptr; // owned as a child
+    XGRadioWidget* m_picture = nullptr;             // owned as a child
+    QSTUtilityMonitorPane* m_monitorPane = nullptr; // owned as a child
+    std::int32_t m_heightWithoutPane = 0;
     ControllerModel m_model;
     std::int32_t m_shownPressed = -1;    // the button shown pressed, if any
     std::uint32_t m_pressShownSince = 0; // tick time of the first tick after showing it

@@ -12,8 +12,8 @@ namespace {
 constexpr const char* kCommandKey = "qst-command";
 // A recent path longer than this is shortened in the middle on screen (its tooltip is whole).
 constexpr int kMaxRecentChars = 80;
-// The menu bar sets the window's width: three titles of this length still fit the editor.
-constexpr int kMaxTitleChars = 24;
+// The menu bar sets the window's width: four titles of this length still fit the editor.
+constexpr int kMaxTitleChars = 18;
 
 std::uint32_t CommandOf(GtkWidget* item) {
     return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), kCommandKey));
@@ -80,15 +80,19 @@ void QSTUtilityMenuBarGtk::AddCommand(GtkWidget* menu, const QSTUtilityCommand& 
         AddRecentMenu(menu, command);
         return;
     }
+    const bool check = (command.flags & kItemCheck) != 0 && command.checked != nullptr;
     GtkWidget* item = AddItem(menu, QSTGetText(command.text), command.id,
-                              command.KeyShown() ? command.key : kKeyNone);
-    if (command.enabled != nullptr)
+                              command.KeyShown() ? command.key : kKeyNone, check);
+    if (command.enabled != nullptr || check)
         m_enabledAtTimes.emplace_back(item, &command);
 }
 
 GtkWidget* QSTUtilityMenuBarGtk::AddItem(GtkWidget* menu, const TvStringEx& text,
-                                         std::uint32_t commandId, QSTUtilityKey shownKey) {
-    GtkWidget* item = gtk_menu_item_new_with_mnemonic(QSTUtilityMnemonicGtk(text).c_str());
+                                         std::uint32_t commandId, QSTUtilityKey shownKey,
+                                         bool check) {
+    const std::string mnemonic = QSTUtilityMnemonicGtk(text);
+    GtkWidget* item = check ? gtk_check_menu_item_new_with_mnemonic(mnemonic.c_str())
+                            : gtk_menu_item_new_with_mnemonic(mnemonic.c_str());
     TvBoundChildLabelWidthGtk(item);
     g_object_set_data(G_OBJECT(item), kCommandKey, GUINT_TO_POINTER(commandId));
     g_signal_connect(item, "activate", G_CALLBACK(OnActivate), this);
@@ -143,8 +147,16 @@ void QSTUtilityMenuBarGtk::RebuildRecentMenu() {
 
 void QSTUtilityMenuBarGtk::UpdateEnabledItems() {
     const QSTUtilityCommandContext context = m_shell.CommandContext();
-    for (const auto& [item, command] : m_enabledAtTimes)
-        gtk_widget_set_sensitive(item, command->enabled(context));
+    for (const auto& [item, command] : m_enabledAtTimes) {
+        if (command->enabled != nullptr)
+            gtk_widget_set_sensitive(item, command->enabled(context));
+        if (GTK_IS_CHECK_MENU_ITEM(item) && command->checked != nullptr) {
+            // Showing the state is no choice of the user's: the command must not run.
+            g_signal_handlers_block_by_func(item, reinterpret_cast<gpointer>(OnActivate), this);
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), command->checked(context));
+            g_signal_handlers_unblock_by_func(item, reinterpret_cast<gpointer>(OnActivate), this);
+        }
+    }
 }
 
 GtkWidget* QSTUtilityMenuBarGtk::FindItem(std::uint32_t commandId) const {

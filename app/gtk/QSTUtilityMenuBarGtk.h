@@ -4,7 +4,8 @@
 // QSTUtilityAcceleratorsGtk.h, are the ones that work) and its command identifier, which it runs
 // through the shell. "Open Recent" is rebuilt from the recent list each time the File menu
 // opens; items whose command cannot run now (Undo and Redo with nothing to take back or do again)
-// are greyed out each time their menu opens. User-interface thread only.
+// are greyed out, and check marks (View > MIDI Monitor) set, each time their menu opens.
+// User-interface thread only.
 #include <gtk/gtk.h>
 
 #include <cstdint>
@@ -39,7 +40,7 @@ private:
     GtkWidget* AddMenu(const TvStringEx& title);
     void AddCommand(GtkWidget* menu, const QSTUtilityCommand& command);
     GtkWidget* AddItem(GtkWidget* menu, const TvStringEx& text, std::uint32_t commandId,
-                       QSTUtilityKey shownKey);
+                       QSTUtilityKey shownKey, bool check = false);
     void AddRecentMenu(GtkWidget* menu, const QSTUtilityCommand& command);
     static void OnActivate(GtkMenuItem* item, gpointer self);
     static void OnMenuShow(GtkWidget* menu, gpointer self);
@@ -50,6 +51,6 @@ private:
     const QSTUtilityCommand* m_recent = nullptr;
     GtkWidget* m_recentMenu = nullptr;
     GtkWidget* m_recentParent = nullptr;
-    // The items that are enabled only at times, with their rows.
+    // The items that are enabled only at times or carry a check mark, with their rows.
     std::vector<std::pair<GtkWidget*, const QSTUtilityCommand*>> m_enabledAtTimes;
 };

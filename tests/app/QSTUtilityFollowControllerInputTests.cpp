@@ -1,7 +1,8 @@
 // qst:tsan
 // The controller's own messages on their way from its MIDI input thread to the user-interface
 // thread: a simulated press arrives as one event with the message, channel messages and MMC
-// commands alike; another device's messages never do; a flood takes one slot of the queue.
+// commands alike; another device's messages never do; a flood takes one slot of the queue for
+// following and one for the MIDI monitor, which gets every message, in a history of bounded size.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -114,8 +115,47 @@ TEST_F(FollowInput, AFloodFromTheInputThreadTakesOneSlot) {
                                     static_cast<std::uint32_t>(sweep.size())),
               kTvOK);
     ASSERT_TRUE(rig.Settle());
-    EXPECT_EQ(shell.GetWaitingEventCount(), 1u);
+    EXPECT_EQ(shell.GetWaitingEventCount(), 2u) << "one to follow, one for the monitor";
     shell.DrainEvents();
     ASSERT_EQ(window.view.seen.size(), 1u);
     EXPECT_EQ(window.view.seen.back(), (ControllerMessage{0xB0, 11, 127}));
+    // The monitor has every one of them, in order.
+    const auto& lines = shell.GetMIDIMonitor()->GetLines();
+    ASSERT_EQ(lines.size(), 128u);
+    EXPECT_EQ(std::string(lines.front().words.CStr()), "CC 11 = 0, channel 1");
+    EXPECT_EQ(std::string(lines.back().words.CStr()), "CC 11 = 127, channel 1");
+}
+
+// Sweeps faster than the window takes them, again and again, with following turned off: the
+// monitor still hears them and never holds more than its history's length; paused it adds
+// nothing, and Clear forgets the lines and the pedal.
+TEST_F(FollowInput, TheMonitorsHistoryStaysBoundedHoweverManyMessagesCome) {
+    shell.SetFollowController(false);
+    std::vector<std::uint8_t> sweep;
+    for (int i = 0; i < 3000; ++i)
+        sweep.insert(sweep.end(), {0xB0, 11, static_cast<std::uint8_t>(i % 128)});
+    QSTUtilityMIDIMonitor& monitor = *shell.GetMIDIMonitor();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(rig.Loopback().Inject(rig.Link().PortName(), sweep.data(),
+                                        static_cast<std::uint32_t>(sweep.size())),
+                  kTvOK);
+        ASSERT_TRUE(rig.Settle());
+        EXPECT_EQ(shell.GetWaitingEventCount(), 1u) << "only the monitor's";
+        shell.DrainEvents();
+        EXPECT_EQ(monitor.GetLines().size(), QSTUtilityMIDIMonitor::kMaxLines);
+        EXPECT_EQ(monitor.EndSerial() - monitor.FirstSerial(), QSTUtilityMIDIMonitor::kMaxLines);
+        EXPECT_EQ(std::string(monitor.GetLines().back().words.CStr()),
+                  "CC 11 = " + std::to_string(2999 % 128) + ", channel 1");
+    }
+    EXPECT_TRUE(window.view.seen.empty()) << "not followed";
+    monitor.SetPaused(true);
+    const std::uint64_t end = monitor.EndSerial();
+    ASSERT_EQ(rig.Link().Press(2), kTvOK);
+    ASSERT_TRUE(rig.Settle());
+    shell.DrainEvents();
+    EXPECT_EQ(monitor.EndSerial(), end) << "paused: nothing added";
+    monitor.SetPaused(false);
+    monitor.Clear();
+    EXPECT_TRUE(monitor.GetLines().empty());
+    EXPECT_FALSE(monitor.GetPedal().has_value());
 }

@@ -12,10 +12,11 @@
 // Cases, in order: quiet, 20 wheel notches over a channel field in about half a second (and how
 // soon each value is on the screen, how many writes went out, what the controller ends with), a
 // patch handed over and loaded, a controller plugged in, a resume from suspend, five resumes in
-// a row, 200 dumps a second for 10 s (and how many the editor answered), an edit the controller
-// refuses. One line per case on standard output. With --trace-only: one wheel notch and one
-// load, nothing else, so that the editor's --verbose trace (FOLDER/trace.txt) holds one edit and
-// one load to compare between builds.
+// a row, 200 pedal messages in a second (the MIDI monitor pane shows throughout), 200 dumps a
+// second for 10 s (and how many the editor answered), an edit the controller refuses. One line
+// per case on standard output. With --trace-only: one wheel notch and one load, nothing else, so
+// that the editor's --verbose trace (FOLDER/trace.txt) holds one edit and one load to compare
+// between builds.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -557,7 +558,9 @@ public:
                         .c_str());
         chmod((m_o.out + "/run").c_str(), 0700);
         std::ofstream(m_o.out + "/config/Tavrin/QST/QST Control.ini")
-            << "[Device]\nPromptIfNoHW=0\n[Dialogs]\nStartMsg=0\n";
+            << "[Device]\nPromptIfNoHW=0\n[Dialogs]\nStartMsg=0\n"
+            // The MIDI monitor pane shows throughout: every case is measured with it drawing.
+            << "[Editor]\nMIDIMonitor=1\n";
         if (!m_jack.Start())
             return Fail("no JACK server");
         if (!m_logind.Start())
@@ -761,6 +764,44 @@ public:
             ;
         Report(times == 1 ? "resume" : "five resumes in a row",
                asked ? "reconnected" : "no greeting seen");
+    }
+
+    // A pedal swept as fast as a foot does: 200 positions in one second from the simulator (Pedal
+    // Wah, control 13), each a message the MIDI monitor pane shows; then how many of them the pane
+    // showed (its trace names each line once, when it first shows) and whether the last is there.
+    void PedalSweep() {
+        const auto linesShown = [&] {
+            int n = 0;
+            std::ifstream in(m_trace);
+            for (std::string line; std::getline(in, line);)
+                n += line.rfind("MIDI monitor pane shows:", 0) == 0;
+            return n;
+        };
+        const auto lastShown = [&](int value) {
+            std::ifstream in(m_trace);
+            std::string last;
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("MIDI monitor pane shows:", 0) == 0)
+                    last = line;
+            return last.find(" = " + std::to_string(value) + ",") != std::string::npos;
+        };
+        const int before = linesShown();
+        Begin();
+        const auto start = Clock::now();
+        int value = 0;
+        for (int i = 0; i < 200; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(5000 * i));
+            value = i < 100 ? i * 127 / 99 : (199 - i) * 127 / 99;
+            m_sim.Write("press 13 " + std::to_string(value) + "\n");
+        }
+        const double sent = MsSince(start);
+        const bool last = WaitFor([&] { return lastShown(value); }, Ms(20000));
+        WaitFor([&] { return false; }, Ms(1000));
+        char extra[160];
+        std::snprintf(extra, sizeof extra,
+                      "200 sent in %.0f ms; %d lines shown in the pane; the last %s", sent,
+                      linesShown() - before, last ? "shown" : "NOT shown");
+        Report("200 pedal messages in 1 s", extra);
     }
 
     // A controller that floods: dumps 200 a second for 10 s on its output, as a faulty USB
@@ -979,6 +1020,7 @@ int main(int argc, char** argv) {
     stage.Plug();
     stage.Resume(1);
     stage.Resume(5);
+    stage.PedalSweep();
     stage.Flood();
     stage.Refuse();
     return 0;

@@ -145,8 +145,8 @@ TEST_F(FollowTest, TurnedOffItFollowsNothing) {
     EXPECT_EQ(Table()->GetValue(), 1);
 }
 
-// A pedal sweep sends a message every few milliseconds: they take one slot of the queue, and
-// the view sees the latest.
+// A pedal sweep sends a message every few milliseconds: they take one slot of the queue (and
+// one for the MIDI monitor, which takes them all), and the view follows the latest.
 TEST_F(FollowTest, AFloodOfMessagesTakesOneEventAndTheLatestWins) {
     for (std::uint8_t v = 0; v < 120; ++v) {
         const Bytes cc{0xB0, 64, v};
@@ -154,7 +154,7 @@ TEST_F(FollowTest, AFloodOfMessagesTakesOneEventAndTheLatestWins) {
     }
     const Bytes mackie{0x90, 0x5E, 0x7F};
     shell.OnControllerMessage(mackie.data(), mackie.size());
-    EXPECT_EQ(shell.GetWaitingEventCount(), 1u);
+    EXPECT_EQ(shell.GetWaitingEventCount(), 2u);
     shell.DrainEvents();
     EXPECT_EQ(Table()->GetValue(), 5);
     Send({0xB0, 11, 1});

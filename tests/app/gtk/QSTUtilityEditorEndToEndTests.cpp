@@ -38,6 +38,8 @@
 #include "common/WaitUntil.h"
 #include "common/WindowOnScreen.h"
 #include "common/jack/JackTestServer.h"
+#include "device/ControlMessages.h"
+#include "device/MIDIMessageDecoder.h"
 #include "device/QSTPatch.h"
 #include "device/QSTSysEx.h"
 #include "device/QSTUtilityMIDIController.h"
@@ -957,6 +959,77 @@ TEST_F(EditorEndToEnd, AControllerOfTheOtherModelRebuildsTheViewAndTheWindowFits
 }
 
 #endif
+
+// The lines the MIDI monitor pane showed, from the editor's trace (each once, when it shows).
+std::vector<std::string> MonitorPaneLines(const std::string& trace) {
+    std::vector<std::string> lines;
+    std::ifstream in(trace);
+    const std::string mark = "MIDI monitor pane shows: ";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(mark, 0) == 0)
+            lines.push_back(line.substr(mark.size()));
+    return lines;
+}
+
+bool HasLineEndingWith(const std::vector<std::string>& lines, const std::string& end) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.size() >= end.size() &&
+               line.compare(line.size() - end.size(), end.size(), end) == 0;
+    });
+}
+
+// View > MIDI Monitor by its key: the pane shows below the table (the window grows) and the
+// settings keep it; a press on the controller is a line naming the control's message and the
+// control; a pedal swept 200 times in a second is shown to its last position, and the window,
+// still answering its keys, hides the pane again.
+TEST_F(EditorEndToEnd, TheMIDIMonitorShowsEachPressAndKeepsUpWithAPedalSweep) {
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"});
+    WaitForConnected();
+    const int height = m_editor.CurrentHeight();
+    m_editor.MoveTo({kRowLeft + 40, kRowTop - 30});
+    Xdo("key ctrl+m");
+    ASSERT_TRUE(WaitFor([&] { return m_editor.CurrentHeight() > height; }))
+        << "the pane never showed";
+    const std::string ini = m_config + "/Tavrin/QST/QST Control.ini";
+    EXPECT_TRUE(WaitFor([&] {
+        std::ifstream in(ini);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        return text.find("MIDIMonitor=1") != std::string::npos;
+    })) << "the settings keep it shown";
+
+    // Tap, with the simulator's own record for it.
+    const ControlDescriptor tap = ControlsOfModel(kModelDravik)[8];
+    const ControlRecord record = QSTUtilityDeviceSimulator::DefaultRecords()[tap.control];
+    const std::vector<std::uint8_t> sent = ControlPressMessage(record);
+    const std::optional<ControllerMessage> message =
+        ReadControllerMessage(sent.data(), sent.size());
+    ASSERT_TRUE(message.has_value());
+    const std::string words = DescribeMIDIMessage(DecodeMIDIMessage(*message)).CStr();
+    const std::string trace = m_config + "/trace.txt";
+    ASSERT_TRUE(m_sim->WriteLine("press " + std::to_string(tap.control)));
+    EXPECT_TRUE(WaitFor([&] {
+        return HasLineEndingWith(MonitorPaneLines(trace),
+                                 "  " + words + "  " + std::string(tap.defaultName));
+    })) << "no line \""
+        << words << "  Tap\" in the pane";
+
+    // Pedal Wah (control 13) swept down and up, ending at 77: paced at 5 ms, as a foot moves.
+    const auto start = Clock::now();
+    int value = 0;
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(5000 * i));
+        value = i < 199 ? (i * 7) % 128 : 77;
+        ASSERT_TRUE(m_sim->WriteLine("press 13 " + std::to_string(value)));
+    }
+    EXPECT_TRUE(WaitFor([&] {
+        return HasLineEndingWith(MonitorPaneLines(trace), "  CC 11 = 77, channel 1  Pedal Wah");
+    })) << "the sweep's last position never showed";
+    // The pointer is still over the window: the key goes to it.
+    Xdo("key ctrl+m");
+    EXPECT_TRUE(WaitFor([&] { return m_editor.CurrentHeight() == height; }))
+        << "the pane did not hide";
+}
 
 TEST_F(EditorEndToEnd, TheInProcessPellorIsEditedTheSameWay) {
     StartEditor({"--simulate=pellor"});

@@ -118,10 +118,11 @@ protected:
 
 TEST_F(MenuBarGtkTest, MenusHoldTheirItemsInOrderAndEachRunsItsCommand) {
     const std::vector<GtkWidget*> menus = ItemsOf(m_bar->GetWidget());
-    ASSERT_EQ(menus.size(), 3u);
+    ASSERT_EQ(menus.size(), 4u);
     EXPECT_EQ(LabelOf(menus[0]), "_File");
     EXPECT_EQ(LabelOf(menus[1]), "_Edit");
-    EXPECT_EQ(LabelOf(menus[2]), "_Help");
+    EXPECT_EQ(LabelOf(menus[2]), "_View");
+    EXPECT_EQ(LabelOf(menus[3]), "_Help");
     std::vector<std::string> file;
     for (GtkWidget* item : ItemsOf(gtk_menu_item_get_submenu(GTK_MENU_ITEM(menus[0]))))
         file.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : LabelOf(item));
@@ -146,6 +147,7 @@ TEST_F(MenuBarGtkTest, MenusHoldTheirItemsInOrderAndEachRunsItsCommand) {
                                       kCmdCopyControl,
                                       kCmdPasteControl,
                                       kCmdSetChannelForAll,
+                                      kCmdMIDIMonitor,
                                       kCmdHelp,
                                       kCmdOnlineSupport,
                                       kCmdAbout};
@@ -300,6 +302,24 @@ TEST_F(MenuBarGtkTest, UndoAndRedoAreGreyedWithNothingToTakeBackOrDoAgain) {
     m_bar->UpdateEnabledItems();
     EXPECT_FALSE(gtk_widget_get_sensitive(undo));
     EXPECT_TRUE(gtk_widget_get_sensitive(redo));
+}
+
+// View > MIDI Monitor carries a check mark set from the pane's state each time its menu opens;
+// setting the mark runs nothing, choosing the item runs the command once.
+TEST_F(MenuBarGtkTest, TheMonitorItemIsCheckedWhileThePaneShows) {
+    GtkWidget* item = m_bar->FindItem(kCmdMIDIMonitor);
+    ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(item));
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+    m_commands.monitorShown = true;
+    g_signal_emit_by_name(gtk_widget_get_parent(item), "show");
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+    EXPECT_TRUE(Ran().empty()) << "showing the mark is no choice";
+    gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    EXPECT_EQ(Ran(), std::vector<std::uint32_t>{kCmdMIDIMonitor});
+    m_commands.monitorShown = false;
+    g_signal_emit_by_name(gtk_widget_get_parent(item), "show");
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+    EXPECT_TRUE(Ran().empty());
 }
 
 // String files may hold texts up to the cut length: the menu bar sets the window's width, so no

@@ -1,14 +1,17 @@
 #!/usr/bin/python3
 """The editor through AT-SPI, as a screen reader meets it (run by accessibility-under-xvfb.sh).
 
-  accessibility-probe.py MODEL ROWS [--edit WINDOW_ID]
+  accessibility-probe.py MODEL ROWS [--edit WINDOW_ID [--monitor SIM_INPUT]]
 
 Finds the editor, its table and its rows by role and name, reads every field of every row as
 shown, and checks the names and values against each other. With --edit (a Dravik whose "Bank Up"
 holds Program Change 20 on channel 3): Tab through that row with real key presses (xdotool to
 WINDOW_ID), hearing each focus event, then set the row's channel to 9 through the Value
-interface. What a listener hears is printed as "heard: ..." lines. Exits non-zero on a failure.
+interface. What a listener hears is printed as "heard: ..." lines. With --monitor (the
+simulator's standard input, a named pipe): Ctrl+M shows the MIDI monitor pane, a press of Bank Up
+on the simulator is read back as the pane's newest line. Exits non-zero on a failure.
 """
+import re
 import os
 import subprocess
 import sys
@@ -159,6 +162,29 @@ def set_channel(row, channel):
     pyatspi.Registry.deregisterEventListener(on_value, "object:property-change:accessible-value")
 
 
+def monitor_lines(frame):
+    """The MIDI monitor pane's lines as read, oldest first; None while the pane is not shown."""
+    pane = find(frame, pyatspi.ROLE_PANEL, "MIDI Monitor")
+    if pane is None or not pane.getState().contains(pyatspi.STATE_SHOWING):
+        return None
+    texts = [shown(c) for c in pane if c.getRole() == pyatspi.ROLE_LABEL]
+    return [t for t in texts if re.match(r"^\d\d:\d\d:\d\d\.\d\d\d  ", t)]
+
+
+def read_monitor(frame, window, sim_input):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    subprocess.run(["xdotool", "key", "ctrl+m"], check=True)
+    if not check(pump(10, lambda: monitor_lines(frame) is not None), "Ctrl+M shows the pane"):
+        return
+    with open(sim_input, "w") as sim:
+        sim.write("press 1\n")  # Bank Up
+    # Bank Up: Program Change on channel 9, as set just before.
+    pattern = re.compile(r"  Program Change \d+, channel 9  Bank Up$")
+    check(pump(10, lambda: any(pattern.search(t) for t in monitor_lines(frame) or [])),
+          "the press is the pane's line: %s" % monitor_lines(frame))
+    print("monitor: %s" % (monitor_lines(frame) or ["-"])[-1], flush=True)
+
+
 def main():
     model, count = sys.argv[1], int(sys.argv[2])
     names = DRAVIK if model == "dravik" else PELLOR
@@ -180,6 +206,8 @@ def main():
               "Bank Up holds what the controller sent: %s" % values)
         tab_through(window, bank_up)
         set_channel(bank_up, 9)
+        if "--monitor" in sys.argv:
+            read_monitor(frame, window, sys.argv[sys.argv.index("--monitor") + 1])
     print("probe: %d failures" % len(failures), flush=True)
     return 1 if failures else 0
 

@@ -4,7 +4,8 @@
 # against qst-sim over a JACK server of its own. accessibility-probe.py finds the rows of a
 # Dravik and of a Pellor by role and name, reads every field, tabs through one row with real key
 # presses hearing the focus events, and sets a channel through AT-SPI; the simulator's own log
-# then holds exactly one write, with that channel.
+# then holds exactly one write, with that channel. Then Ctrl+M shows the MIDI monitor pane and a
+# press on the simulator is read back through AT-SPI as the pane's line.
 #   accessibility-under-xvfb.sh <build dir>
 # Exits 77 (skipped) when Xvfb, xdotool, jackd, the AT-SPI bus launcher or pyatspi are missing.
 set -euo pipefail
@@ -91,9 +92,13 @@ server_up() { jack_wait -s "$server" -c 2>/dev/null | grep -qx running; }
 pids+=($(cat "$work/jack.pid"))
 midi=(--midi=jack "--jack-server=$server")
 
+# The simulator reads "press N" lines from a named pipe, held open here so that it never sees
+# the end of its input.
+mkfifo "$work/sim.in"
+exec {sim_in}<>"$work/sim.in"
 start_sim() { # model dump log
     for _ in $(seq 40); do
-        "$sim" "${midi[@]}" "--sim-dump=$2" "--log=$3" "$1" >"$work/sim.out" 2>&1 &
+        "$sim" "${midi[@]}" "--sim-dump=$2" "--log=$3" "$1" <"$work/sim.in" >"$work/sim.out" 2>&1 &
         sim_pid=$!
         wait_for eval 'grep -q ready "$work/sim.out" || ! kill -0 $sim_pid 2>/dev/null'
         grep -q ready "$work/sim.out" && return 0
@@ -144,7 +149,7 @@ for model in pellor dravik; do
     start_editor
     wait_for connected || fail "the editor never read the controller: $(tail -5 "$work/editor.log")"
     edit=()
-    [ $model = dravik ] && edit=(--edit "$window")
+    [ $model = dravik ] && edit=(--edit "$window" --monitor "$work/sim.in")
     /usr/bin/python3 "$here/accessibility-probe.py" $model $rows "${edit[@]}" ||
         fail "the probe failed on the $model (editor: $(tail -5 "$work/editor.log"))"
     if [ $model = dravik ]; then

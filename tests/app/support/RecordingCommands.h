@@ -24,6 +24,8 @@ public:
     void PasteControl() override { ran.push_back(kCmdPasteControl); }
     void SetChannelForAll() override { ran.push_back(kCmdSetChannelForAll); }
     void LookForController() override { ran.push_back(kCmdFindController); }
+    void ToggleMIDIMonitor() override { ran.push_back(kCmdMIDIMonitor); }
+    bool IsMIDIMonitorShown() const override { return monitorShown; }
     void OpenRecent(std::uint32_t index) override { ran.push_back(kCmdRecentFirst + index); }
     bool OpenFileEvent(const TvStringEx& path) override {
         opened.emplace_back(path.CStr());
@@ -35,6 +37,7 @@ public:
     }
 
     std::vector<std::uint32_t> ran;
+    bool monitorShown = false;
     std::vector<std::string> opened;
     int closeQuestions = 0;
     bool openAnswer = true;  // false: the user cancelled the unsaved-changes question
