@@ -1,6 +1,7 @@
 #include "midi/TvMIDIMessage.h"
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "midi/ITvMIDIOutPort.h"
@@ -53,9 +54,23 @@ std::uint32_t TvMIDIPortFlagsForName(const char* name) {
     return 0;
 }
 
+bool TvMIDIIsProgramPortName(const std::string& name) {
+    const std::string_view program = kTvMIDIProgramClientName;
+    const std::size_t colon = name.find(':');
+    if (colon == std::string::npos || name.compare(0, program.size(), program) != 0)
+        return false;
+    const std::string_view suffix =
+        std::string_view(name).substr(program.size(), colon - program.size());
+    if (suffix.empty())
+        return true;
+    return suffix.size() > 1 && suffix[0] == '-' &&
+           suffix.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
 void TvMIDISendWakeUpBurst(ITvMIDIOutPort& port, const std::string& name,
                            const TvMIDIIdentityWatch* watch) {
-    if (name.find(kWakeUpPortMark) == std::string::npos)
+    // Another editor or qstctl never answers: a burst would only cost it and us the pause.
+    if (name.find(kWakeUpPortMark) == std::string::npos || TvMIDIIsProgramPortName(name))
         return;
     TraceFormat(kTvTraceNormal, "MIDI out \"%s\": wake-up burst of %d identity requests\n",
                 name.c_str(), kWakeUpRequests);

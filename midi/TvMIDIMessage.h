@@ -32,10 +32,18 @@ constexpr std::uint32_t kTvMIDIPortFlagOtherDevice = 0x2;
 // foot controllers never have bit 1.
 std::uint32_t TvMIDIPortFlagsForName(const char* name);
 
+// The MIDI client name of the editor and of qstctl. JACK makes a second client of the same name
+// unique with a suffix ("-01").
+inline constexpr const char* kTvMIDIProgramClientName = "Tavrin QST Control";
+
+// Whether a "client:port" name is a port of one of our own programs (the client name above,
+// with or without JACK's suffix): another editor or qstctl, never a controller.
+bool TvMIDIIsProgramPortName(const std::string& name);
+
 // After every successful Open of an output port whose name contains "QST": 100 universal
 // identity requests through SendLong (busy or failed sends are skipped), then a pause of up to
 // 567 ms, to wake the device's driver. The pause ends early once an identity reply has reached
 // an input port of the system (watch, may be null) since the burst began: the device is awake.
-// Other ports get nothing.
+// Other ports, and the ports of our own programs (whose client name holds "QST"), get nothing.
 void TvMIDISendWakeUpBurst(ITvMIDIOutPort& port, const std::string& name,
                            const TvMIDIIdentityWatch* watch);

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "midi/ITvMIDISys.h"
+#include "midi/TvMIDIMessage.h"
 
 class TvMIDIAlsaClient;
+class TvMIDIIdentityWatch;
 
 // The program's sequencer client name.
-inline constexpr const char* kTvMIDIAlsaClientName = "Tavrin QST Control";
+inline constexpr const char* kTvMIDIAlsaClientName = kTvMIDIProgramClientName;
 
 class TvMIDISys_ALSA : public ITvMIDISys {
 public:

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "midi/ITvMIDISys.h"
+#include "midi/TvMIDIMessage.h"
 
 class TvMIDIJackClient;
 
 // The program's JACK client name.
-inline constexpr const char* kTvMIDIJackClientName = "Tavrin QST Control";
+inline constexpr const char* kTvMIDIJackClientName = kTvMIDIProgramClientName;
 
 class TvMIDISys_JACK : public ITvMIDISys {
 public:

@@ -2,6 +2,7 @@
 // long messages in several events, and a peer that goes away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <memory>
@@ -238,6 +239,54 @@ TEST_F(TvMIDISysJACK, PortsOfADeviceThatWentAwayFail) {
     EXPECT_EQ(m_out->Open(), kTvMIDIErrNoDevice);
     EXPECT_EQ(in->Open(&listener), kTvMIDIErrNoDevice);
     m_program->ReleaseInputPort(&in);
+}
+
+// A second editor or qstctl joins under the same client name, which the server makes unique:
+// its ports hold "QST" but get no wake-up burst, while a controller's port still does.
+TEST_F(TvMIDISysJACK, NoWakeUpBurstForThePortsOfAnotherOfOurPrograms) {
+    TvMIDISys_JACK* made = nullptr;
+    ASSERT_EQ(TvMIDISys_JACK::Create(JackTestServer::Shared().Name(), kTvMIDIJackClientName, &made),
+              kTvOK);
+    const std::unique_ptr<TvMIDISys_JACK> other(made);
+    EXPECT_NE(other->ClientName(), m_program->ClientName());
+    ASSERT_EQ(TvMIDISys_JACK::Create(JackTestServer::Shared().Name(), "QST Dravik MkII", &made),
+              kTvOK);
+    const std::unique_ptr<TvMIDISys_JACK> controller(made);
+    m_program->SetWakeUpBurst(true);
+    const std::vector<std::uint8_t> marker = TvMIDITestSysEx(8);
+    const std::vector<std::uint8_t> request = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+    struct Case {
+        TvMIDISys_JACK* peer;
+        bool burst;
+    };
+    for (const Case& c : {Case{other.get(), false}, Case{controller.get(), true}}) {
+        SCOPED_TRACE(c.peer->ClientName());
+        ITvMIDIInPort* peerIn = c.peer->CreateOwnInputPort("in 1");
+        TvMIDITestListener listener;
+        ASSERT_EQ(peerIn->Open(&listener), kTvOK);
+        ASSERT_EQ(peerIn->Start(), kTvOK);
+        ITvMIDIOutPort* out =
+            m_program->CreateOutputPort(TvStringEx((c.peer->ClientName() + ":in 1").c_str()));
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(out->Open(), kTvOK);
+        ASSERT_EQ(out->SendLong(marker.data(), static_cast<std::uint32_t>(marker.size())), kTvOK);
+        // Whatever the burst brought (the first requests may go before the connection is made)
+        // came before the marker.
+        std::vector<std::uint8_t> received;
+        ASSERT_TRUE(WaitUntil([&] {
+            received = listener.SysEx();
+            return received.size() >= marker.size() &&
+                   std::equal(marker.begin(), marker.end(), received.end() - marker.size());
+        }));
+        received.resize(received.size() - marker.size());
+        std::size_t requests = 0;
+        for (std::size_t at = 0; at + request.size() <= received.size(); at += request.size())
+            requests += std::equal(request.begin(), request.end(), received.begin() + at);
+        EXPECT_EQ(requests * request.size(), received.size()) << "identity requests only";
+        EXPECT_EQ(requests > 0, c.burst) << requests << " identity requests";
+        m_program->ReleaseOutputPort(&out);
+        c.peer->ReleaseInputPort(&peerIn);
+    }
 }
 
 TEST_F(TvMIDISysJACK, RegistryMakesTheProgramsClientOnTheChosenServer) {

@@ -233,12 +233,20 @@ TEST(TvMIDIWakeUpBurst, QSTPortsGetOneHundredIdentityRequestsAndAPauseAtEveryOpe
         bool burst; // the system sends bursts (the program's own systems do)
         bool busy;
         int requests; // per Open
+        bool pause;   // the 567 ms pause after the burst (nobody answers here)
     };
     const Case cases[] = {
-        {"QST Dravik:QST Dravik MIDI 1", true, false, 100},
-        {"QST busy", true, true, 0}, // each request meets the busy port and is skipped
-        {"qst lower case", true, false, 0},
-        {"QST made directly", false, false, 0},
+        {"QST Dravik:QST Dravik MIDI 1", true, false, 100, true},
+        {"QST busy", true, true, 0, true}, // each request meets the busy port and is skipped
+        {"qst lower case", true, false, 0, false},
+        {"QST made directly", false, false, 0, false},
+        // Our own programs' ports (another editor, qstctl) never answer; a controller named
+        // nearly like them still gets its burst.
+        {"Tavrin QST Control:in 1", true, false, 0, false},
+        {"Tavrin QST Control-01:in 2", true, false, 0, false},
+        {"Tavrin QST Control:out QST Dravik MkII:QST Dravik MkII MIDI 1", true, false, 0, false},
+        {"Tavrin QST Control-x:in 1", true, false, 100, true},
+        {"QST Dravik MkII:Tavrin QST Control", true, false, 100, true},
     };
     const std::vector<std::uint8_t> request = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
     for (const Case& c : cases) {
@@ -261,7 +269,7 @@ TEST(TvMIDIWakeUpBurst, QSTPortsGetOneHundredIdentityRequestsAndAPauseAtEveryOpe
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(out->Open(), kTvOK); // again on a reopen
         EXPECT_EQ(requests, 2 * c.requests);
-        if (c.burst && std::string(c.name).find("QST") != std::string::npos) {
+        if (c.pause) {
             EXPECT_GE(took, std::chrono::milliseconds(567));
         }
         system.ReleaseOutputPort(&out);
