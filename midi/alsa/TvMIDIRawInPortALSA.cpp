@@ -13,7 +13,8 @@
 #include "midi/TvMIDIStatus.h"
 #include "midi/alsa/TvMIDIAlsaStatus.h"
 
-TvMIDIRawInPortALSA::TvMIDIRawInPortALSA(std::string device) : m_device(std::move(device)) {}
+TvMIDIRawInPortALSA::TvMIDIRawInPortALSA(std::string device, TvMIDIIdentityWatch* watch)
+    : m_device(std::move(device)), m_identityWatch(watch) {}
 
 TvMIDIRawInPortALSA::~TvMIDIRawInPortALSA() {
     (void)Close();
@@ -47,6 +48,7 @@ TvStatus TvMIDIRawInPortALSA::Open(ITvMIDIInputCallback* listener) {
     m_wakeFd = wake;
     m_gone = false;
     m_stream.Reset();
+    m_identityTracker = {};
     m_reader = std::thread([this] { Run(); });
     return kTvOK;
 }
@@ -118,6 +120,8 @@ void TvMIDIRawInPortALSA::Run() {
 }
 
 void TvMIDIRawInPortALSA::OnSysEx(const std::uint8_t* bytes, std::uint32_t length) {
+    if (m_identityWatch != nullptr && bytes != nullptr && length != 0)
+        m_identityWatch->Note(m_identityTracker, bytes, length);
     if (m_listener != nullptr && !m_stopped)
         (void)m_listener->OnSysExData(this, bytes, length);
 }

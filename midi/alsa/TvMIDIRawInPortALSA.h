@@ -10,12 +10,15 @@
 
 #include "midi/ITvMIDIInPort.h"
 #include "midi/TvMIDIByteStream.h"
+#include "midi/TvMIDIIdentityWatch.h"
 
 typedef struct _snd_rawmidi snd_rawmidi_t;
 
 class TvMIDIRawInPortALSA : public ITvMIDIInPort, private TvMIDIByteStream::Sink {
 public:
-    explicit TvMIDIRawInPortALSA(std::string device);
+    // Identity replies that arrive here are noted in `watch` (may be null), the watch of the
+    // system whose wake-up pause they end, as on the sequencer's ports.
+    explicit TvMIDIRawInPortALSA(std::string device, TvMIDIIdentityWatch* watch = nullptr);
     ~TvMIDIRawInPortALSA() override;
     TvMIDIRawInPortALSA(const TvMIDIRawInPortALSA&) = delete;
     TvMIDIRawInPortALSA& operator=(const TvMIDIRawInPortALSA&) = delete;
@@ -48,4 +51,6 @@ private:
     std::atomic<bool> m_stopped{true};
     std::atomic<bool> m_gone{false};
     TvMIDIByteStream m_stream; // reader thread
+    TvMIDIIdentityWatch* const m_identityWatch;
+    TvMIDIIdentityWatch::Tracker m_identityTracker; // reader thread
 };

@@ -95,6 +95,10 @@ void TvMIDISys_ALSA::SetWakeUpBurst(bool on) {
     m_client->SetWakeUpBurst(on);
 }
 
+TvMIDIIdentityWatch& TvMIDISys_ALSA::IdentityWatch() {
+    return m_client->IdentityWatch();
+}
+
 void TvMIDISysInstallALSA() {
     TvMIDISysSetFactory(kTvMIDISysALSA, [](ITvMIDISys** system) {
         TvMIDISys_ALSA* made = nullptr;

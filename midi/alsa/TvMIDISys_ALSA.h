@@ -37,6 +37,9 @@ public:
     // The program's systems (made by the registry) wake "QST" ports at Open with a burst of
     // identity requests; systems made directly (tests, tools) do not unless asked.
     void SetWakeUpBurst(bool on);
+    // The identity replies this system's input ports receive; a raw MIDI input port given it
+    // adds those it receives, so that they end this system's wake-up pauses too.
+    TvMIDIIdentityWatch& IdentityWatch();
 
 private:
     explicit TvMIDISys_ALSA(std::shared_ptr<TvMIDIAlsaClient> client);

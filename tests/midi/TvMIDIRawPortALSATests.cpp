@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TvMIDITestListener.h"
+#include "midi/TvMIDIIdentityWatch.h"
 #include "midi/TvMIDIStatus.h"
 #include "midi/alsa/TvMIDIRawInPortALSA.h"
 #include "midi/alsa/TvMIDIRawOutPortALSA.h"
@@ -73,16 +74,24 @@ TEST_F(TvMIDIRawPortALSA, WhatTheSequencerPortGetsReachesTheInputsListener) {
     ASSERT_NE(seqOut, nullptr);
     ASSERT_EQ(seqOut->Open(), kTvOK);
     TvMIDITestListener listener;
-    TvMIDIRawInPortALSA in(m_device);
+    TvMIDIIdentityWatch& watch = m_system->IdentityWatch();
+    TvMIDIRawInPortALSA in(m_device, &watch);
     ASSERT_EQ(in.Open(&listener), kTvOK);
 
-    // Stopped: short messages pass, System Exclusive does not.
+    // Stopped: short messages pass, System Exclusive does not; an identity reply is still
+    // noted for the system's wake-up pause, as on its own ports.
     const auto dump = TvMIDITestSysEx(1200);
     const std::uint8_t note[] = {0x91, 0x3C, 0x40};
+    const std::uint8_t reply[] = {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0x01, 0x0C, 0x11,
+                                  0x00, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0xF7};
+    const std::uint64_t repliesBefore = watch.Count();
     ASSERT_EQ(seqOut->SendLong(dump.data(), static_cast<std::uint32_t>(dump.size())), kTvOK);
+    ASSERT_EQ(seqOut->SendLong(reply, sizeof reply), kTvOK);
     ASSERT_EQ(seqOut->SendShort(note), kTvOK);
     ASSERT_TRUE(listener.WaitShorts(1));
     EXPECT_TRUE(listener.SysEx().empty());
+    EXPECT_TRUE(watch.WaitForMoreThan(repliesBefore, kTestPatience));
+    EXPECT_EQ(watch.Count(), repliesBefore + 1);
 
     ASSERT_EQ(in.Start(), kTvOK);
     ASSERT_EQ(seqOut->SendLong(dump.data(), static_cast<std::uint32_t>(dump.size())), kTvOK);
