@@ -570,6 +570,36 @@ TEST_F(ProgramFrameTest, TheFirstStartsQuestionIsNotHiddenByTheSplash) {
     EXPECT_EQ(program.Wait(), 0);
 }
 
+// A stop signal (a logout) ends the program whatever its start-up asks: the question about a
+// missing controller ends unanswered and the start message after it never shows; the start
+// message ends the same way.
+TEST_F(ProgramFrameTest, AStopSignalEndsTheProgramWhileAStartUpQuestionIsOpen) {
+    struct Case {
+        const char* name;
+        const char* settings;
+        const char* window; // its title
+    };
+    const Case cases[] = {
+        {"the question about a missing controller", "", "No Tavrin QST Device Detected"},
+        {"the start message", "[Device]\nPromptIfNoHW=0\n", "Tavrin QST Control"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(m_folder + "/config/Tavrin/QST/QST Control.ini") << c.settings;
+        // A JACK server that does not run: no controller answers, whatever the machine has.
+        Program program({"--midi=jack", "--jack-server=qst-test-no-server"}, m_folder,
+                        "stopped.log");
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const TopLevel& t : TopLevels())
+                if (t.pid == program.Pid() && t.name == c.window)
+                    return true;
+            return false;
+        })) << program.Log();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(), 0) << program.Log();
+    }
+}
+
 TEST_F(ProgramFrameTest, WithoutADisplayTheProgramEndsWithGtksErrorAndNoCrash) {
     const std::string display = std::getenv("DISPLAY");
     setenv("DISPLAY", ":4711", 1); // no server there
