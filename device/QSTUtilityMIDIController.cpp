@@ -184,7 +184,8 @@ TvStatus QSTUtilityMIDIController::ScanPorts() {
     QSTUtilityPortScan scan(
         *m_midiSystem, {m_timing.replyWaitMs, m_timing.discoverMs},
         [this] { return NewDeviceObject(); },
-        [this](TvMIDIDeviceIO* device) { DestroyDeviceObject(device); });
+        [this](TvMIDIDeviceIO* device) { DestroyDeviceObject(device); },
+        [this] { return m_cancelled.load(); });
     const QSTUtilityPortScan::Found found = scan.Run();
     if (found.device == nullptr) {
         Disconnect();

@@ -122,7 +122,8 @@ public:
     void ReadSettings(Done done) override { done(RequestSettings()); }
 
     // Any thread: a write being repeated stops after its current attempt, and no later write is
-    // repeated (the program is closing). Returns kTvErrCancelled from then on.
+    // repeated; a scan probes no further port (the program is closing). Writes return
+    // kTvErrCancelled from then on.
     void CancelRetries() { m_cancelled.store(true); }
 
     // A message of the controller family from the connected device (MIDI input thread).

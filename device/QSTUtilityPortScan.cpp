@@ -41,8 +41,9 @@ bool SelectControllerRecord(TvMIDIDeviceIO& device) {
 } // namespace
 
 QSTUtilityPortScan::QSTUtilityPortScan(ITvMIDISys& system, Timing timing, MakeDevice make,
-                                       DestroyDevice destroy)
-    : m_system(system), m_timing(timing), m_make(std::move(make)), m_destroy(std::move(destroy)) {
+                                       DestroyDevice destroy, Cancelled cancelled)
+    : m_system(system), m_timing(timing), m_make(std::move(make)), m_destroy(std::move(destroy)),
+      m_cancelled(std::move(cancelled)) {
     m_replyEvent.Create(false, true);
 }
 
@@ -117,6 +118,8 @@ void QSTUtilityPortScan::ProbeOutputs() {
     const auto request = BuildIdentityRequest();
     const auto length = static_cast<std::uint32_t>(request.size());
     for (const TvStringEx& name : names) {
+        if (IsCancelled())
+            break;
         ITvMIDIOutPort* port = m_system.CreateOutputPort(name);
         // Probed from before its Open: the wake-up burst of a controller's port goes to this
         // port alone, so a reply to it pairs this port, also from a controller that answers
@@ -150,6 +153,8 @@ void QSTUtilityPortScan::CloseProbedPorts() {
 
 void QSTUtilityPortScan::ProbePairs() {
     for (const PortPair& pair : GetPairs()) {
+        if (IsCancelled())
+            break;
         TvMIDIDeviceIO* device = m_make();
         (void)device->SetPorts(pair.out, pair.in);
         TvStatus status = device->Start();

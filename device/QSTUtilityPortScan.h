@@ -41,7 +41,11 @@ public:
         PortPair pair;
     };
 
-    QSTUtilityPortScan(ITvMIDISys& system, Timing timing, MakeDevice make, DestroyDevice destroy);
+    // True once the scan is to end early (the program is closing): no further port is probed.
+    using Cancelled = std::function<bool()>;
+
+    QSTUtilityPortScan(ITvMIDISys& system, Timing timing, MakeDevice make, DestroyDevice destroy,
+                       Cancelled cancelled = {});
     ~QSTUtilityPortScan() override;
     QSTUtilityPortScan(const QSTUtilityPortScan&) = delete;
     QSTUtilityPortScan& operator=(const QSTUtilityPortScan&) = delete;
@@ -65,11 +69,13 @@ private:
     void CloseProbedPorts();
     void ProbePairs();
     void ReleaseAllBut(const PortPair& kept);
+    bool IsCancelled() const { return m_cancelled && m_cancelled(); }
 
     ITvMIDISys& m_system;
     const Timing m_timing;
     MakeDevice m_make;
     DestroyDevice m_destroy;
+    Cancelled m_cancelled;
     TvArray<ITvMIDIInPort*> m_ins{8};
     TvArray<ITvMIDIOutPort*> m_outs{8};
     struct Candidate {

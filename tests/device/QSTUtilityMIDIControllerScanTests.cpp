@@ -174,6 +174,28 @@ TEST_F(ScanRig, AnotherFamilysIdentityMakesNoPair) {
     EXPECT_EQ(ChosenOutput(), kDravik);
 }
 
+// The program closes while the scan asks a port: the scan asks no further port, so the closing
+// waits for one probe at most, not for the whole scan.
+TEST_F(ScanRig, AScanCancelledMidwayAsksNoFurtherPort) {
+    ASSERT_EQ(m_loopback->AddPair(kSynth), kTvOK);
+    int synthRequests = 0;
+    QSTUtilityMIDIController* connection = m_connection.get();
+    ASSERT_EQ(m_loopback->SetPeer(
+                  kSynth,
+                  [&synthRequests, connection](const std::uint8_t* bytes, std::uint32_t length) {
+                      if (!ParseIdentityRequest(bytes, length))
+                          return;
+                      ++synthRequests;
+                      connection->CancelRetries();
+                  }),
+              kTvOK);
+    AddController();
+    EXPECT_EQ(m_connection->ScanPorts(), kTvErrFailed);
+    EXPECT_EQ(synthRequests, 1);
+    EXPECT_EQ(ControllerRequests(), 0u);
+    EXPECT_EQ(m_connection->GetDevice(), nullptr);
+}
+
 // Two outputs that both make the controller's input answer give one pair: the first output
 // that answered, in either order of the ports.
 class TwoOutputsOneInput : public ScanRig, public ::testing::WithParamInterface<bool> {};
