@@ -80,11 +80,8 @@ bool AnswerInformationOptions(int argc, char** argv) {
 // the first text costs; GTK's start and ours need no fonts, so it runs beside them: the fonts
 // the view draws with are loaded, with the glyphs of most of its texts.
 void WarmUpFonts() {
-    std::thread([] {
-        if (!FcInit())
-            return;
-        XGDrawContextCairo::WarmUpFonts(QSTUtilityGUI::FontsOfView(), QSTUtilityGUI::kFontSample);
-    }).detach();
+    XGDrawContextCairo::WarmUpFontsAhead(QSTUtilityGUI::FontsOfView(), QSTUtilityGUI::kFontSample,
+                                         [] { return FcInit() != FcFalse; });
 }
 
 bool IsHiDPIScreen() {

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "xg/XGImage.h"
 #include "xg/cairo/XGImageCairo.h"
@@ -158,17 +161,63 @@ struct ThreadText {
 
 thread_local ThreadText g_threadText;
 
+// Fonts loaded ahead on another thread for one thread (the window's): the font map goes from
+// the loading thread to that one once loaded, and is never used by both.
+struct WarmedFonts {
+    std::mutex mutex;
+    std::condition_variable loaded;
+    std::thread::id receiver;
+    bool loading = false;
+    PangoFontMap* map = nullptr;
+};
+
+WarmedFonts& Warmed() {
+    static auto* warmed = new WarmedFonts();
+    return *warmed;
+}
+
+// The font map loaded ahead for this thread (a reference the caller owns), waiting for its
+// loading to end; null for any other thread.
+PangoFontMap* TakeWarmedFontMap() {
+    WarmedFonts& warmed = Warmed();
+    std::unique_lock lock(warmed.mutex);
+    if (warmed.receiver != std::this_thread::get_id())
+        return nullptr;
+    warmed.loaded.wait(lock, [&] { return !warmed.loading; });
+    warmed.receiver = {};
+    return std::exchange(warmed.map, nullptr);
+}
+
+PangoContext* NewThreadContext(PangoFontMap* map) {
+    PangoContext* context = pango_font_map_create_context(map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    return context;
+}
+
 ThreadText& TextOfThread() {
     ThreadText& text = g_threadText;
     if (!text.context) {
-        text.context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-        pango_cairo_context_set_font_options(text.context, options);
-        cairo_font_options_destroy(options);
+        PangoFontMap* warmed = TakeWarmedFontMap();
+        text.context = NewThreadContext(warmed ? warmed : pango_cairo_font_map_get_default());
+        if (warmed)
+            g_object_unref(warmed); // the context holds it
     }
     return text;
+}
+
+// This thread's texts from now on use `map` (null: the thread's default, made when a text needs
+// it); no layout of an earlier font map stays.
+void UseFontMapOnThisThread(PangoFontMap* map) {
+    ThreadText& text = g_threadText;
+    text.DropLayouts();
+    text.user = nullptr;
+    if (text.context)
+        g_object_unref(text.context);
+    text.context = map ? NewThreadContext(map) : nullptr;
 }
 
 std::string LayoutKey(const PangoFontDescription* font, const char* text, std::uint32_t length) {
@@ -513,17 +562,38 @@ std::int32_t XGDrawContextCairo::MeasureText(const char* text, std::uint32_t len
     return static_cast<std::int32_t>(static_cast<double>(logical.width) / PANGO_SCALE + 1.0);
 }
 
-void XGDrawContextCairo::WarmUpFonts(const std::vector<std::pair<XGFontDesc, std::int32_t>>& fonts,
-                                     const char* sample) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+void XGDrawContextCairo::WarmUpFontsAhead(std::vector<std::pair<XGFontDesc, std::int32_t>> fonts,
+                                          std::string sample, bool (*prepare)()) {
+    WarmedFonts& warmed = Warmed();
     {
-        XGDrawContextCairo context(surface);
-        for (const auto& [font, pixelSize] : fonts) {
-            context.SetFont(font, pixelSize);
-            if (sample)
-                context.DrawText({0, 0}, sample, static_cast<std::uint32_t>(std::strlen(sample)),
-                                 {0, 0, 0, 255});
-        }
+        std::lock_guard lock(warmed.mutex);
+        if (warmed.loading || warmed.map != nullptr)
+            return; // once per program
+        warmed.receiver = std::this_thread::get_id();
+        warmed.loading = true;
     }
-    cairo_surface_destroy(surface);
+    std::thread([&warmed, fonts = std::move(fonts), sample = std::move(sample), prepare] {
+        PangoFontMap* map = nullptr;
+        if (prepare == nullptr || prepare()) {
+            map = pango_cairo_font_map_new();
+            UseFontMapOnThisThread(map);
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+            {
+                XGDrawContextCairo context(surface);
+                for (const auto& [font, pixelSize] : fonts) {
+                    context.SetFont(font, pixelSize);
+                    if (!sample.empty())
+                        context.DrawText({0, 0}, sample.c_str(),
+                                         static_cast<std::uint32_t>(sample.size()), {0, 0, 0, 255});
+                }
+            }
+            cairo_surface_destroy(surface);
+            // Nothing of this thread's may touch the map once it is handed over.
+            UseFontMapOnThisThread(nullptr);
+        }
+        std::lock_guard lock(warmed.mutex);
+        warmed.map = map;
+        warmed.loading = false;
+        warmed.loaded.notify_all();
+    }).detach();
 }

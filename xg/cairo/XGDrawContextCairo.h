@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,11 +50,13 @@ public:
 
     XGPoint GetOrigin() const { return m_origin; }
 
-    // Loads these fonts (and, with a sample, the glyphs of its text) on the calling thread, so
-    // that the first text a window draws finds their metrics known: for a program's start, on a
-    // thread of its own while the window is made.
-    static void WarmUpFonts(const std::vector<std::pair<XGFontDesc, std::int32_t>>& fonts,
-                            const char* sample);
+    // For a program's start: loads these fonts (and, with a sample, the glyphs of its text) on a
+    // thread of its own while the window is made, into a font map that the calling thread's
+    // texts then use. Pango keeps a font map per thread, so fonts loaded into another thread's
+    // would be loaded again; this one passes whole to the caller, whose first text waits for it.
+    // `prepare` runs first on that thread; when it fails the caller keeps a font map of its own.
+    static void WarmUpFontsAhead(std::vector<std::pair<XGFontDesc, std::int32_t>> fonts,
+                                 std::string sample, bool (*prepare)());
     // Clip states recorded and not yet popped.
     std::int32_t GetClipDepth() const { return m_clipDepth; }
 
