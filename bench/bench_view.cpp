@@ -12,12 +12,12 @@
 #include <thread>
 
 #include "app/IQSTUtilityEditorView.h"
-#include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/editor/QSTUtilityButtonRow.h"
 #include "app/editor/QSTUtilityControlTable.h"
 #include "app/editor/QSTUtilityGUI.h"
+#include "app/support/FakeProgramWindow.h"
 #include "device/QSTUtilityControllerWorker.h"
 #include "device/QSTUtilityMIDIController.h"
 #include "device/QSTUtilityNoControllerLink.h"
@@ -35,18 +35,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using NoController = QSTUtilityNoControllerLink;
-
-class ViewWindow : public IQSTUtilityMainWindow {
-public:
-    bool Exists() const override { return true; }
-    IQSTUtilityEditorView* GetEditorView() override { return view; }
-    void RebuildEditorView() override {}
-    Answer ShowMessage(std::uint32_t, std::uint32_t, const char*, Icon, Buttons) override {
-        return Answer::kOk;
-    }
-    void RequestClose() override {}
-    IQSTUtilityEditorView* view = nullptr;
-};
 
 void LoadPictures() {
     static const bool loaded =
@@ -100,7 +88,7 @@ void BM_RefreshAllRowsAfterADump(benchmark::State& state) {
     const bool inWindow = state.range(0) != 0;
     NoController connection;
     QSTUtilityAppShell shell;
-    ViewWindow window;
+    FakeProgramWindow window;
     shell.SetControllerLink(&connection);
     shell.SetMainWindow(&window);
     XGWindowPortTest port(760, 640);
@@ -162,7 +150,7 @@ void BM_EditToWriteLeavingTheMIDILayer(benchmark::State& state) {
     LoadPictures();
     LoopbackController controllerSide;
     QSTUtilityAppShell shell;
-    ViewWindow window;
+    FakeProgramWindow window;
     shell.SetMainWindow(&window);
     QSTUtilityMIDIController connection(shell.Settings());
     if (TvFailed(connection.Init(&shell)) || TvFailed(connection.ScanPorts())) {

@@ -13,6 +13,8 @@
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityCommandTable.h"
 #include "app/QSTUtilityHandOver.h"
+#include "app/support/FakeProgramWindow.h"
+#include "app/support/MockCommands.h"
 #include "support/FakeControllerLink.h"
 #include "support/TvAppEventBlock.h"
 #include "support/TvFourCC.h"
@@ -30,46 +32,10 @@ using Buttons = IQSTUtilityMainWindow::Buttons;
 
 using Kind = FakeControllerLink::Kind;
 
-class MockCommands : public IQSTUtilityCommands {
-public:
-    MOCK_METHOD(void, ShowAbout, (), (override));
-    MOCK_METHOD(bool, Save, (), (override));
-    MOCK_METHOD(bool, SaveAs, (), (override));
-    MOCK_METHOD(void, Open, (), (override));
-    MOCK_METHOD(void, New, (), (override));
-    MOCK_METHOD(void, OpenSupportPage, (), (override));
-    MOCK_METHOD(void, OpenHelp, (), (override));
-    MOCK_METHOD(void, ShowPreferences, (), (override));
-    MOCK_METHOD(void, Undo, (), (override));
-    MOCK_METHOD(void, Redo, (), (override));
-    MOCK_METHOD(void, LookForController, (), (override));
-    MOCK_METHOD(void, OpenRecent, (std::uint32_t), (override));
-    MOCK_METHOD(bool, OpenFileEvent, (const TvStringEx&), (override));
-    MOCK_METHOD(bool, ConfirmClose, (), (override));
-};
-
 class MockView : public IQSTUtilityEditorView {
 public:
     MOCK_METHOD(void, RefreshRow, (const ControlRecord&), (override));
     MOCK_METHOD(void, OnAppEvent, (const TvAppEvent&), (override));
-};
-
-class MockWindow : public IQSTUtilityMainWindow {
-public:
-    MOCK_METHOD(bool, Exists, (), (const, override));
-    MOCK_METHOD(IQSTUtilityEditorView*, GetEditorView, (), (override));
-    MOCK_METHOD(void, RebuildEditorView, (), (override));
-    MOCK_METHOD(Answer, ShowMessage, (std::uint32_t, std::uint32_t, const char*, Icon, Buttons),
-                (override));
-    MOCK_METHOD(void, RequestClose, (), (override));
-    MOCK_METHOD(void, ShowStatus, (const TvStringEx&, const TvStringEx&), (override));
-};
-
-class MockDocumentView : public IQSTUtilityDocumentView {
-public:
-    MOCK_METHOD(void, ShowDocumentMessage, (const QSTUtilityDocumentMessage&), (override));
-    MOCK_METHOD(void, RefreshRow, (const ControlRecord&), (override));
-    MOCK_METHOD(void, ShowTitle, (const TvStringEx&), (override));
 };
 
 class CountingWakeUp : public IQSTUtilityWakeUp {
@@ -102,10 +68,8 @@ protected:
         shell.SetMainWindow(&window);
         shell.SetWakeUp(&wakeUp);
         shell.SetClockFunction(&TestClock);
-        shell.Document().SetView(&documentView);
+        shell.Document().SetView(&window);
         shell.Document().SetDevice(&link);
-        ON_CALL(window, Exists()).WillByDefault(Return(true));
-        ON_CALL(window, GetEditorView()).WillByDefault(Return(&view));
         ClearView();
     }
     // The view hears of every change of the connection (and of every event no case looks at).
@@ -133,9 +97,8 @@ protected:
 
     FakeControllerLink link;
     StrictMock<MockCommands> commands;
-    NiceMock<MockWindow> window;
     NiceMock<MockView> view;
-    NiceMock<MockDocumentView> documentView;
+    FakeProgramWindow window{&view};
     CountingWakeUp wakeUp;
     QSTUtilityAppShell shell;
 };
@@ -171,8 +134,8 @@ TEST_F(AppShellTest, MenuCommandEventsRunTheirCommand) {
 }
 
 TEST_F(AppShellTest, WindowCommandsPostCloseOrOpenRecent) {
-    EXPECT_CALL(window, RequestClose());
     EXPECT_TRUE(shell.OnMenuCommand(kCmdExit));
+    EXPECT_EQ(window.closeRequests, 1);
     EXPECT_CALL(commands, OpenRecent(3u));
     EXPECT_TRUE(shell.OnMenuCommand(40033));
     EXPECT_FALSE(shell.OnMenuCommand(40001)) << "not ours: the default procedure";
@@ -275,38 +238,42 @@ TEST_F(AppShellTest, AttachSearchesOnTheWorkerThenRebuildsGreetsAndRequestsTheSe
         link.SetPresent(false);
         shell.Document().SetModified(c.modified);
         shell.Document().SetPath(TvStringEx("/old.qst"));
-        EXPECT_CALL(window, RebuildEditorView()).Times(0);
-        EXPECT_CALL(window, ShowMessage(_, _, _, _, _)).Times(0);
+        window.rebuilt = 0;
+        window.messages.clear();
+        window.titles.clear();
+        window.answer = c.answer;
         shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceAttached));
         ASSERT_EQ(link.Count(Kind::kFind), 1u);
         EXPECT_TRUE(link.First(Kind::kFind)->search.lastPorts);
         EXPECT_EQ(link.First(Kind::kFind)->search.settleMs, QSTUtilityAppShell::kAttachSettleMs);
-        ::testing::Mock::VerifyAndClearExpectations(&window);
+        EXPECT_EQ(window.rebuilt, 0);
+        EXPECT_TRUE(window.messages.empty());
 
-        EXPECT_CALL(window, RebuildEditorView()).Times(c.found ? 1 : 0);
-        const bool informs = c.found && !c.asksUnsaved;
-        EXPECT_CALL(window, ShowMessage(TvFourCC("DIAL"), TvFourCC("RCNC"), _, Icon::kInformation,
-                                        Buttons::kOk))
-            .Times(informs ? 1 : 0);
-        if (c.asksUnsaved)
-            EXPECT_CALL(window, ShowMessage(TvFourCC("DIAL"), TvFourCC("RCSV"), _, Icon::kQuestion,
-                                            Buttons::kYesNo))
-                .WillOnce(Return(c.answer));
         if (c.saves)
             EXPECT_CALL(commands, Save()).WillOnce(Return(true));
-        // The controller's own settings: untitled, and nothing to save.
-        EXPECT_CALL(documentView, ShowTitle(TextIs("Tavrin QST Control - Untitled.qst")))
-            .Times(c.found ? 1 : 0);
         link.SetPresent(c.found);
         ASSERT_TRUE(link.End(Kind::kFind, c.found ? kTvOK : kTvErrFailed));
+        EXPECT_EQ(window.rebuilt, c.found ? 1 : 0);
+        std::vector<std::uint32_t> shown;
+        if (c.asksUnsaved)
+            shown.push_back(TvFourCC("RCSV"));
+        else if (c.found)
+            shown.push_back(TvFourCC("RCNC"));
+        EXPECT_EQ(window.MessageEntries(), shown);
+        for (const FakeProgramWindow::Message& m : window.messages) {
+            const bool asks = m.entry == TvFourCC("RCSV");
+            EXPECT_EQ(m.group, TvFourCC("DIAL"));
+            EXPECT_EQ(m.icon, asks ? Icon::kQuestion : Icon::kInformation);
+            EXPECT_EQ(m.buttons, asks ? Buttons::kYesNo : Buttons::kOk);
+        }
+        // The controller's own settings: untitled, and nothing to save.
+        EXPECT_EQ(window.titles, c.found
+                                     ? std::vector<std::string>{"Tavrin QST Control - Untitled.qst"}
+                                     : std::vector<std::string>{});
         EXPECT_EQ(link.Count(Kind::kRead), c.found ? 1u : 0u);
         EXPECT_EQ(shell.Document().GetPath().IsEmpty(), c.found);
         EXPECT_EQ(shell.Document().IsModified(), c.modified && !c.found);
-        ::testing::Mock::VerifyAndClearExpectations(&window);
         ::testing::Mock::VerifyAndClearExpectations(&commands);
-        ::testing::Mock::VerifyAndClearExpectations(&documentView);
-        ON_CALL(window, Exists()).WillByDefault(Return(true));
-        ON_CALL(window, GetEditorView()).WillByDefault(Return(&view));
     }
 }
 
@@ -331,19 +298,18 @@ TEST_F(AppShellTest, ANoticeThatComesWhileTheSearchOrItsMessageIsUnderWayWaitsFo
         if (!c.duringMessage)
             shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceAttached));
         EXPECT_EQ(link.Count(Kind::kFind), 1u);
-        EXPECT_CALL(window, ShowMessage(_, TvFourCC("RCNC"), _, _, _)).WillOnce([&](auto...) {
+        window.messages.clear();
+        window.onMessage = [&](const FakeProgramWindow::Message&) {
             if (c.duringMessage)
                 shell.DispatchEvent(TvAppEvent(kQSTAppEventDeviceAttached));
             link.SetPresent(c.presentAfterwards);
-            return Answer::kOk;
-        });
+        };
         link.SetPresent(true);
         ASSERT_TRUE(link.End(Kind::kFind, kTvOK));
+        window.onMessage = {};
         EXPECT_EQ(link.Count(Kind::kFind), 0u);
         EXPECT_EQ(TakePostedTypes(), c.posted);
-        ::testing::Mock::VerifyAndClearExpectations(&window);
-        ON_CALL(window, Exists()).WillByDefault(Return(true));
-        ON_CALL(window, GetEditorView()).WillByDefault(Return(&view));
+        EXPECT_EQ(window.MessageEntries(), std::vector<std::uint32_t>{TvFourCC("RCNC")});
     }
 }
 
@@ -375,8 +341,12 @@ TEST_F(AppShellTest, SuspendWithoutADevicePostsNothingAndAFailedResumeSaysSo) {
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
 
     shell.DispatchEvent(TvAppEvent(kQSTAppEventResume));
-    EXPECT_CALL(window, ShowMessage(0x00455443, 0x7246414C, _, Icon::kError, Buttons::kOk));
     ASSERT_TRUE(link.End(Kind::kResume, TvCode(0x80009000u)));
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].group, 0x00455443u);
+    EXPECT_EQ(window.messages[0].entry, 0x7246414Cu);
+    EXPECT_EQ(window.messages[0].icon, Icon::kError);
+    EXPECT_EQ(window.messages[0].buttons, Buttons::kOk);
     EXPECT_EQ(shell.GetWaitingEventCount(), 0u);
 }
 
@@ -429,9 +399,11 @@ TEST_F(AppShellTest, TheStatusLineNamesTheConnectionAndWhatIsUnderWay) {
         link.state.outPort = TvStringEx("Dravik:Dravik MIDI 1");
         link.progress = c.progress;
         shell.SetConnectionKind(TvStringEx("ALSA"), c.simulated);
-        EXPECT_CALL(window, ShowStatus(TextIs(c.connection), TextIs(c.activity)));
+        window.statuses.clear();
         shell.DispatchEvent(TvAppEvent(kQSTAppEventControllerWork));
-        ::testing::Mock::VerifyAndClearExpectations(&window);
+        ASSERT_EQ(window.statuses.size(), 1u);
+        EXPECT_EQ(window.statuses[0].connection, c.connection);
+        EXPECT_EQ(window.statuses[0].activity, c.activity);
     }
     EXPECT_GE(link.deliveries, 5);
 }
@@ -441,7 +413,7 @@ TEST_F(AppShellTest, UnknownTypesOnlyReachTheView) {
         EXPECT_CALL(view, OnAppEvent(EventOfType(type)));
         shell.DispatchEvent(TvAppEvent(type, 0x7D010016));
     }
-    ON_CALL(window, GetEditorView()).WillByDefault(Return(nullptr));
+    window.view = nullptr;
     shell.DispatchEvent(TvAppEvent(kQSTAppEventMenuCommand, 99)); // no view: nothing to tell
 }
 

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "QSTUtilityControllerRig.h"
-#include "app/IQSTUtilityProgramWindow.h"
 #include "app/IQSTUtilityStartupDialogs.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityAppStartup.h"
 #include "app/QSTUtilityCommandTable.h"
 #include "app/TvPrefAccessors.h"
 #include "app/TvPrefStorage.h"
+#include "app/support/FakeProgramWindow.h"
 #include "common/TempFolder.h"
 #include "device/QSTPatch.h"
 #include "midi/TvMIDIStatus.h"
@@ -32,38 +32,6 @@ namespace {
 
 using namespace qsttest;
 using Answer = IQSTUtilityMainWindow::Answer;
-
-class RecordingWindow : public IQSTUtilityProgramWindow {
-public:
-    bool Exists() const override { return exists; }
-    IQSTUtilityEditorView* GetEditorView() override { return nullptr; }
-    void RebuildEditorView() override { ++rebuilt; }
-    Answer ShowMessage(std::uint32_t, std::uint32_t entry, const char*, Icon, Buttons) override {
-        messages.push_back(entry);
-        return answer;
-    }
-    void RequestClose() override {}
-    void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override {
-        documentMessages.push_back(message.entry);
-    }
-    void RefreshRow(const ControlRecord&) override {}
-    void ShowTitle(const TvStringEx& text) override { title = text.CStr(); }
-    bool AttachEditor() override {
-        ++attached;
-        return attaches;
-    }
-    void ShowProblemLine(const TvStringEx& text) override { problemLine = text.CStr(); }
-
-    Answer answer = Answer::kNo;
-    bool exists = true;
-    bool attaches = true;
-    int attached = 0;
-    int rebuilt = 0;
-    std::vector<std::uint32_t> messages;
-    std::vector<std::uint32_t> documentMessages;
-    std::string title;
-    std::optional<std::string> problemLine;
-};
 
 // The no-hardware dialog as a user answers it: chooses a model and does not ask again.
 class AnsweringDialogs : public IQSTUtilityStartupDialogs {
@@ -91,6 +59,7 @@ class AppStartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_services.settingsPath = TvStringEx((m_folder + "/QST Control.ini").c_str());
+        m_window.answer = Answer::kNo;
         m_services.window = &m_window;
         m_services.dialogs = &m_dialogs;
         m_services.usbNotify = FakeUSBFactory(m_usb);
@@ -150,7 +119,7 @@ protected:
     const TempFolder m_temp{"qst-startup"};
     const std::string m_folder = m_temp.Path();
     std::shared_ptr<FakeUSBNotify::Shared> m_usb = std::make_shared<FakeUSBNotify::Shared>();
-    RecordingWindow m_window;
+    FakeProgramWindow m_window;
     AnsweringDialogs m_dialogs;
     QSTUtilityStartupServices m_services;
     QSTUtilityAppShell m_shell;
@@ -168,7 +137,8 @@ TEST_F(AppStartupTest, SimulatedPellorIsFoundReadAndShownAsAnUntitledCleanDocume
     EXPECT_EQ(m_dialogs.noHardware, 0);
     EXPECT_EQ(m_window.problemLine, "");
     // The controller keeps its own settings: reading them leaves nothing to save or ask about.
-    EXPECT_EQ(m_window.title, "Tavrin QST Control - Untitled.qst");
+    ASSERT_FALSE(m_window.titles.empty());
+    EXPECT_EQ(m_window.titles.back(), "Tavrin QST Control - Untitled.qst");
     EXPECT_FALSE(m_shell.Document().IsModified());
     EXPECT_TRUE(m_shell.OnCloseRequest());
     EXPECT_TRUE(m_window.messages.empty());
@@ -243,7 +213,8 @@ TEST_F(AppStartupTest, NoMIDISystemStillOpensTheEditorAndSaysWhyAndWhatToDo) {
         // This run knows nothing about where the controller is: what was saved stays.
         EXPECT_EQ(ReadSetting("Device", "Pref_InPort"), "Saved:Saved MIDI 1");
         m_startup.reset();
-        m_window = RecordingWindow();
+        m_window = FakeProgramWindow();
+        m_window.answer = Answer::kNo;
         m_dialogs.noHardware = 0;
     }
 }
@@ -318,7 +289,8 @@ TEST_F(AppStartupTest, TheFirstExistingPathIsOpenedWithoutAQuestion) {
     EXPECT_TRUE(m_window.documentMessages.empty());
     EXPECT_EQ(m_shell.Document().GetPath(), TvStringEx(patch.c_str()));
     EXPECT_FALSE(m_shell.Document().IsModified());
-    EXPECT_EQ(m_window.title, "Tavrin QST Control - Live Set.qst");
+    ASSERT_FALSE(m_window.titles.empty());
+    EXPECT_EQ(m_window.titles.back(), "Tavrin QST Control - Live Set.qst");
     EXPECT_TRUE(RecordsEqual(m_shell.Settings().Snapshot()[4], settings[4]));
     m_startup->Shutdown();
     EXPECT_EQ(ReadSetting("Patches", "RecentPatch_0"), patch);
@@ -329,7 +301,7 @@ TEST_F(AppStartupTest, AControllerThatDoesNotAnswerTheRequestIsReported) {
     m_rig->Simulator().SetDumpOverride({{0xF0, 0x7E, 0xF7}}); // answers, but sends no dump
     ASSERT_EQ(Start(), kTvOK);
     EXPECT_TRUE(Worker().IsDevicePresent());
-    EXPECT_EQ(m_window.messages, std::vector<std::uint32_t>{TvFourCC("NODV")});
+    EXPECT_EQ(m_window.MessageEntries(), std::vector<std::uint32_t>{TvFourCC("NODV")});
 }
 
 // The window does not wait for the controller: it is up, with the model shown last, while the
@@ -384,7 +356,7 @@ TEST_F(AppStartupTest, WithoutAMainWindowStartUpStopsAndLeavesNothingRunning) {
 }
 
 TEST_F(AppStartupTest, AnEditorThatCannotBeAttachedStopsStartUpAndLeavesNothingRunning) {
-    m_window.attaches = false;
+    m_window.attachAnswer = false;
     TvMIDISysSetFactory(kTvMIDISysALSA, [](ITvMIDISys**) { return kTvMIDIErrGeneral; });
     m_services.midiKind = kTvMIDISysALSA;
     EXPECT_EQ(Start(), QSTUtilityAppStartup::kErrNoMainWindow);

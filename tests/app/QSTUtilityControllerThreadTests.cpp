@@ -10,8 +10,8 @@
 
 #include "QSTUtilityControllerRig.h"
 #include "app/IQSTUtilityEditorView.h"
-#include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilityAppShell.h"
+#include "app/support/FakeProgramWindow.h"
 #include "device/QSTUtilityControllerWorker.h"
 
 namespace {
@@ -53,26 +53,14 @@ public:
     int m_refreshes = 0;
 };
 
-class ViewWindow : public IQSTUtilityMainWindow {
-public:
-    bool Exists() const override { return true; }
-    IQSTUtilityEditorView* GetEditorView() override { return &m_view; }
-    void RebuildEditorView() override {}
-    Answer ShowMessage(std::uint32_t, std::uint32_t, const char*, Icon, Buttons) override {
-        return Answer::kOk;
-    }
-    void RequestClose() override {}
-
-    SnapshotView m_view;
-};
-
 TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     ControllerRig rig(kModelDravik);
     // What it answers after each reconnect; the edits below keep its channel.
     rig.Simulator().SetRecords(SettingsWithChannel(12));
     auto usb = std::make_shared<FakeUSBNotify::Shared>();
     QSTUtilityAppShell shell;
-    ViewWindow window;
+    SnapshotView view;
+    FakeProgramWindow window(&view);
     shell.SetMainWindow(&window);
     QSTUtilityMIDIController controller(shell.Settings(), FakeUSBFactory(usb));
     controller.SetTiming(FastTiming());
@@ -134,9 +122,9 @@ TEST(ControllerThreads, DumpFloodEditsAndUSBNoticesTogether) {
     ASSERT_TRUE(rig.Settle());
     shell.DrainEvents();
 
-    EXPECT_EQ(window.m_view.m_mixed, 0);
+    EXPECT_EQ(view.m_mixed, 0);
     EXPECT_EQ(tornReads.load(), 0);
-    EXPECT_GT(window.m_view.m_refreshes, 0);
+    EXPECT_GT(view.m_refreshes, 0);
     EXPECT_GT(written, 0);
     // The last notice was an arrival: the controller is connected again.
     EXPECT_TRUE(worker.IsDevicePresent());

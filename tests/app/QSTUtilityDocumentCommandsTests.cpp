@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -12,12 +11,12 @@
 #include <vector>
 
 #include "app/IQSTUtilityAboutBox.h"
-#include "app/IQSTUtilityDocumentView.h"
-#include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityPatchFileChooser.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityCommandTable.h"
 #include "app/QSTUtilityDocumentCommands.h"
+#include "app/support/FakeProgramWindow.h"
+#include "common/TempFolder.h"
 #include "device/ControllerModel.h"
 #include "device/QSTPatch.h"
 #include "support/FakeControllerLink.h"
@@ -25,20 +24,6 @@
 namespace {
 
 using Answer = IQSTUtilityMainWindow::Answer;
-
-class AnsweringWindow : public IQSTUtilityMainWindow {
-public:
-    bool Exists() const override { return true; }
-    IQSTUtilityEditorView* GetEditorView() override { return nullptr; }
-    void RebuildEditorView() override {}
-    Answer ShowMessage(std::uint32_t, std::uint32_t, const char*, Icon, Buttons) override {
-        ++questions;
-        return answer;
-    }
-    void RequestClose() override {}
-    Answer answer = Answer::kCancel;
-    int questions = 0;
-};
 
 class ScriptedChooser : public IQSTUtilityPatchFileChooser {
 public:
@@ -61,12 +46,7 @@ public:
 
 class DocumentCommandsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qst-commands-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + m_folder + "'").c_str()); }
+    void SetUp() override { m_window.answer = Answer::kCancel; }
     bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
     // An accepted edit of one control's channel.
     void Edit(std::uint8_t control) {
@@ -75,9 +55,10 @@ protected:
         ASSERT_EQ(m_shell.Document().ApplyEdit(record), kTvOK);
     }
 
-    std::string m_folder;
+    const TempFolder m_temp{"qst-commands"};
+    const std::string m_folder = m_temp.Path();
     QSTUtilityAppShell m_shell;
-    AnsweringWindow m_window;
+    FakeProgramWindow m_window;
     ScriptedChooser m_files;
     QSTUtilityDocumentCommands m_commands{m_shell, &m_window, m_files};
 };
@@ -88,7 +69,7 @@ TEST_F(DocumentCommandsTest, TheQuestionIsAskedOnlyForAModifiedDocumentAndYesSav
         bool modified;
         Answer answer;
         bool chooserPicksAFile;
-        int questions;
+        std::size_t questions;
         bool goesOn;
         bool saved;
     };
@@ -105,10 +86,10 @@ TEST_F(DocumentCommandsTest, TheQuestionIsAskedOnlyForAModifiedDocumentAndYesSav
         m_shell.Document().SetPath(TvStringEx());
         m_shell.Document().SetModified(c.modified);
         m_window.answer = c.answer;
-        m_window.questions = 0;
+        m_window.messages.clear();
         m_files.choice = c.chooserPicksAFile ? target : "";
         EXPECT_EQ(m_commands.ConfirmClose(), c.goesOn);
-        EXPECT_EQ(m_window.questions, c.questions);
+        EXPECT_EQ(m_window.messages.size(), c.questions);
         EXPECT_EQ(Exists(target), c.saved);
         EXPECT_EQ(m_shell.Document().IsModified(), c.modified && !c.saved);
     }
@@ -124,13 +105,13 @@ TEST_F(DocumentCommandsTest, UndoBackToTheSavedStateLeavesNothingToAsk) {
     EXPECT_FALSE(m_commands.ConfirmClose());
     m_commands.Undo();
     EXPECT_FALSE(m_shell.Document().IsModified());
-    m_window.questions = 0;
+    m_window.messages.clear();
     EXPECT_TRUE(m_commands.ConfirmClose());
-    EXPECT_EQ(m_window.questions, 0);
+    EXPECT_EQ(m_window.messages.size(), 0u);
     m_commands.Undo(); // nothing more to undo
     m_commands.Redo();
     EXPECT_FALSE(m_commands.ConfirmClose());
-    EXPECT_EQ(m_window.questions, 1);
+    EXPECT_EQ(m_window.messages.size(), 1u);
 }
 
 // An untitled document (the controller's settings as read at start-up) undone back to where it
@@ -141,9 +122,9 @@ TEST_F(DocumentCommandsTest, UndoBackToTheStartOfAnUntitledDocumentLeavesNothing
     EXPECT_TRUE(m_shell.Document().IsModified());
     m_commands.Undo();
     EXPECT_FALSE(m_shell.Document().IsModified());
-    m_window.questions = 0;
+    m_window.messages.clear();
     EXPECT_TRUE(m_commands.ConfirmClose());
-    EXPECT_EQ(m_window.questions, 0);
+    EXPECT_EQ(m_window.messages.size(), 0u);
     m_commands.Redo();
     EXPECT_TRUE(m_shell.Document().IsModified());
 }
@@ -179,10 +160,10 @@ TEST_F(DocumentCommandsTest, OpenRecentPostsTheOpenEventWhichAsksOnceAndLoads) {
     m_commands.OpenRecent(1); // past the list
     EXPECT_EQ(m_shell.GetWaitingEventCount(), 0u);
     m_commands.OpenRecent(0);
-    EXPECT_EQ(m_window.questions, 0);
+    EXPECT_EQ(m_window.messages.size(), 0u);
     m_window.answer = Answer::kNo;
     m_shell.DrainEvents();
-    EXPECT_EQ(m_window.questions, 1);
+    EXPECT_EQ(m_window.messages.size(), 1u);
     EXPECT_EQ(m_shell.Document().GetPath(), TvStringEx(path.c_str()));
     EXPECT_EQ(m_shell.Settings().Snapshot()[2].channel, 9);
     m_shell.SetCommands(nullptr);
@@ -201,9 +182,9 @@ TEST_F(DocumentCommandsTest, NewAndOpenHonourCancel) {
     EXPECT_TRUE(m_shell.Document().GetPath().IsEmpty());
     // The settings stay as they were, answered about: an untitled document with nothing to ask.
     EXPECT_FALSE(m_shell.Document().IsModified());
-    const int asked = m_window.questions;
+    const std::size_t asked = m_window.messages.size();
     m_commands.New();
-    EXPECT_EQ(m_window.questions, asked) << "a second New asks nothing";
+    EXPECT_EQ(m_window.messages.size(), asked) << "a second New asks nothing";
 }
 
 class RecordingAboutBox : public IQSTUtilityAboutBox {
@@ -268,36 +249,13 @@ namespace {
 
 using LinkKind = FakeControllerLink::Kind;
 
-// The main window's wait, with the worker finishing (or not) meanwhile.
-class WaitingWindow : public AnsweringWindow {
-public:
-    bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeoutMs) override {
-        waits.push_back(timeoutMs);
-        if (meanwhile)
-            meanwhile();
-        return done();
-    }
-    std::function<void()> meanwhile;
-    std::vector<std::uint32_t> waits;
-};
-
-class NamedMessages : public IQSTUtilityDocumentView {
-public:
-    void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override {
-        messages.push_back(message);
-    }
-    void RefreshRow(const ControlRecord&) override {}
-    void ShowTitle(const TvStringEx&) override {}
-    std::vector<QSTUtilityDocumentMessage> messages;
-};
-
 class CommandsWaitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_link.SetPresent(true);
         m_shell.SetControllerLink(&m_link);
         m_shell.Document().SetDevice(&m_link);
-        m_shell.Document().SetView(&m_view);
+        m_shell.Document().SetView(&m_window);
         m_window.answer = Answer::kNo;
     }
     void Edit(std::uint8_t control) {
@@ -308,8 +266,7 @@ protected:
 
     FakeControllerLink m_link;
     QSTUtilityAppShell m_shell;
-    WaitingWindow m_window;
-    NamedMessages m_view;
+    FakeProgramWindow m_window;
     ScriptedChooser m_files;
     QSTUtilityDocumentCommands m_commands{m_shell, &m_window, m_files};
 };
@@ -329,17 +286,17 @@ TEST_F(CommandsWaitTest, ExitWaitsForTheEditsOnTheirWayAndNamesWhatDidNotArrive)
     };
     EXPECT_TRUE(m_commands.ConfirmClose());
     EXPECT_EQ(m_window.waits, std::vector<std::uint32_t>{QSTUtilityDocumentCommands::kWriteWaitMs});
-    EXPECT_EQ(m_window.questions, 1) << "then the unsaved-changes question";
-    EXPECT_TRUE(m_view.messages.empty());
+    EXPECT_EQ(m_window.messages.size(), 1u) << "then the unsaved-changes question";
+    EXPECT_TRUE(m_window.documentMessages.empty());
 
     Edit(5);
     m_window.meanwhile = {};
-    m_window.questions = 0;
+    m_window.messages.clear();
     EXPECT_TRUE(m_commands.ConfirmClose());
-    ASSERT_EQ(m_view.messages.size(), 1u);
-    EXPECT_EQ(m_view.messages[0].entry, TvFourCC("UNWR"));
-    EXPECT_EQ(m_view.messages[0].controls, std::vector<std::uint8_t>{5});
-    EXPECT_EQ(m_window.questions, 1);
+    ASSERT_EQ(m_window.documentMessages.size(), 1u);
+    EXPECT_EQ(m_window.documentMessages[0].entry, TvFourCC("UNWR"));
+    EXPECT_EQ(m_window.documentMessages[0].controls, std::vector<std::uint8_t>{5});
+    EXPECT_EQ(m_window.messages.size(), 1u);
 }
 
 // New and Open wait the same way; with nothing on its way nothing waits.
@@ -355,9 +312,8 @@ TEST_F(CommandsWaitTest, NewAndOpenWaitOnlyWhileTheControllerIsBusy) {
 
 // A patch that comes while a load waits for the controller is opened after it.
 TEST_F(CommandsWaitTest, APatchHandedOverDuringALoadIsOpenedAfterIt) {
-    char pattern[] = "/tmp/qst-commands-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const TempFolder temp{"qst-commands"};
+    const std::string folder = temp.Path();
     const std::string path = folder + "/a.qst";
     const QSTPatch::Image image =
         QSTPatch::Build(m_shell.Settings().Snapshot(), kNoDeviceIdentity, 0, 0);
@@ -373,5 +329,4 @@ TEST_F(CommandsWaitTest, APatchHandedOverDuringALoadIsOpenedAfterIt) {
     ASSERT_TRUE(m_link.End(LinkKind::kWriteAll, kTvOK));
     EXPECT_FALSE(m_shell.Document().IsLoading());
     EXPECT_EQ(m_shell.GetWaitingEventCount(), 1u) << "then handed to the queue again";
-    std::system(("rm -rf '" + folder + "'").c_str());
 }

@@ -12,8 +12,8 @@
 
 #include "QSTUtilityControllerRig.h"
 #include "app/IQSTUtilityEditorView.h"
-#include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilityAppShell.h"
+#include "app/support/FakeProgramWindow.h"
 #include "common/WaitUntil.h"
 #include "device/ControlMessages.h"
 #include "device/QSTUtilityControllerWorker.h"
@@ -32,18 +32,6 @@ public:
                             static_cast<std::uint8_t>(event.GetC())});
     }
     std::vector<ControllerMessage> seen;
-};
-
-class ViewWindow : public IQSTUtilityMainWindow {
-public:
-    bool Exists() const override { return true; }
-    IQSTUtilityEditorView* GetEditorView() override { return &view; }
-    void RebuildEditorView() override {}
-    Answer ShowMessage(std::uint32_t, std::uint32_t, const char*, Icon, Buttons) override {
-        return Answer::kOk;
-    }
-    void RequestClose() override {}
-    MessageView view;
 };
 
 class FollowInput : public ::testing::Test {
@@ -67,7 +55,7 @@ protected:
 
     // Drains until the view has seen `count` messages.
     bool WaitForSeen(std::size_t count) {
-        return WaitUntil([&] { return window.view.seen.size() >= count; }, kTestPatience,
+        return WaitUntil([&] { return view.seen.size() >= count; }, kTestPatience,
                          [&] {
                              (void)rig.Settle();
                              shell.DrainEvents();
@@ -76,7 +64,8 @@ protected:
 
     ControllerRig rig{kModelDravik};
     QSTUtilityAppShell shell;
-    ViewWindow window;
+    MessageView view;
+    FakeProgramWindow window{&view};
     QSTUtilityMIDIController controller{shell.Settings()};
     std::unique_ptr<QSTUtilityControllerWorker> worker;
 };
@@ -86,10 +75,10 @@ protected:
 TEST_F(FollowInput, APressOnTheControllerReachesTheView) {
     ASSERT_EQ(rig.Link().Press(2), kTvOK);
     ASSERT_TRUE(WaitForSeen(1));
-    EXPECT_EQ(window.view.seen.back(), (ControllerMessage{0xB4, 64, 127}));
+    EXPECT_EQ(view.seen.back(), (ControllerMessage{0xB4, 64, 127}));
     ASSERT_EQ(rig.Link().Press(3), kTvOK);
     ASSERT_TRUE(WaitForSeen(2));
-    EXPECT_EQ(window.view.seen.back(), (ControllerMessage{ControllerMessage::kMMC, 9, 0}));
+    EXPECT_EQ(view.seen.back(), (ControllerMessage{ControllerMessage::kMMC, 9, 0}));
     EXPECT_EQ(rig.Link().Press(4), kTvErrBadArgument) << "an unassigned control sends nothing";
     EXPECT_EQ(rig.Link().Press(40), kTvErrBadArgument);
 }
@@ -99,12 +88,12 @@ TEST_F(FollowInput, AnotherDevicesMessagesDoNotCount) {
     ASSERT_EQ(rig.Loopback().Inject(ControllerRig::kSynthPort, cc, sizeof cc), kTvOK);
     ASSERT_TRUE(rig.Settle());
     shell.DrainEvents();
-    EXPECT_TRUE(window.view.seen.empty());
+    EXPECT_TRUE(view.seen.empty());
     controller.Disconnect();
     ASSERT_EQ(rig.Loopback().Inject(rig.Link().PortName(), cc, sizeof cc), kTvOK);
     ASSERT_TRUE(rig.Settle());
     shell.DrainEvents();
-    EXPECT_TRUE(window.view.seen.empty()) << "nor a controller no longer connected";
+    EXPECT_TRUE(view.seen.empty()) << "nor a controller no longer connected";
 }
 
 TEST_F(FollowInput, AFloodFromTheInputThreadTakesOneSlot) {
@@ -117,8 +106,8 @@ TEST_F(FollowInput, AFloodFromTheInputThreadTakesOneSlot) {
     ASSERT_TRUE(rig.Settle());
     EXPECT_EQ(shell.GetWaitingEventCount(), 2u) << "one to follow, one for the monitor";
     shell.DrainEvents();
-    ASSERT_EQ(window.view.seen.size(), 1u);
-    EXPECT_EQ(window.view.seen.back(), (ControllerMessage{0xB0, 11, 127}));
+    ASSERT_EQ(view.seen.size(), 1u);
+    EXPECT_EQ(view.seen.back(), (ControllerMessage{0xB0, 11, 127}));
     // The monitor has every one of them, in order.
     const auto& lines = shell.GetMIDIMonitor()->GetLines();
     ASSERT_EQ(lines.size(), 128u);
@@ -147,7 +136,7 @@ TEST_F(FollowInput, TheMonitorsHistoryStaysBoundedHoweverManyMessagesCome) {
         EXPECT_EQ(std::string(monitor.GetLines().back().words.CStr()),
                   "CC 11 = " + std::to_string(2999 % 128) + ", channel 1");
     }
-    EXPECT_TRUE(window.view.seen.empty()) << "not followed";
+    EXPECT_TRUE(view.seen.empty()) << "not followed";
     monitor.SetPaused(true);
     const std::uint64_t end = monitor.EndSerial();
     ASSERT_EQ(rig.Link().Press(2), kTvOK);

@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "EditorScreen.h"
-#include "app/IQSTUtilityDocumentView.h"
-#include "app/IQSTUtilityEditorView.h"
-#include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/editor/QSTUtilityButtonRow.h"
 #include "app/editor/QSTUtilityControlTable.h"
 #include "app/editor/QSTUtilityGUI.h"
+#include "app/support/FakeProgramWindow.h"
 #include "device/IQSTUtilityControllerLink.h"
 #include "xg/XGImageDB.h"
 #include "xg/XGRadioButtonWidget.h"
@@ -59,37 +57,6 @@ public:
     TvStatus answer = kTvOK;
 };
 
-// Records the document's messages and titles; its rows are the editor view's, as in the main
-// window.
-class FakeDocumentView : public IQSTUtilityDocumentView {
-public:
-    void ShowDocumentMessage(const QSTUtilityDocumentMessage& message) override {
-        messages.push_back(message.entry);
-    }
-    void RefreshRow(const ControlRecord& record) override {
-        if (view != nullptr)
-            view->RefreshRow(record);
-    }
-    IQSTUtilityEditorView* view = nullptr;
-    void ShowTitle(const TvStringEx& title) override { titles.emplace_back(title.CStr()); }
-
-    std::vector<std::uint32_t> messages;
-    std::vector<std::string> titles;
-};
-
-class FakeWindow : public IQSTUtilityMainWindow {
-public:
-    bool Exists() const override { return true; }
-    IQSTUtilityEditorView* GetEditorView() override { return view; }
-    void RebuildEditorView() override {}
-    Answer ShowMessage(std::uint32_t, std::uint32_t, const char*, Icon, Buttons) override {
-        return Answer::kOk;
-    }
-    void RequestClose() override {}
-
-    IQSTUtilityEditorView* view = nullptr;
-};
-
 // The pictures as the program stages them; without them the view still builds, with pictures
 // of one pixel.
 inline void LoadStagedPictures() {
@@ -107,7 +74,7 @@ protected:
         shell.SetControllerLink(&connection);
         shell.SetMainWindow(&window);
         shell.Document().SetDevice(&connection);
-        shell.Document().SetView(&documentView);
+        shell.Document().SetView(&window);
         port.ShowRoot();
         root = port.GetRootWidget();
     }
@@ -118,7 +85,6 @@ protected:
         view = new QSTUtilityGUI(&shell);
         root->AddChild(view, true);
         window.view = view;
-        documentView.view = view;
         return view;
     }
     void DropView() {
@@ -128,7 +94,6 @@ protected:
         delete view;
         view = nullptr;
         window.view = nullptr;
-        documentView.view = nullptr;
     }
 
     QSTUtilityControlTable* Table() const { return view->GetTable(); }
@@ -150,8 +115,8 @@ protected:
     FakeConnection connection;
     // The same fake, as the document's device: its writes.
     FakeConnection& device = connection;
-    FakeDocumentView documentView;
-    FakeWindow window;
+    // The main window, which is also what the document shows its messages, titles and rows in.
+    FakeProgramWindow window;
     QSTUtilityAppShell shell;
     XGWindowPortTest port{760, 560};
     XGRootWidget* root = nullptr;

@@ -56,7 +56,7 @@ protected:
     void SetUp() override {
         rig.Simulator().SetRecords(StartSettings());
         shell.SetMainWindow(&window);
-        shell.Document().SetView(&documentView);
+        shell.Document().SetView(&window);
         controller.SetTiming(FastTiming());
         ASSERT_EQ(controller.Init(&shell), kTvOK);
         ASSERT_EQ(controller.ScanPorts(), kTvOK);
@@ -76,13 +76,11 @@ protected:
         view = new QSTUtilityGUI(&shell);
         port.GetRootWidget()->AddChild(view, true);
         window.view = view;
-        documentView.view = view;
         rig.Simulator().ClearLog();
     }
     void TearDown() override {
         shell.SetCommands(nullptr);
         window.view = nullptr;
-        documentView.view = nullptr;
         port.GetRootWidget()->RemoveChild(view, false);
         delete view;
         worker.reset();
@@ -120,8 +118,7 @@ protected:
 
     ControllerRig rig{kModelDravik};
     QSTUtilityAppShell shell;
-    FakeWindow window;
-    FakeDocumentView documentView;
+    FakeProgramWindow window;
     QSTUtilityPatchFileChooserNone files;
     QSTUtilityMIDIController controller{shell.Settings()};
     std::unique_ptr<QSTUtilityControllerWorker> worker;
@@ -154,7 +151,7 @@ TEST_F(CopyPasteRoad, PasteSendsOneWriteOfTheTargetWithTheCopiedCommandAndUndoRe
     EXPECT_TRUE(RecordsEqual(Held(5), expected));
     EXPECT_TRUE(RecordsEqual(Shown(kRowD), expected)) << "the row shows what was pasted";
     EXPECT_TRUE(RecordsEqual(Held(2), start[2])) << "the copied control is left alone";
-    EXPECT_TRUE(documentView.messages.empty());
+    EXPECT_TRUE(window.documentMessages.empty());
 
     ASSERT_TRUE(Run(kCmdUndo));
     const std::vector<WriteMessage> undo = Writes();
@@ -183,8 +180,8 @@ TEST_F(CopyPasteRoad, WhatTheTargetCannotSendIsRefusedWithItsMessageAndNothingSe
         Select(c.to);
         ASSERT_TRUE(Run(kCmdPasteControl));
         EXPECT_TRUE(Writes().empty()) << "nothing sent";
-        EXPECT_EQ(documentView.messages, std::vector<std::uint32_t>{c.message});
-        documentView.messages.clear();
+        EXPECT_EQ(window.DocumentMessageEntries(), std::vector<std::uint32_t>{c.message});
+        window.documentMessages.clear();
         EXPECT_FALSE(shell.Document().CanUndo());
         EXPECT_FALSE(shell.Document().IsModified());
     }
@@ -199,7 +196,7 @@ TEST_F(CopyPasteRoad, WhatTheTargetCannotSendIsRefusedWithItsMessageAndNothingSe
     EXPECT_EQ(Held(5).type, kMsgUnassigned);
     EXPECT_EQ(Held(5).selector, start[14].selector);
     EXPECT_EQ(Held(5).channel, start[14].channel);
-    EXPECT_TRUE(documentView.messages.empty());
+    EXPECT_TRUE(window.documentMessages.empty());
 }
 
 TEST_F(CopyPasteRoad, CopyAndPasteKeysBelongToATextFieldWhileOneIsEdited) {
@@ -266,7 +263,7 @@ TEST_F(CopyPasteRoad, ARefusedChannelForAllIsToldOnceAndLeavesTheControlsAsTheCo
     rig.Simulator().FailNextWrites(1000);
     ASSERT_TRUE(Run(kCmdSetChannelForAll));
     EXPECT_EQ(Writes().size(), QSTUtilityMIDIController::kMaxWriteAttempts);
-    EXPECT_EQ(documentView.messages,
+    EXPECT_EQ(window.DocumentMessageEntries(),
               std::vector<std::uint32_t>{QSTUtilityPatchDocument::kWriteRefused.entry});
     EXPECT_TRUE(SettingsEqual(rig.Simulator().Records(), start));
     EXPECT_TRUE(SettingsEqual(shell.Settings().Snapshot(), start));

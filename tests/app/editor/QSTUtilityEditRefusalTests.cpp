@@ -26,7 +26,7 @@ protected:
 
     void SetUp() override {
         shell.SetMainWindow(&window);
-        shell.Document().SetView(&documentView);
+        shell.Document().SetView(&window);
         controller.SetTiming(FastTiming());
         ASSERT_EQ(controller.Init(&shell), kTvOK);
         ASSERT_EQ(controller.ScanPorts(), kTvOK);
@@ -40,12 +40,10 @@ protected:
         view = new QSTUtilityGUI(&shell);
         port.GetRootWidget()->AddChild(view, true);
         window.view = view;
-        documentView.view = view;
         rig.Simulator().ClearLog();
     }
     void TearDown() override {
         window.view = nullptr;
-        documentView.view = nullptr;
         port.GetRootWidget()->RemoveChild(view, false);
         delete view;
         worker.reset();
@@ -65,8 +63,7 @@ protected:
 
     ControllerRig rig{kModelDravik};
     QSTUtilityAppShell shell;
-    FakeWindow window;
-    FakeDocumentView documentView;
+    FakeProgramWindow window;
     QSTUtilityMIDIController controller{shell.Settings()};
     std::unique_ptr<QSTUtilityControllerWorker> worker;
     XGWindowPortTest port{760, 560};
@@ -81,7 +78,7 @@ TEST_F(EditRefusal, IsShownOnceAfterEveryAttemptWasRefused) {
     row->GetTypeMenu()->SetValue(kMsgMMC, kXGNotifyCommitted, true);
     EXPECT_EQ(row->BuildRecord().type, kMsgMMC) << "shown at once, while the write goes on";
     EXPECT_EQ(WritesReceived(), QSTUtilityMIDIController::kMaxWriteAttempts);
-    EXPECT_EQ(documentView.messages,
+    EXPECT_EQ(window.DocumentMessageEntries(),
               std::vector<std::uint32_t>{QSTUtilityPatchDocument::kWriteRefused.entry});
     // The row shows what the controller still holds, not what it refused.
     const std::uint8_t control = row->GetControlNumber();
@@ -93,6 +90,6 @@ TEST_F(EditRefusal, IsShownOnceAfterEveryAttemptWasRefused) {
     rig.Simulator().ClearLog();
     row->GetTypeMenu()->SetValue(kMsgMackie, kXGNotifyCommitted, true);
     EXPECT_EQ(WritesReceived(), 3u);
-    EXPECT_EQ(documentView.messages.size(), 1u);
+    EXPECT_EQ(window.documentMessages.size(), 1u);
     EXPECT_EQ(rig.Simulator().Records()[control].type, kMsgMackie);
 }

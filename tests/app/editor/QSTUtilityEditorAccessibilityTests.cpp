@@ -124,15 +124,15 @@ TEST_F(EditorAccessibilityTest, AnEditThroughTheTreeIsOneWriteWithAnUndoStepAndT
     MakeView();
     Hold({2, 2, 0, 3, 1, 0, {20, 0, 0, 0}}); // A: Program Change 20 on channel 1
     shell.Document().SetModified(false);
-    documentView.titles.clear();
+    window.titles.clear();
     Row* row = Table()->FindRowByControl(2);
     ASSERT_TRUE(Node(row->GetChannelField())->SetNumber(9));
     ASSERT_EQ(device.sent.size(), 1u);
     EXPECT_EQ(device.sent[0].control, 2);
     EXPECT_EQ(device.sent[0].channel, 8) << "channel 9 travels as 8";
     EXPECT_TRUE(shell.Document().CanUndo());
-    ASSERT_FALSE(documentView.titles.empty());
-    EXPECT_NE(documentView.titles.back().find('*'), std::string::npos);
+    ASSERT_FALSE(window.titles.empty());
+    EXPECT_NE(window.titles.back().find('*'), std::string::npos);
 
     // A menu's item chosen through the tree, closed or open, is one write each.
     XGAccessible* types = Node(row->GetTypeMenu());

@@ -10,33 +10,13 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/IQSTUtilityCommands.h"
 #include "app/QSTUtilityAppEvents.h"
+#include "app/support/RecordingCommands.h"
 #include "common/TempFolder.h"
 #include "xg/XGDragData.h"
 #include "xg/XGDropTracker.h"
 
 namespace {
-
-class OpenRecorder : public IQSTUtilityCommands {
-public:
-    void ShowAbout() override {}
-    bool Save() override { return true; }
-    bool SaveAs() override { return true; }
-    void Open() override {}
-    void New() override {}
-    void OpenSupportPage() override {}
-    void OpenHelp() override {}
-    void ShowPreferences() override {}
-    void OpenRecent(std::uint32_t) override {}
-    bool OpenFileEvent(const TvStringEx& path) override {
-        opened.emplace_back(path.CStr());
-        return true;
-    }
-    bool ConfirmClose() override { return true; }
-
-    std::vector<std::string> opened;
-};
 
 class DropTest : public EditorTest {
 protected:
@@ -70,7 +50,7 @@ protected:
     }
     XGPoint Inside() const { return Centre(view->GetPicture()); }
 
-    OpenRecorder commands;
+    RecordingCommands commands;
     XGDropTracker tracker{port.GetRootWidget()};
     const TempFolder temp{"qst-drop"};
     const std::string folder = temp.Path();

@@ -349,11 +349,11 @@ TEST_F(EditorTest, TheTitleFollowsTheModifiedFlag) {
     Hold({11, 3, 0, 1, 0, 0, {2, 0, 0, 0}});
     shell.Document().SetModified(false);
     port.Click(Centre(row->GetChannelField())); // press and release: nothing changes
-    ASSERT_FALSE(documentView.titles.empty());
-    EXPECT_EQ(documentView.titles.back().find('*'), std::string::npos);
+    ASSERT_FALSE(window.titles.empty());
+    EXPECT_EQ(window.titles.back().find('*'), std::string::npos);
     row->GetTypeMenu()->SetValue(kMsgMackie, kXGNotifyCommitted, true);
     EXPECT_TRUE(shell.Document().IsModified());
-    EXPECT_NE(documentView.titles.back().find('*'), std::string::npos);
+    EXPECT_NE(window.titles.back().find('*'), std::string::npos);
 }
 
 TEST_F(EditorTest, ARefusedWriteIsShownOncePerEdit) {
@@ -365,13 +365,13 @@ TEST_F(EditorTest, ARefusedWriteIsShownOncePerEdit) {
     device.answer = kQSTErrWriteRefused;
     RowAt(0)->GetTypeMenu()->SetValue(kMsgMMC, kXGNotifyCommitted, true);
     EXPECT_EQ(device.sent.size(), 1u);
-    EXPECT_EQ(documentView.messages.size(), 1u);
+    EXPECT_EQ(window.documentMessages.size(), 1u);
     // The controller kept its record: so do the model and the row, and the same edit can be
     // tried again.
     EXPECT_TRUE(RecordsEqual(shell.Settings().Record(11), held));
     EXPECT_TRUE(RecordsEqual(RowAt(0)->BuildRecord(), held));
     EXPECT_FALSE(shell.Document().IsModified());
-    EXPECT_EQ(documentView.titles.back().find('*'), std::string::npos);
+    EXPECT_EQ(window.titles.back().find('*'), std::string::npos);
     // Again, chosen in the open pop-up, whose list the refusal's refresh leaves in place.
     XGTextMenuWidget* type = RowAt(0)->GetTypeMenu();
     port.Click(Centre(type));
@@ -383,12 +383,12 @@ TEST_F(EditorTest, ARefusedWriteIsShownOncePerEdit) {
     port.Click(at);
     EXPECT_FALSE(popup->IsOpen());
     EXPECT_EQ(device.sent.size(), 2u);
-    EXPECT_EQ(documentView.messages.size(), 2u);
+    EXPECT_EQ(window.documentMessages.size(), 2u);
     EXPECT_TRUE(RecordsEqual(RowAt(0)->BuildRecord(), held));
     EXPECT_EQ(ShownBy(port, RowAt(0), {type})[0].text, "Program Change");
     connection.present = false;
     RowAt(0)->GetTypeMenu()->SetValue(kMsgMackie, kXGNotifyCommitted, true);
-    EXPECT_EQ(documentView.messages.size(), 2u) << "working without a controller is no error";
+    EXPECT_EQ(window.documentMessages.size(), 2u) << "working without a controller is no error";
     EXPECT_EQ(device.sent.size(), 2u) << "and sends nothing";
 }
 
@@ -398,7 +398,7 @@ TEST_F(EditorTest, OnlyRowWidgetsCount) {
     Table()->SetValue(4, kXGNotifyCommitted, true);
     RowAt(2)->Notify(kXGNotifyCommitted, 0);
     EXPECT_TRUE(device.sent.empty());
-    EXPECT_TRUE(documentView.titles.empty());
+    EXPECT_TRUE(window.titles.empty());
 }
 
 // Digits dropped by a focus change were never sent: the row shows the stored record again.

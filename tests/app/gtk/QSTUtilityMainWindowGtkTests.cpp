@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/IQSTUtilityCommands.h"
 #include "app/IQSTUtilityEditorView.h"
 #include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/gtk/QSTUtilityMainWindowGtk.h"
 #include "app/gtk/QSTUtilityMenuBarGtk.h"
+#include "app/support/RecordingCommands.h"
 #include "common/GtkDialogDriver.h"
 #include "common/PrivateXServer.h"
 #include "common/WaitUntil.h"
@@ -52,26 +52,6 @@ public:
 
 private:
     std::vector<std::uint32_t>& m_events;
-};
-
-class ClosingCommands : public IQSTUtilityCommands {
-public:
-    void ShowAbout() override {}
-    bool Save() override { return true; }
-    bool SaveAs() override { return true; }
-    void Open() override {}
-    void New() override {}
-    void OpenSupportPage() override {}
-    void OpenHelp() override {}
-    void ShowPreferences() override {}
-    void OpenRecent(std::uint32_t) override {}
-    bool OpenFileEvent(const TvStringEx&) override { return true; }
-    bool ConfirmClose() override {
-        ++asked;
-        return allowClose;
-    }
-    bool allowClose = false;
-    int asked = 0;
 };
 
 // Runs the main loop until done(), or until the test's patience ran out.
@@ -396,13 +376,14 @@ TEST_F(MainWindowGtkTest, ReturnAnswersTheFirstButton) {
 }
 
 TEST_F(MainWindowGtkTest, TheCloseBoxAsksTheShellAndOnlyAYesEndsTheWindow) {
-    ClosingCommands commands;
+    RecordingCommands commands;
+    commands.closeAnswer = false;
     m_shell.SetCommands(&commands);
     m_window->RequestClose();
     RunUntil([] { return !g_main_context_pending(nullptr); });
-    EXPECT_EQ(commands.asked, 1);
+    EXPECT_EQ(commands.closeQuestions, 1);
     EXPECT_TRUE(m_window->Exists());
-    commands.allowClose = true;
+    commands.closeAnswer = true;
     m_window->RequestClose();
     RunUntil([&] { return !m_window->Exists(); });
     EXPECT_FALSE(m_window->Exists());

@@ -29,6 +29,7 @@
 
 #include "common/PrivateRuntimeFolder.h"
 #include "common/PrivateXServer.h"
+#include "common/TempFolder.h"
 
 extern "C" const char* __asan_default_options() {
     return "detect_leaks=0"; // GTK keeps process-lifetime allocations
@@ -107,9 +108,6 @@ protected:
         if (!m_server.Start() || !(m_display = XOpenDisplay(nullptr)))
             GTEST_SKIP() << "no X server for the test";
         XSetErrorHandler(&IgnoreXErrors);
-        char pattern[] = "/tmp/qst-mutebus-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
         fs::create_directories(m_folder + "/config/Tavrin/QST");
         std::ofstream(m_folder + "/config/Tavrin/QST/QST Control.ini")
             << "[Device]\nPromptIfNoHW=0\n[Dialogs]\nStartMsg=0\n";
@@ -125,8 +123,6 @@ protected:
         }
         if (m_display)
             XCloseDisplay(m_display);
-        if (!m_folder.empty())
-            fs::remove_all(m_folder);
     }
 
     void Start() {
@@ -175,7 +171,8 @@ protected:
     PrivateXServer m_server;
     PrivateRuntimeFolder m_runtime;
     Display* m_display = nullptr;
-    std::string m_folder;
+    const TempFolder m_temp{"qst-mutebus"};
+    const std::string m_folder = m_temp.Path();
     pid_t m_pid = -1;
 };
 

@@ -19,10 +19,10 @@
 #include <memory>
 #include <string>
 
-#include "app/IQSTUtilityProgramWindow.h"
 #include "app/QSTUtilityAppShell.h"
 #include "app/QSTUtilityAppStartup.h"
 #include "app/QSTUtilityControllerRig.h"
+#include "app/support/FakeProgramWindow.h"
 #include "common/TempFolder.h"
 #include "common/WaitUntil.h"
 
@@ -155,23 +155,6 @@ private:
     int m_lock = -1;
 };
 
-class RecordingWindow : public IQSTUtilityProgramWindow {
-public:
-    bool Exists() const override { return true; }
-    IQSTUtilityEditorView* GetEditorView() override { return nullptr; }
-    void RebuildEditorView() override { ++rebuilt; }
-    Answer ShowMessage(std::uint32_t, std::uint32_t, const char*, Icon, Buttons) override {
-        return Answer::kNo;
-    }
-    void RequestClose() override {}
-    void ShowDocumentMessage(const QSTUtilityDocumentMessage&) override {}
-    void RefreshRow(const ControlRecord&) override {}
-    void ShowTitle(const TvStringEx&) override {}
-    bool AttachEditor() override { return true; }
-    void ShowProblemLine(const TvStringEx&) override {}
-    int rebuilt = 0;
-};
-
 class SleepListenerTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -211,7 +194,7 @@ protected:
     const TempFolder m_temp{"qst-sleep"};
     const std::string m_folder = m_temp.Path();
     std::shared_ptr<FakeUSBNotify::Shared> m_usb = std::make_shared<FakeUSBNotify::Shared>();
-    RecordingWindow m_window;
+    FakeProgramWindow m_window;
     QSTUtilityAppShell m_shell;
     std::unique_ptr<QSTUtilityAppStartup> m_startup;
     QSTUtilitySleepListenerGtk m_listener{m_shell};

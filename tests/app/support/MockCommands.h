@@ -18,6 +18,7 @@ public:
     MOCK_METHOD(void, ShowPreferences, (), (override));
     MOCK_METHOD(void, Undo, (), (override));
     MOCK_METHOD(void, Redo, (), (override));
+    MOCK_METHOD(void, LookForController, (), (override));
     MOCK_METHOD(void, OpenRecent, (std::uint32_t), (override));
     MOCK_METHOD(bool, OpenFileEvent, (const TvStringEx&), (override));
     MOCK_METHOD(bool, ConfirmClose, (), (override));
