@@ -4,76 +4,21 @@
 // move must repaint only the two items.
 #include <benchmark/benchmark.h>
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "CairoBenchPort.h"
 #include "xg/XGPanelWidget.h"
 #include "xg/XGPopupMenuWidget.h"
 #include "xg/XGRootWidget.h"
 #include "xg/XGTextMenuWidget.h"
-#include "xg/XGWindowPort.h"
-#include "xg/cairo/XGDrawContextCairo.h"
 
 namespace {
 
 constexpr std::int32_t kWidth = 900;
 constexpr std::int32_t kHeight = 620;
 constexpr std::int32_t kItems = 129;
-
-// A port over a Cairo image surface that adds up the area it is asked to present.
-class AreaPort : public XGWindowPort {
-public:
-    AreaPort()
-        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight)),
-          m_root(new XGRootWidget(this, kWidth, kHeight)) {}
-    ~AreaPort() override {
-        delete m_root;
-        cairo_surface_destroy(m_surface);
-    }
-
-    void* GetNativeWindow() const override { return nullptr; }
-    void* GetNativeView() const override { return nullptr; }
-    XGDrawContext* BeginDraw() override {
-        m_context = std::make_unique<XGDrawContextCairo>(m_surface);
-        return m_context.get();
-    }
-    void EndDraw() override {
-        m_context.reset();
-        cairo_surface_flush(m_surface);
-    }
-    void Present(const XGRect* rect) override {
-        const XGRect r = rect ? *rect : XGRect{0, 0, kWidth, kHeight};
-        m_area += static_cast<std::int64_t>(XGRectWidth(r)) * XGRectHeight(r);
-    }
-    XGRootWidget* GetRootWidget() const override { return m_root; }
-    void SetClientSize(std::int32_t, std::int32_t) override {}
-    XGImage* CaptureImage(const XGRect&) override { return nullptr; }
-    bool ShowNativeMenu(XGNativeMenu*, const XGPoint&) override { return false; }
-    void BeginTextEdit(XGTextEditWidget*) override {}
-    XGTextEditWidget* GetTextEditWidget() const override { return nullptr; }
-    void CancelTextEdit() override {}
-    bool StartDrag(XGDragData*, std::uint8_t, XGImage*, const XGPoint&, DragCompletion) override {
-        return false;
-    }
-    void SetDropEnabled(bool) override {}
-    bool PostMessageToHandler(std::uint32_t, std::uint32_t) override { return false; }
-    std::shared_ptr<XGPostLink> GetPostLink() const override { return nullptr; }
-    void SetMessageHandler(IMsgHandler*, std::uint32_t) override {}
-    void SetMessageCallback(MessageCallback, std::uint32_t) override {}
-    void SetCursor(std::uint32_t) override {}
-
-    // Pixels presented since the last call.
-    std::int64_t TakeArea() { return std::exchange(m_area, 0); }
-
-private:
-    cairo_surface_t* m_surface;
-    std::unique_ptr<XGDrawContextCairo> m_context;
-    XGRootWidget* m_root;
-    std::int64_t m_area = 0;
-};
 
 // A window with a row-coloured background and one text menu of 129 items, like the editor's
 // controller-number menu.
@@ -109,7 +54,7 @@ struct MenuWindow {
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 
-    AreaPort port;
+    CairoBenchPort port{kWidth, kHeight};
     XGRootWidget* root = nullptr;
     XGTextMenuWidget* menu = nullptr;
 };

@@ -3,20 +3,17 @@
 // Redraw path into a Cairo image surface, as the real window port does.
 #include <benchmark/benchmark.h>
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CairoBenchPort.h"
 #include "xg/XGImage.h"
 #include "xg/XGImageRef.h"
 #include "xg/XGImageWidget.h"
 #include "xg/XGPanelWidget.h"
 #include "xg/XGRootWidget.h"
-#include "xg/XGWindowPort.h"
-#include "xg/cairo/XGDrawContextCairo.h"
 
 namespace {
 
@@ -24,51 +21,6 @@ constexpr std::int32_t kWidth = 900;
 constexpr std::int32_t kHeight = 620;
 constexpr std::int32_t kRowHeight = 16;
 constexpr std::int32_t kRows = 18;
-
-// A port over a Cairo image surface: a new context per redraw, like the window's port.
-class BenchPort : public XGWindowPort {
-public:
-    BenchPort()
-        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight)),
-          m_root(new XGRootWidget(this, kWidth, kHeight)) {}
-    ~BenchPort() override {
-        delete m_root;
-        cairo_surface_destroy(m_surface);
-    }
-
-    void* GetNativeWindow() const override { return nullptr; }
-    void* GetNativeView() const override { return nullptr; }
-    XGDrawContext* BeginDraw() override {
-        m_context = std::make_unique<XGDrawContextCairo>(m_surface);
-        return m_context.get();
-    }
-    void EndDraw() override {
-        m_context.reset();
-        cairo_surface_flush(m_surface);
-    }
-    void Present(const XGRect*) override {}
-    XGRootWidget* GetRootWidget() const override { return m_root; }
-    void SetClientSize(std::int32_t, std::int32_t) override {}
-    XGImage* CaptureImage(const XGRect&) override { return nullptr; }
-    bool ShowNativeMenu(XGNativeMenu*, const XGPoint&) override { return false; }
-    void BeginTextEdit(XGTextEditWidget*) override {}
-    XGTextEditWidget* GetTextEditWidget() const override { return nullptr; }
-    void CancelTextEdit() override {}
-    bool StartDrag(XGDragData*, std::uint8_t, XGImage*, const XGPoint&, DragCompletion) override {
-        return false;
-    }
-    void SetDropEnabled(bool) override {}
-    bool PostMessageToHandler(std::uint32_t, std::uint32_t) override { return false; }
-    std::shared_ptr<XGPostLink> GetPostLink() const override { return nullptr; }
-    void SetMessageHandler(IMsgHandler*, std::uint32_t) override {}
-    void SetMessageCallback(MessageCallback, std::uint32_t) override {}
-    void SetCursor(std::uint32_t) override {}
-
-private:
-    cairo_surface_t* m_surface;
-    std::unique_ptr<XGDrawContextCairo> m_context;
-    XGRootWidget* m_root;
-};
 
 // A text cell as the editor's rows show them: font set per draw, text on a baseline.
 class BenchText : public XGWidget {
@@ -148,7 +100,7 @@ struct EditorLikeTree {
         return n;
     }
 
-    BenchPort port;
+    CairoBenchPort port{kWidth, kHeight};
     XGImageRef header;
     XGImageRef icons;
     std::vector<XGWidget*> rows;
