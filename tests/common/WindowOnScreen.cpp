@@ -1,18 +1,11 @@
 #include "WindowOnScreen.h"
 
-#include <cstdio>
 #include <sstream>
 
+#include "CommandOutput.h"
+
 std::optional<WindowOnScreenRect> WindowOnScreen(const std::string& id) {
-    const std::string command = "xwininfo -id '" + id + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return std::nullopt;
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
+    const std::string out = CommandOutput("xwininfo -id '" + id + "'");
     WindowOnScreenRect rect;
     int found = 0;
     std::istringstream lines(out);

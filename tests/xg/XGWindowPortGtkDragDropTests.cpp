@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/CommandOutput.h"
 #include "common/PrivateXServer.h"
 #include "common/WaitUntil.h"
 #include "xg/XGDragData.h"
@@ -126,7 +127,7 @@ struct PortWindow {
 class XGWindowPortGtkDragDropTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || !g_server.Start())
+        if (!HaveProgram("xdotool") || !g_server.Start())
             return;
         setenv("GSETTINGS_BACKEND", "memory", 1);
         XGWindowPortGtk::PrepareGtk();

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/CommandOutput.h"
 #include "common/PrivateRuntimeFolder.h"
 #include "common/PrivateXServer.h"
 #include "common/StuckFileSystem.h"
@@ -41,21 +42,6 @@ constexpr const char* kTitle = "Tavrin QST Control";
 // Where the drag source's window and the drop land (the editor's window opens at 0,0).
 constexpr int kSourceX = 800, kSourceY = 50;
 constexpr int kDropX = 400, kDropY = 210;
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
-bool HaveProgram(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -184,14 +170,15 @@ protected:
         editor = std::make_unique<Child>(std::vector<std::string>{kEditor, "--simulate=dravik"},
                                          Path("editor.log"), false);
         ASSERT_TRUE(WaitFor([&] { return HasWindow(std::string(kTitle) + " - Untitled.qst"); }))
-            << Capture("cat '" + Path("editor.log") + "'");
+            << CommandOutput("cat '" + Path("editor.log") + "'");
     }
     void TearDown() override { editor.reset(); }
 
     std::string Path(const std::string& name) const { return folder + "/" + name; }
 
     static std::vector<std::string> VisibleTitles() {
-        return Lines(Capture("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null"));
+        return Lines(
+            CommandOutput("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null"));
     }
     static bool HasWindow(const std::string& title) {
         for (const std::string& t : VisibleTitles()) {
@@ -209,8 +196,8 @@ protected:
     }
     // The editor window's top-left corner on the screen (it is placed in from the corner).
     static std::pair<int, int> EditorOrigin() {
-        const std::string id = Capture(std::string("xdotool search --onlyvisible --name '^") +
-                                       kTitle + " - ' | head -1");
+        const std::string id = CommandOutput(std::string("xdotool search --onlyvisible --name '^") +
+                                             kTitle + " - ' | head -1");
         const std::optional<WindowOnScreenRect> rect = WindowOnScreen(Lines(id).at(0));
         return rect ? std::pair{rect->x, rect->y} : std::pair{0, 0};
     }
@@ -252,8 +239,8 @@ protected:
     }
     // Clicks Yes (0), No (1) or Cancel (2) of the open question.
     static void Answer(int button) {
-        const std::string id = Capture(std::string("xdotool search --onlyvisible --name '^") +
-                                       kTitle + "$' | head -1");
+        const std::string id = CommandOutput(std::string("xdotool search --onlyvisible --name '^") +
+                                             kTitle + "$' | head -1");
         const WindowOnScreenRect box =
             WindowOnScreen(Lines(id).at(0)).value_or(WindowOnScreenRect{});
         const int x = box.x + box.width * (2 * button + 1) / 6;

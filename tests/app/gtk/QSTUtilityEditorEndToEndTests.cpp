@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/QSTUtilityControllerRig.h"
+#include "common/CommandOutput.h"
 #include "common/PrivateXServer.h"
 #include "common/QstSimProcess.h"
 #include "common/TempFolder.h"
@@ -84,21 +85,6 @@ template <class T> T Settled(const std::function<T()>& value, std::chrono::milli
         },
         quiet, kLongWait);
     return last;
-}
-
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
-bool HaveProgram(const char* name) {
-    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // ---- Real X input ---------------------------------------------------------------------------
@@ -274,7 +260,7 @@ public:
         m_viewTop = -1;
         return WaitFor([&] {
             const std::string ids =
-                RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control'");
+                CommandOutput("xdotool search --onlyvisible --name '^Tavrin QST Control'");
             if (ids.empty())
                 return false;
             m_window = ids.substr(0, ids.find('\n'));
@@ -288,7 +274,7 @@ public:
             return m_width > 0;
         });
     }
-    std::string Title() { return RunCommand("xdotool getwindowname " + m_window); }
+    std::string Title() { return CommandOutput("xdotool getwindowname " + m_window); }
     // The window's height now (it follows the view when the view is rebuilt).
     int CurrentHeight() {
         if (const std::optional<WindowOnScreenRect> rect = WindowOnScreen(m_window))
@@ -575,7 +561,7 @@ TEST_F(EditorEndToEnd,
 // The program's message box (its title is the program's name alone), when one is on the screen.
 std::string ShownQuestion() {
     const std::string ids =
-        RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control$'");
+        CommandOutput("xdotool search --onlyvisible --name '^Tavrin QST Control$'");
     return ids.substr(0, ids.find('\n'));
 }
 
@@ -758,7 +744,7 @@ std::string WaitForMessageBox(std::chrono::milliseconds timeout = kLongWait) {
     std::string dialog;
     (void)WaitFor(
         [&] {
-            dialog = RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control$'");
+            dialog = CommandOutput("xdotool search --onlyvisible --name '^Tavrin QST Control$'");
             return !dialog.empty();
         },
         timeout);
@@ -770,7 +756,7 @@ void Answer(const std::string& dialog, const std::string& keys) {
     PointTo("--window " + dialog + " 10 10");
     Xdo("key " + keys);
     (void)WaitFor([&] {
-        return RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control$'").empty();
+        return CommandOutput("xdotool search --onlyvisible --name '^Tavrin QST Control$'").empty();
     });
 }
 
@@ -900,7 +886,7 @@ private:
 void AnswerTheReconnectQuestion() {
     std::string dialog;
     ASSERT_TRUE(WaitFor([&] {
-        dialog = RunCommand("xdotool search --onlyvisible --name '^Tavrin QST Control$'");
+        dialog = CommandOutput("xdotool search --onlyvisible --name '^Tavrin QST Control$'");
         return !dialog.empty();
     })) << "no question after the controller came back";
     dialog = dialog.substr(0, dialog.find('\n'));
