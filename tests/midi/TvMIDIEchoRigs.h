@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TvMIDITestListener.h"
 #include "common/WaitUntil.h"
 #include "common/jack/JackTestServer.h"
 #include "midi/ITvMIDIInPort.h"
@@ -18,6 +19,7 @@
 #include "midi/alsa/TvMIDISys_ALSA.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 #include "midi/loopback/TvMIDISys_Loopback.h"
+#include "support/TvStringEx.h"
 
 class EchoRig {
 public:
@@ -123,4 +125,33 @@ inline const RigKind kRigs[] = {
     {"Loopback", [] { return std::unique_ptr<EchoRig>(new LoopbackRig()); }},
     {"JACK", MakeJackRig},
     {"ALSA", MakeAlsaRig},
+};
+
+// A case over each echo rig with an output port to the echo device and an input port from it,
+// neither open yet; the case is skipped where the rig's MIDI system is not there.
+class EchoRigPortsTest : public ::testing::TestWithParam<RigKind> {
+protected:
+    void SetUp() override {
+        m_rig = GetParam().make();
+        const std::string why = m_rig->Unavailable();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        m_system = m_rig->System();
+        m_out = m_system->CreateOutputPort(TvStringEx(m_rig->OutName().c_str()));
+        m_in = m_system->CreateInputPort(TvStringEx(m_rig->InName().c_str()));
+        ASSERT_NE(m_out, nullptr);
+        ASSERT_NE(m_in, nullptr);
+    }
+    void TearDown() override {
+        if (!m_system)
+            return;
+        m_system->ReleaseInputPort(&m_in);
+        m_system->ReleaseOutputPort(&m_out);
+    }
+
+    std::unique_ptr<EchoRig> m_rig;
+    ITvMIDISys* m_system = nullptr;
+    TvMIDITestListener m_listener; // outlives the ports, which TearDown releases
+    ITvMIDIOutPort* m_out = nullptr;
+    ITvMIDIInPort* m_in = nullptr;
 };

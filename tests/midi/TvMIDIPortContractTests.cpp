@@ -24,38 +24,13 @@ bool Contains(TvArray<TvStringEx>& names, const std::string& name) {
     return false;
 }
 
-class TvMIDIPortContract : public ::testing::TestWithParam<RigKind> {
+class TvMIDIPortContract : public EchoRigPortsTest {
 protected:
-    void SetUp() override {
-        m_rig = GetParam().make();
-        const std::string why = m_rig->Unavailable();
-        if (!why.empty())
-            GTEST_SKIP() << why;
-        m_system = m_rig->System();
-        m_out = m_system->CreateOutputPort(TvStringEx(m_rig->OutName().c_str()));
-        m_in = m_system->CreateInputPort(TvStringEx(m_rig->InName().c_str()));
-        ASSERT_NE(m_out, nullptr);
-        ASSERT_NE(m_in, nullptr);
-    }
-
-    void TearDown() override {
-        if (!m_system)
-            return;
-        m_system->ReleaseInputPort(&m_in);
-        m_system->ReleaseOutputPort(&m_out);
-    }
-
     void OpenBoth() {
         ASSERT_EQ(m_out->Open(), kTvOK);
         ASSERT_EQ(m_in->Open(&m_listener), kTvOK);
         ASSERT_EQ(m_in->Start(), kTvOK);
     }
-
-    std::unique_ptr<EchoRig> m_rig;
-    ITvMIDISys* m_system = nullptr;
-    ITvMIDIOutPort* m_out = nullptr;
-    ITvMIDIInPort* m_in = nullptr;
-    TvMIDITestListener m_listener;
 };
 
 TEST_P(TvMIDIPortContract, ListsTheDeviceAndMakesPortsOnlyForExistingNames) {

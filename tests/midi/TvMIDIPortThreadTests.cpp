@@ -21,25 +21,13 @@ extern "C" const char* __tsan_default_suppressions() {
 
 namespace {
 
-class TvMIDIPortThreads : public ::testing::TestWithParam<RigKind> {
+class TvMIDIPortThreads : public EchoRigPortsTest {
 protected:
     void SetUp() override {
-        m_rig = GetParam().make();
-        const std::string why = m_rig->Unavailable();
-        if (!why.empty())
-            GTEST_SKIP() << why;
-        m_system = m_rig->System();
-        m_out = m_system->CreateOutputPort(TvStringEx(m_rig->OutName().c_str()));
-        m_in = m_system->CreateInputPort(TvStringEx(m_rig->InName().c_str()));
-        ASSERT_NE(m_out, nullptr);
-        ASSERT_NE(m_in, nullptr);
-        ASSERT_EQ(m_out->Open(), kTvOK);
-    }
-    void TearDown() override {
-        if (!m_system)
+        EchoRigPortsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        m_system->ReleaseInputPort(&m_in);
-        m_system->ReleaseOutputPort(&m_out);
+        ASSERT_EQ(m_out->Open(), kTvOK);
     }
     // Retried while busy, as the device I/O does.
     TvStatus SendLong(const std::vector<std::uint8_t>& bytes) {
@@ -50,12 +38,6 @@ protected:
         });
         return status;
     }
-
-    std::unique_ptr<EchoRig> m_rig;
-    ITvMIDISys* m_system = nullptr;
-    TvMIDITestListener m_listener; // outlives the ports, which TearDown releases
-    ITvMIDIOutPort* m_out = nullptr;
-    ITvMIDIInPort* m_in = nullptr;
 };
 
 // Each dump that arrived is whole, and they arrived in the order sent.
