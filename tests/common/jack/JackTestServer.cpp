@@ -148,9 +148,46 @@ bool JackTestServer::Launch(const std::string& jackd) {
     return true;
 }
 
+// Whether the server takes a client. Asked by another process (jack_wait) where there is one: a
+// client that joins a server still setting up its shared memory can die of SIGBUS, which must
+// not end the test.
+bool JackTestServer::AcceptsClients(const std::string& jackWait) const {
+    if (jackWait.empty()) {
+        jack_set_error_function(Quiet);
+        jack_set_info_function(Quiet);
+        jack_status_t jackStatus{};
+        jack_client_t* probe =
+            jack_client_open("qst-probe", jack_options_t(JackNoStartServer | JackServerName),
+                             &jackStatus, m_name.c_str());
+        if (probe)
+            jack_client_close(probe);
+        return probe != nullptr;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(jackWait.c_str(), "jack_wait", "-c", "-s", m_name.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string said;
+    char buffer[64];
+    for (ssize_t n; pid > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return said == "running\n"; // else "not running", or nothing from a probe that died
+}
+
 bool JackTestServer::WaitUntilReady() {
-    jack_set_error_function(Quiet);
-    jack_set_info_function(Quiet);
+    const std::string jackWait = FindOnPath("jack_wait");
     bool accepted = false;
     const auto ended = [&] {
         int status = 0;
@@ -158,13 +195,7 @@ bool JackTestServer::WaitUntilReady() {
             m_pid = -1; // it died
             return true;
         }
-        jack_status_t jackStatus{};
-        jack_client_t* probe =
-            jack_client_open("qst-probe", jack_options_t(JackNoStartServer | JackServerName),
-                             &jackStatus, m_name.c_str());
-        if (probe)
-            jack_client_close(probe);
-        accepted = probe != nullptr;
+        accepted = AcceptsClients(jackWait);
         return accepted;
     };
     return WaitUntil(ended) && accepted;

@@ -30,6 +30,7 @@ private:
     bool TakeSlot();
     void ReleaseSlot();
     bool WaitUntilReady();
+    bool AcceptsClients(const std::string& jackWait) const;
     std::string LogTail() const;
 
     pid_t m_pid = -1;
