@@ -4,6 +4,7 @@
 #                         programs need under it (no dconf, no accessibility bus, no leak check)
 #   xvfb_track PID        ends PID with the script (the last tracked first)
 #   xvfb_forget PID       no longer: it has ended (its number may be another's by then)
+#   xvfb_ended PID        whether it has ended (gone, or a zombie not yet waited for)
 #   $work                 a folder of the script's own
 # When the script ends, everything tracked is ended and the folder removed.
 xvfb_needs() {
@@ -20,8 +21,19 @@ xvfb_forget() {
     for pid in $xvfb_pids; do [ "$pid" = "$1" ] || kept="$kept $pid"; done
     xvfb_pids=$kept
 }
+# Gone, or a zombie not yet waited for.
+xvfb_ended() {
+    [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" = Z ]
+}
+xvfb_all_ended() {
+    for pid in $xvfb_pids; do xvfb_ended "$pid" || return 1; done
+}
+# What does not end on SIGTERM (an editor asking about unsaved changes, after a failure) is
+# killed, so that a failed script ends instead of waiting for it.
 xvfb_cleanup() {
     for pid in $xvfb_pids; do kill "$pid" 2>/dev/null || true; done
+    for _ in $(seq 100); do xvfb_all_ended && break; sleep 0.1; done
+    for pid in $xvfb_pids; do xvfb_ended "$pid" || kill -KILL "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }

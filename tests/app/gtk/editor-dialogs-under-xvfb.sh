@@ -50,6 +50,7 @@ start() {
 }
 stop() {
     kill "$editor_pid" 2>/dev/null
+    wait_until 20 xvfb_ended "$editor_pid" || fail "the editor did not end on SIGTERM"
     wait "$editor_pid" 2>/dev/null
     xvfb_forget "$editor_pid"
     editor_pid=
@@ -72,7 +73,10 @@ wait_setting() {
     wait_until 20 setting_is "$1" "$2" || fail "$1 is \"$(setting "$1")\", not \"$2\""
 }
 # The shown window whose whole title matches; focused, so that keys go to it.
-window() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | tail -1; }
+# Searched again until found: xdotool's search ends with BadWindow when a window goes while it
+# looks at it (the editor's dialogs come and go).
+found_window() { found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1); [ -n "$found" ]; }
+window() { found=; wait_until 20 found_window "$1"; printf '%s\n' "$found"; }
 focus() {
     wid=$(window "$1")
     [ -n "$wid" ] || fail "no window \"$1\""
