@@ -107,7 +107,9 @@ start_sim() { # model dump log
     fail "qst-sim did not start: $(cat "$work/sim.out"); jackd: $(tail -5 "$work/jack.log")"
 }
 # Ends a child with SIGTERM; one that does not end is a fault, not a wait without end.
-ended() { ! ps -o stat= -p "$1" 2>/dev/null | grep -q '^[^Z]'; } # gone, or a zombie
+ended() { # gone, or a zombie not yet waited for
+    [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" = Z ]
+}
 stop() {
     kill "$1" 2>/dev/null || true
     wait_for ended "$1" || { kill -KILL "$1" 2>/dev/null; fail "process $1 did not end on SIGTERM"; }
