@@ -172,7 +172,7 @@ def monitor_lines(frame):
 
 
 def read_monitor(frame, window, sim_input):
-    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=20)
     subprocess.run(["xdotool", "key", "ctrl+m"], check=True)
     if not check(pump(10, lambda: monitor_lines(frame) is not None), "Ctrl+M shows the pane"):
         return
