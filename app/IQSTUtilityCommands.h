@@ -31,6 +31,11 @@ public:
     // View > MIDI Monitor: shows the pane when hidden, hides it when shown; kept in the settings.
     virtual void ToggleMIDIMonitor() {}
     virtual bool IsMIDIMonitorShown() const { return false; }
+    // The editor beside the controller: what differs and which side wins; the controller's
+    // settings read again into the editor; a backup of them loaded.
+    virtual void CompareWithController() {}
+    virtual void RevertToController() {}
+    virtual void RestoreBackup() {}
     // Open Recent entry `index`; an index past the list does nothing.
     virtual void OpenRecent(std::uint32_t index) = 0;
     // Asks about unsaved changes, then loads path when it is not empty. False when the user

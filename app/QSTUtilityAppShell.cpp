@@ -281,6 +281,9 @@ QSTUtilityCommandContext QSTUtilityAppShell::CommandContext() {
 void QSTUtilityAppShell::OnSettingsEvent() {
     m_settingsQueued.store(false);
     m_document.OnSettingsReceived();
+    // A dump read for a comparison is not the document: the rows keep showing the document.
+    if (m_document.IsReadingController())
+        return;
     const std::uint64_t since = m_clock() - m_lastRefreshMs;
     if (since >= kRefreshIntervalMs) {
         RefreshRowsFromModel();

@@ -212,6 +212,7 @@ bool QSTUtilityAppStartup::BuildEditor() {
         return m_services.dialogs != nullptr ? m_services.dialogs->ChooseChannelForAll(initial)
                                              : std::nullopt;
     });
+    m_commands->SetControllerDialogs(m_services.controllerDialogs);
     m_shell.SetCommands(m_commands.get());
     m_backups = std::make_unique<QSTUtilityPatchBackups>(m_services.backupFolder);
     m_shell.Document().SetBackups(m_backups.get());

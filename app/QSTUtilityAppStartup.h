@@ -24,6 +24,7 @@
 #include "support/TvStringEx.h"
 
 class IQSTUtilityAboutBox;
+class IQSTUtilityControllerDialogs;
 class IQSTUtilityProgramWindow;
 class QSTUtilityDocumentCommands;
 class IQSTUtilityStartupDialogs;
@@ -41,6 +42,8 @@ struct QSTUtilityStartupServices {
     IQSTUtilityProgramWindow* window = nullptr;   // null: no main window, start-up stops
     IQSTUtilityPatchFileChooser* files = nullptr; // null: Open and Save As choose nothing
     IQSTUtilityAboutBox* about = nullptr;         // null: About shows nothing
+    // null: Compare with Controller only says when nothing differs, Restore Backup chooses none
+    IQSTUtilityControllerDialogs* controllerDialogs = nullptr;
     // Where a patch load keeps the controller's settings before replacing them; empty: the
     // user's data folder (Tavrin/QST/Backups).
     TvStringEx backupFolder;

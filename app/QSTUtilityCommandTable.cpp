@@ -2,6 +2,7 @@
 
 #include "app/IQSTUtilityEditorView.h"
 #include "app/QSTUtilityPatchDocument.h"
+#include "device/IQSTUtilityControllerLink.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ bool QSTUtilityCanSetChannelForAll(const QSTUtilityCommandContext& context) {
 
 bool QSTUtilityIsMIDIMonitorShown(const QSTUtilityCommandContext& context) {
     return context.commands != nullptr && context.commands->IsMIDIMonitorShown();
+}
+
+bool QSTUtilityCanAskController(const QSTUtilityCommandContext& context) {
+    return context.link != nullptr && context.link->IsDevicePresent() &&
+           (context.document == nullptr || !context.document->IsLoading());
 }
 
 const QSTUtilityCommand* QSTFindCommand(std::uint32_t commandId) {

@@ -44,6 +44,10 @@ enum QSTUtilityCommandId : std::uint32_t {
     kCmdSetChannelForAll = 40082,
     // The View menu.
     kCmdMIDIMonitor = 40070,
+    // The editor beside the controller.
+    kCmdCompareWithController = 40090,
+    kCmdRevertToController = 40091,
+    kCmdRestoreBackup = 40092,
 };
 
 // What a handler acts on: the parts start-up plugged into the shell. Any may be null; a handler
@@ -159,6 +163,8 @@ bool QSTUtilityCanCopyControl(const QSTUtilityCommandContext& context);
 bool QSTUtilityCanPasteControl(const QSTUtilityCommandContext& context);
 bool QSTUtilityCanSetChannelForAll(const QSTUtilityCommandContext& context);
 bool QSTUtilityIsMIDIMonitorShown(const QSTUtilityCommandContext& context);
+// A controller is connected and no load waits for it.
+bool QSTUtilityCanAskController(const QSTUtilityCommandContext& context);
 
 // clang-format off
 inline constexpr QSTUtilityCommand kQSTUtilityCommands[] = {
@@ -168,6 +174,9 @@ inline constexpr QSTUtilityCommand kQSTUtilityCommands[] = {
     {kCmdRecentFirst,   kRunsAtOnce, kMenuFile, kItemRecentPatches,                     QSTText("MENU", "RCNT"), KeyCtrl('0'),      QSTUtilityRunOpenRecent},
     {kCmdSave,          1,           kMenuFile, kItemPlain,                             QSTText("MENU", "SAVE"), KeyCtrl('s'),      QSTUtilityRun<&IQSTUtilityCommands::Save>},
     {kCmdSaveAs,        2,           kMenuFile, kItemPlain,                             QSTText("MENU", "SVAS"), KeyCtrlShift('s'), QSTUtilityRun<&IQSTUtilityCommands::SaveAs>},
+    {kCmdCompareWithController, 15,  kMenuFile, kItemAfterSeparator,                    QSTText("MENU", "CMPR"), kKeyNone,          QSTUtilityRun<&IQSTUtilityCommands::CompareWithController>, QSTUtilityCanAskController},
+    {kCmdRevertToController, 16,     kMenuFile, kItemPlain,                             QSTText("MENU", "RVRT"), kKeyNone,          QSTUtilityRun<&IQSTUtilityCommands::RevertToController>, QSTUtilityCanAskController},
+    {kCmdRestoreBackup, 17,          kMenuFile, kItemPlain,                             QSTText("MENU", "RBAK"), kKeyNone,          QSTUtilityRun<&IQSTUtilityCommands::RestoreBackup>},
     {kCmdFindController, 10,         kMenuFile, kItemAfterSeparator,                    QSTText("MENU", "FIND"), kKeyFunction5,     QSTUtilityRun<&IQSTUtilityCommands::LookForController>},
     {kCmdPreferences,   7,           kMenuFile, kItemPlain,                             QSTText("MENU", "PREF"), KeyCtrl(','),      QSTUtilityRun<&IQSTUtilityCommands::ShowPreferences>},
     {kCmdExit,          kRunsAtOnce, kMenuFile, kItemAfterSeparator,                    QSTText("MENU", "EXIT"), KeyCtrl('q'),      QSTUtilityRunExit},

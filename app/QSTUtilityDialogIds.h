@@ -38,3 +38,15 @@ inline constexpr std::int32_t kQSTSetPortList = 1204;
 // The explanation above the radio buttons in both: a static text, named only so that its
 // localized text can be set.
 inline constexpr std::int32_t kQSTDialogExplanation = 1100;
+
+// Compare with Controller: the differences in a read-only text, and which side wins.
+inline constexpr std::int32_t kQSTCompareDialogTemplate = 130;
+inline constexpr std::int32_t kQSTCompareExplanation = 1200;
+inline constexpr std::int32_t kQSTCompareList = 1201;
+inline constexpr std::int32_t kQSTCompareSendEditor = 1202;
+inline constexpr std::int32_t kQSTCompareTakeController = 1203;
+
+// Restore Backup: a drop-down list of the backups, newest first; OK loads the one chosen.
+inline constexpr std::int32_t kQSTBackupDialogTemplate = 131;
+inline constexpr std::int32_t kQSTBackupExplanation = 1210;
+inline constexpr std::int32_t kQSTBackupList = 1211;

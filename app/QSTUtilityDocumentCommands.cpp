@@ -4,14 +4,17 @@
 #include <utility>
 
 #include "app/IQSTUtilityAboutBox.h"
+#include "app/IQSTUtilityControllerDialogs.h"
 #include "app/IQSTUtilityDocumentHost.h"
 #include "app/IQSTUtilityEditorView.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityPatchFileChooser.h"
 #include "app/QSTUtilityAppEvents.h"
 #include "app/QSTUtilityHelp.h"
+#include "app/QSTUtilityPatchBackups.h"
 #include "app/QSTUtilityPatchDocument.h"
 #include "app/QSTUtilitySettingKeys.h"
+#include "app/QSTUtilitySettingsDifferences.h"
 #include "app/QSTUtilityTexts.h"
 #include "device/IQSTUtilityControllerLink.h"
 #include "device/QSTPatch.h"
@@ -24,6 +27,9 @@ using Answer = IQSTUtilityMainWindow::Answer;
 
 constexpr QSTUtilityText kSaveQuestion = QSTText("DIAL", "NEWP");
 constexpr QSTUtilityText kUnwritten = QSTText("DIAL", "UNWR");
+constexpr QSTUtilityText kNoAnswer = QSTText("DIAL", "BKNA");
+constexpr QSTUtilityText kSameSettings = QSTText("CMPR", "SAME");
+constexpr QSTUtilityText kNoBackups = QSTText("BKUP", "NONE");
 
 } // namespace
 
@@ -225,4 +231,87 @@ void QSTUtilityDocumentCommands::OpenHelp() {
 void QSTUtilityDocumentCommands::OpenSupportPage() {
     if (m_settings != nullptr)
         (void)QSTUtilityOpenSupportPage(*m_settings, m_window);
+}
+
+// ---- The editor beside the controller ----
+
+void QSTUtilityDocumentCommands::Tell(const QSTUtilityText& text, Icon icon) {
+    if (m_window != nullptr)
+        (void)m_window->ShowMessage(text.group, text.entry, text.text, icon, Buttons::kOk);
+}
+
+// Without a controller, or while a load waits, the items are greyed: nothing to say then.
+void QSTUtilityDocumentCommands::CompareWithController() {
+    if (!WaitForController())
+        return;
+    (void)m_shell.Document().ReadController([this](TvStatus status,
+                                                   const ControllerSettings& editor,
+                                                   const ControllerSettings& controller) {
+        OnComparedWithController(status, editor, controller);
+    });
+}
+
+void QSTUtilityDocumentCommands::OnComparedWithController(TvStatus status,
+                                                          const ControllerSettings& editor,
+                                                          const ControllerSettings& controller) {
+    if (TvFailed(status)) {
+        Tell(kNoAnswer, Icon::kError);
+        return;
+    }
+    const IQSTUtilityControllerLink* link = m_shell.GetControllerLink();
+    const auto model = static_cast<ControllerModel>(link != nullptr ? link->GetModel() : 2);
+    const std::vector<QSTUtilitySettingsDifference> differences =
+        QSTUtilitySettingsDifferences(model, editor, controller);
+    if (differences.empty()) {
+        Tell(kSameSettings, Icon::kInformation);
+        return;
+    }
+    if (m_controllerDialogs == nullptr)
+        return;
+    std::vector<std::uint8_t> controls;
+    for (const QSTUtilitySettingsDifference& difference : differences)
+        controls.push_back(difference.control);
+    switch (m_controllerDialogs->AskAboutDifferences(differences)) {
+    case IQSTUtilityControllerDialogs::CompareChoice::kSendEditor:
+        m_shell.Document().SendControls(controls);
+        break;
+    case IQSTUtilityControllerDialogs::CompareChoice::kTakeController:
+        m_shell.Document().TakeControllerRecords(controller, controls);
+        break;
+    case IQSTUtilityControllerDialogs::CompareChoice::kCancel:
+        break;
+    }
+}
+
+// Every slot, the ones the model lacks too: the editor then holds what the controller holds.
+void QSTUtilityDocumentCommands::RevertToController() {
+    if (!WaitForController())
+        return;
+    (void)m_shell.Document().ReadController(
+        [this](TvStatus status, const ControllerSettings&, const ControllerSettings& controller) {
+            if (TvFailed(status)) {
+                Tell(kNoAnswer, Icon::kError);
+                return;
+            }
+            std::vector<std::uint8_t> all;
+            for (std::uint8_t control = 0; control < kControllerSettingsCount; ++control)
+                all.push_back(control);
+            m_shell.Document().TakeControllerRecords(controller, all);
+        });
+}
+
+void QSTUtilityDocumentCommands::RestoreBackup() {
+    const QSTUtilityPatchBackups* backups = m_shell.Document().GetBackups();
+    std::vector<TvStringEx> list = backups != nullptr ? backups->List() : std::vector<TvStringEx>();
+    std::reverse(list.begin(), list.end());
+    if (list.empty()) {
+        Tell(kNoBackups, Icon::kInformation);
+        return;
+    }
+    if (m_controllerDialogs == nullptr || !WaitForController() ||
+        AskToSaveChanges() == Choice::kCancel)
+        return;
+    TvStringEx chosen;
+    if (m_controllerDialogs->ChooseBackup(list, chosen))
+        (void)m_shell.Document().LoadPatch(chosen, true);
 }

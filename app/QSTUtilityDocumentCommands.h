@@ -9,10 +9,15 @@
 #include <vector>
 
 #include "app/IQSTUtilityCommands.h"
+#include "app/IQSTUtilityMainWindow.h"
 #include "app/QSTUtilityChannelChoice.h"
+#include "app/QSTUtilityTexts.h"
+#include "device/ControlRecord.h"
+#include "support/TvStatus.h"
 #include "support/TvStringEx.h"
 
 class IQSTUtilityAboutBox;
+class IQSTUtilityControllerDialogs;
 class IQSTUtilityMainWindow;
 class IQSTUtilityPatchFileChooser;
 class IQSTUtilityDocumentHost;
@@ -43,6 +48,10 @@ public:
     void SetAboutBox(IQSTUtilityAboutBox* about) { m_about = about; }
     void SetSettings(TvPrefStorage* settings) { m_settings = settings; }
     void SetChannelChooser(ChannelChooser chooser) { m_chooseChannel = std::move(chooser); }
+    // Compare with Controller's dialog and Restore Backup's list.
+    void SetControllerDialogs(IQSTUtilityControllerDialogs* dialogs) {
+        m_controllerDialogs = dialogs;
+    }
 
     // Modified: 'DIAL'/'NEWP' (Yes, No, Cancel); Yes saves, and whatever came of that the
     // caller goes on.
@@ -66,6 +75,13 @@ public:
     void LookForController() override;
     void ToggleMIDIMonitor() override;
     bool IsMIDIMonitorShown() const override;
+    // Each waits for the edits on their way first; the controller's answer comes later (the
+    // window goes on meanwhile), and then the differences are shown or taken.
+    void CompareWithController() override;
+    void RevertToController() override;
+    // Offers the backups newest first (or says there are none) and loads the one chosen, after
+    // the unsaved-changes question, as an untitled document.
+    void RestoreBackup() override;
     void OpenRecent(std::uint32_t index) override;
     bool OpenFileEvent(const TvStringEx& path) override;
     bool ConfirmClose() override;
@@ -79,11 +95,16 @@ private:
     void PostDeferredOpens();
     // The editor view when it takes copy and paste now (no text field is being edited).
     IQSTUtilityEditorView* CopyPasteView() const;
+    void OnComparedWithController(TvStatus status, const ControllerSettings& editor,
+                                  const ControllerSettings& controller);
+    // A box with one of the texts of app/QSTUtilityTexts.h and an OK button.
+    void Tell(const QSTUtilityText& text, IQSTUtilityMainWindow::Icon icon);
 
     IQSTUtilityDocumentHost& m_shell;
     IQSTUtilityMainWindow* m_window;
     IQSTUtilityPatchFileChooser& m_files;
     IQSTUtilityAboutBox* m_about = nullptr;
+    IQSTUtilityControllerDialogs* m_controllerDialogs = nullptr;
     TvPrefStorage* m_settings = nullptr;
     std::function<void()> m_preferences;
     ChannelChooser m_chooseChannel;

@@ -114,6 +114,19 @@ TvStringEx QSTUtilityPatchBackups::NewBackupPath(const TvStringEx& folder) const
     return TvStringEx();
 }
 
+TvStringEx QSTUtilityPatchBackups::WhenKept(const TvStringEx& path) {
+    const std::string name = fs::path(path.CStr()).filename().string();
+    if (!IsBackupName(name))
+        return TvStringEx(name.c_str());
+    std::string when = name.substr(std::string_view(kNamePrefix).size(), kStampLength);
+    when[13] = ':';
+    when[16] = ':';
+    const std::size_t suffix = std::string_view(kNamePrefix).size() + kStampLength;
+    if (name[suffix] == '_')
+        when += " (" + std::to_string(std::stoi(name.substr(suffix + 1, 2))) + ")";
+    return TvStringEx(when.c_str());
+}
+
 std::vector<TvStringEx> QSTUtilityPatchBackups::List() const {
     struct Backup {
         fs::file_time_type written;

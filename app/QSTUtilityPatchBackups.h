@@ -32,6 +32,9 @@ public:
     // The backups in the folder, oldest first by the time they were written.
     std::vector<TvStringEx> List() const;
     TvStringEx GetFolder() const;
+    // When a backup was kept, from its name: "2025-03-14 18:05:09", and "2025-03-14 18:05:09 (2)"
+    // for the second of that second; the file name for a path not named as a backup.
+    static TvStringEx WhenKept(const TvStringEx& path);
 
     // Tests set the time backups are named after.
     void SetClock(Clock clock) { m_clock = std::move(clock); }

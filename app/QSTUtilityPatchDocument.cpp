@@ -129,6 +129,10 @@ QSTUtilityPatchDocument::Await(const std::function<void(IQSTUtilityDocumentDevic
 
 void QSTUtilityPatchDocument::OnSettingsReceived() {
     m_held = m_settings.Snapshot();
+    // Read for a comparison: the model holds the controller's settings alone until the read
+    // ends and the document comes back.
+    if (m_readingController)
+        return;
     for (const auto& [control, pending] : m_pending)
         (void)m_settings.Store(pending.record);
 }
@@ -167,6 +171,7 @@ TvStatus QSTUtilityPatchDocument::SavePatch() {
 // A load in steps: each waits for the controller's answer to the one before.
 struct QSTUtilityPatchDocument::Load {
     TvStringEx path;
+    bool asUntitled = false;
     QSTPatch::Contents contents;
     ControllerSettings before; // what the controller held when the patch came
     ControllerSettings sent;
@@ -174,8 +179,8 @@ struct QSTUtilityPatchDocument::Load {
 
 QSTUtilityPatchDocument::~QSTUtilityPatchDocument() = default;
 
-TvStatus QSTUtilityPatchDocument::LoadPatch(const TvStringEx& path) {
-    if (m_load)
+TvStatus QSTUtilityPatchDocument::LoadPatch(const TvStringEx& path, bool asUntitled) {
+    if (IsLoading())
         return kQSTErrLoadUnderWay;
     QSTPatch::Contents contents;
     const TvStatus status = QSTPatch::Read(path, contents);
@@ -192,6 +197,7 @@ TvStatus QSTUtilityPatchDocument::LoadPatch(const TvStringEx& path) {
     }
     m_load = std::make_unique<Load>();
     m_load->path = path;
+    m_load->asUntitled = asUntitled;
     m_load->contents = std::move(contents);
     if (m_view != nullptr)
         m_view->SetEditingEnabled(false);
@@ -264,9 +270,16 @@ void QSTUtilityPatchDocument::OnPatchSent(TvStatus status) {
         if (status == kTvOK)
             m_held = load.sent;
         const TvStringEx pathBefore = m_path;
-        m_path = load.path;
-        FinishDocument(load.path);
-        m_history.Add(QSTUtilityEditHistory::Load(load.before, load.sent, pathBefore, load.path));
+        const TvStringEx pathAfter = load.asUntitled ? TvStringEx() : load.path;
+        m_path = pathAfter;
+        if (load.asUntitled) {
+            m_modified = false;
+            m_history.MarkClean();
+            ShowTitle(false);
+        } else {
+            FinishDocument(load.path);
+        }
+        m_history.Add(QSTUtilityEditHistory::Load(load.before, load.sent, pathBefore, pathAfter));
         m_history.MarkClean();
         if (status == kTvOK && m_backups != nullptr && HasController()) {
             m_activity = Activity::kReadingBack;
@@ -330,6 +343,69 @@ void QSTUtilityPatchDocument::FinishDocument(const TvStringEx& path) {
     m_history.MarkClean();
     ShowTitle(false);
     AddRecentPatch(path);
+}
+
+// ---- The document beside the controller ----
+
+TvStatus QSTUtilityPatchDocument::ReadController(ControllerRead done) {
+    if (IsLoading())
+        return kQSTErrLoadUnderWay;
+    if (!HasController())
+        return kQSTErrNoController;
+    m_readingController = true;
+    if (m_view != nullptr)
+        m_view->SetEditingEnabled(false);
+    const ControllerSettings document = m_settings.Snapshot();
+    auto answered = std::make_shared<bool>(false);
+    m_device->ReadSettings([this, document, done = std::move(done), answered](TvStatus status) {
+        *answered = true;
+        OnControllerRead(document, status, done);
+    });
+    return *answered ? kTvOK : kPending;
+}
+
+void QSTUtilityPatchDocument::OnControllerRead(const ControllerSettings& document, TvStatus status,
+                                               const ControllerRead& done) {
+    const ControllerSettings controller = TvSucceeded(status) ? m_settings.Snapshot() : document;
+    if (TvSucceeded(status))
+        m_held = controller;
+    // The dump replaced the model: the document comes back, the rows show it again.
+    m_settings.Assign(document);
+    for (const auto& [control, pending] : m_pending)
+        (void)m_settings.Store(pending.record);
+    RefreshAllRows();
+    m_readingController = false;
+    if (m_view != nullptr)
+        m_view->SetEditingEnabled(true);
+    if (done)
+        done(status, document, controller);
+    if (m_loadFinished && !IsLoading())
+        m_loadFinished(status);
+}
+
+void QSTUtilityPatchDocument::SendControls(const std::vector<std::uint8_t>& controls) {
+    if (!HasController())
+        return;
+    for (std::uint8_t control : controls)
+        (void)SendEdit(m_settings.Record(control), m_modified);
+}
+
+void QSTUtilityPatchDocument::TakeControllerRecords(const ControllerSettings& controller,
+                                                    const std::vector<std::uint8_t>& controls) {
+    const ControllerSettings before = m_settings.Snapshot();
+    ControllerSettings after = before;
+    for (std::uint8_t control : controls)
+        if (control < kControllerSettingsCount)
+            after[control] = controller[control];
+    if (SettingsEqual(after, before))
+        return;
+    m_settings.Assign(after);
+    for (std::uint8_t control : controls)
+        if (m_view != nullptr && control < kControllerSettingsCount)
+            m_view->RefreshRow(after[control]);
+    m_history.Add(QSTUtilityEditHistory::Load(before, after, m_path, m_path));
+    m_modified = true;
+    ShowTitle(true);
 }
 
 // ---- Edits ----

@@ -119,12 +119,14 @@ public:
     // showing them.
     void OnSettingsReceived();
 
-    // A load is under way (its steps wait for the controller).
-    bool IsLoading() const { return m_load != nullptr; }
+    // A load is under way (its steps wait for the controller), or the controller's settings are
+    // being read for a comparison: the rows take no edits meanwhile.
+    bool IsLoading() const { return m_load != nullptr || m_readingController; }
+    bool IsReadingController() const { return m_readingController; }
     Activity GetActivity() const { return m_activity; }
     // Edits not yet confirmed by the controller (sent or waiting), in control order.
     std::vector<std::uint8_t> UnwrittenControls() const;
-    // Runs each time a load ends, however it ended.
+    // Runs each time a load or a read of the controller ends, however it ended.
     void SetLoadFinishedHandler(std::function<void(TvStatus)> handler) {
         m_loadFinished = std::move(handler);
     }
@@ -142,6 +144,26 @@ public:
     [[nodiscard]] TvStatus Redo();
     // The backup the last safe load kept, or empty.
     const TvStringEx& GetLastBackup() const { return m_lastBackup; }
+    // Where safe loads keep their backups; null when loads are not made safe.
+    QSTUtilityPatchBackups* GetBackups() const { return m_backups; }
+
+    // ---- The document beside the controller ----
+    // What the controller holds now, read from it while the document stays as it is (the dump
+    // lands in the model, which then gets the document back). done(status, document,
+    // controller) runs when the controller answered (0) or did not (negative; controller is
+    // then the document). kQSTErrNoController without one, kQSTErrLoadUnderWay while a load or
+    // read waits (done does not run then).
+    using ControllerRead = std::function<void(TvStatus status, const ControllerSettings& document,
+                                              const ControllerSettings& controller)>;
+    [[nodiscard]] TvStatus ReadController(ControllerRead done);
+    // Writes these controls as the document holds them, one write each, as edits are written
+    // (a refusal is told and the control shows what the controller kept); the document does
+    // not change.
+    void SendControls(const std::vector<std::uint8_t>& controls);
+    // The document takes the controller's records of these controls without writing anything:
+    // one step to undo (which writes the document's back), and modified when anything changed.
+    void TakeControllerRecords(const ControllerSettings& controller,
+                               const std::vector<std::uint8_t>& controls);
 
     // Writes the settings to the current path. On success the document is clean, the title
     // updated and the path first in the recent list; on failure 'SAVe' is shown with its cause
@@ -162,7 +184,10 @@ public:
     // its settings ('PTRf', 'PTLs'); the write's status is returned.
     // kPending when the controller has not answered yet; kQSTErrLoadUnderWay while another
     // load waits for it.
-    [[nodiscard]] TvStatus LoadPatch(const TvStringEx& path);
+    // A restored backup (asUntitled) loads the same way but leaves the document untitled and
+    // out of the recent list: a save then asks where, so no one's work ends up in the folder
+    // whose oldest files are removed.
+    [[nodiscard]] TvStatus LoadPatch(const TvStringEx& path, bool asUntitled = false);
     // An edit from a row: stores the record and, when that changed the control, marks the
     // document modified and sends it. kEditUnchanged when it changed nothing; 0 when sent and
     // taken, or stored without a controller; kPending while the write is on its way. A refusal
@@ -243,6 +268,8 @@ private:
     void OnPatchSent(TvStatus status);
     void OnReadBack(TvStatus status);
     void FinishLoad(TvStatus status);
+    void OnControllerRead(const ControllerSettings& document, TvStatus status,
+                          const ControllerRead& done);
     TvStatus ApplyStep(const QSTUtilityEditHistory::Step& step, bool forward);
     void RefreshAllRows();
     void ShowModified();
@@ -270,6 +297,7 @@ private:
     QSTUtilityEditHistory m_history;
     std::optional<ControlRecord> m_copied;
     TvStringEx m_lastBackup;
+    bool m_readingController = false;
     TvStringEx m_path;
     bool m_modified = false;
     TvArray<TvStringEx> m_recent{8};

@@ -1,5 +1,8 @@
 #include "app/QSTUtilityProgramDialogs.h"
 
+#include "app/QSTUtilityBackupDialog.h"
+#include "app/QSTUtilityCompareDialog.h"
+#include "app/QSTUtilityDialogIds.h"
 #include "app/QSTUtilityPatchFileDialogs.h"
 #include "app/QSTUtilitySetChannelDialog.h"
 #include "app/QSTUtilityStartupDialogs.h"
@@ -27,4 +30,23 @@ bool QSTUtilityProgramDialogs::ChoosePatchToOpen(TvStringEx& path) {
 std::optional<QSTUtilityChannelChoice>
 QSTUtilityProgramDialogs::ChooseChannelForAll(const QSTUtilityChannelChoice& initial) {
     return QSTUtilityChooseChannelForAll(m_mainWindow, initial);
+}
+
+IQSTUtilityControllerDialogs::CompareChoice QSTUtilityProgramDialogs::AskAboutDifferences(
+    const std::vector<QSTUtilitySettingsDifference>& differences) {
+    QSTUtilityCompareDialog dialog(kQSTDialogModule, kQSTCompareDialogTemplate, m_mainWindow,
+                                   differences);
+    if (dialog.DoModal(true) != kTvDlgResultOK)
+        return CompareChoice::kCancel;
+    return dialog.GetChoice();
+}
+
+bool QSTUtilityProgramDialogs::ChooseBackup(const std::vector<TvStringEx>& backups,
+                                            TvStringEx& chosen) {
+    QSTUtilityBackupDialog dialog(kQSTDialogModule, kQSTBackupDialogTemplate, m_mainWindow,
+                                  backups);
+    if (dialog.DoModal(true) != kTvDlgResultOK || dialog.GetChosen().IsEmpty())
+        return false;
+    chosen = dialog.GetChosen();
+    return true;
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The program's own dialogs behind the seams that start-up and the document commands use: the
 // no-hardware dialog, the start message and the preferences over the main window, and the
-// open and save dialogs of the patch commands. They need a dialog back end installed.
-// User-interface thread only.
+// open and save dialogs of the patch commands, Compare with Controller and Restore Backup. They
+// need a dialog back end installed. User-interface thread only.
+#include "app/IQSTUtilityControllerDialogs.h"
 #include "app/IQSTUtilityPatchFileChooser.h"
 #include "app/IQSTUtilityStartupDialogs.h"
 #include "support/TvDialog.h"
 
 class QSTUtilityProgramDialogs final : public IQSTUtilityStartupDialogs,
-                                       public IQSTUtilityPatchFileChooser {
+                                       public IQSTUtilityPatchFileChooser,
+                                       public IQSTUtilityControllerDialogs {
 public:
     explicit QSTUtilityProgramDialogs(TvWindowHandle mainWindow) : m_mainWindow(mainWindow) {}
 
@@ -24,6 +26,9 @@ public:
     ChooseChannelForAll(const QSTUtilityChannelChoice& initial) override;
     bool ChoosePatchToSave(const TvStringEx& currentPath, TvStringEx& path) override;
     bool ChoosePatchToOpen(TvStringEx& path) override;
+    CompareChoice
+    AskAboutDifferences(const std::vector<QSTUtilitySettingsDifference>& differences) override;
+    bool ChooseBackup(const std::vector<TvStringEx>& backups, TvStringEx& chosen) override;
 
 private:
     TvWindowHandle m_mainWindow;

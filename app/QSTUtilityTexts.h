@@ -232,6 +232,30 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("MMON"), TvFourCC("tCLR"), "Forget the messages shown"},
     {TvFourCC("MMON"), TvFourCC("tPAU"), "Stop adding messages, to read those shown"},
     {TvFourCC("MMON"), TvFourCC("tPDL"), "Where the pedal moved last is"},
+    // The editor beside the controller: comparing with it, reverting to it, restoring a backup.
+    {TvFourCC("MENU"), TvFourCC("CMPR"), "&Compare with Controller..."},
+    {TvFourCC("MENU"), TvFourCC("RVRT"), "&Revert to Controller"},
+    {TvFourCC("MENU"), TvFourCC("RBAK"), "Restore &Backup..."},
+    {TvFourCC("CMPR"), TvFourCC("CAPT"), "Compare with Controller"},
+    {TvFourCC("CMPR"), TvFourCC("TEXT"),
+     "These controls are set differently in the editor and on the QST:"},
+    {TvFourCC("CMPR"), TvFourCC("SEND"), "&Send the Editor's Settings"},
+    {TvFourCC("CMPR"), TvFourCC("TAKE"), "&Take the QST's Settings"},
+    {TvFourCC("CMPR"), TvFourCC("EDIT"), "Editor"},
+    {TvFourCC("CMPR"), TvFourCC("QST_"), "QST"},
+    // A control's setting in words: type, command, channel, port, mode and the four values.
+    {TvFourCC("CMPR"), TvFourCC("WRDS"), "[1], [2], channel [3], port [4], mode [5], values [6]"},
+    // The same without a command (Unassigned): type, channel, port, mode, values.
+    {TvFourCC("CMPR"), TvFourCC("WRDU"), "[1], channel [2], port [3], mode [4], values [5]"},
+    {TvFourCC("CMPR"), TvFourCC("INVL"), "(not a valid setting)"},
+    {TvFourCC("CMPR"), TvFourCC("SAME"), "The editor and the QST hold the same settings."},
+    {TvFourCC("BKUP"), TvFourCC("CAPT"), "Restore Backup"},
+    {TvFourCC("BKUP"), TvFourCC("TEXT"),
+     "The QST's settings as they were before each patch was loaded, newest first:"},
+    {TvFourCC("BKUP"), TvFourCC("LOAD"), "&Load"},
+    {TvFourCC("BKUP"), TvFourCC("NONE"),
+     "There are no backups yet. The QST's settings are kept as a backup each time a patch is "
+     "loaded."},
 };
 
 // The text of the codes, found at compile time.

@@ -192,6 +192,7 @@ int RunEditor(const QSTUtilityStartOptions& options) {
     services.usbNotify = MakeUSBListener;
     services.dialogs = &dialogs;
     services.files = &dialogs;
+    services.controllerDialogs = &dialogs;
     services.window = &window;
     services.about = &window.GetFrame();
     QSTUtilityAppStartup started(shell, options, services);

@@ -16,29 +16,6 @@ std::string Hex(std::uint32_t value, int digits) {
     return text;
 }
 
-std::string ChoiceName(std::span<const ChoiceItem> items, std::uint8_t value) {
-    for (const ChoiceItem& item : items)
-        if (item.value == value)
-            return std::string(item.defaultName);
-    return std::to_string(value);
-}
-
-std::string ModeName(const ControlRecord& r) {
-    if (UsesStepMode(r.type))
-        return ChoiceName(StepModeChoices(), r.step);
-    if (r.switchMode == kModePedal)
-        return ChoiceName(PedalModeChoices(), r.switchMode);
-    return ChoiceName(SwitchModeChoices(), r.switchMode);
-}
-
-std::string CommandName(std::uint8_t rowControl, ControlRecord r) {
-    r.control = rowControl;
-    const CommandCatalogue& list = CatalogueFor(r.type, rowControl);
-    if (list.empty())
-        return {};
-    return list[LookupCatalogueEntry(r)].name;
-}
-
 // The length of the well-formed UTF-8 sequence at text[at] (no overlong forms, surrogates or
 // values past U+10FFFF), or 0 when the byte there starts none.
 std::size_t Utf8SequenceAt(const std::string& text, std::size_t at) {
@@ -95,16 +72,7 @@ std::string ModelName(ControllerModel model) {
 }
 
 QstctlControlWords DescribeControl(std::uint8_t rowControl, const ControlRecord& r) {
-    QstctlControlWords w;
-    w.valid = IsShowableRecord(r);
-    w.type = ChoiceName(MessageTypeChoices(), r.type);
-    w.command = w.valid ? CommandName(rowControl, r) : std::string();
-    w.channel = r.channel + 1u;
-    w.port = ChoiceName(SelectorChoices(), r.selector);
-    w.mode = ModeName(r);
-    for (int i = 0; i < 4; ++i)
-        w.data[i] = r.data[i];
-    return w;
+    return DescribeControlRecord(rowControl, r);
 }
 
 std::string ControlWords(std::uint8_t control, const ControlRecord& record) {

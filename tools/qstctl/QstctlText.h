@@ -4,18 +4,11 @@
 #include <string>
 
 #include "device/ControlRecord.h"
+#include "device/ControlRecordWords.h"
 #include "device/ControllerModel.h"
 
-// One control's record as the editor's row would name it.
-struct QstctlControlWords {
-    bool valid = true; // false: a field is out of the range the editor shows
-    std::string type;
-    std::string command; // empty for Unassigned
-    unsigned channel = 1;
-    std::string port;
-    std::string mode;
-    std::uint8_t data[4] = {0, 0, 0, 0};
-};
+// One control's record as the editor's row would name it, in English.
+using QstctlControlWords = ControlRecordWords;
 
 // The row of rowControl picks the catalogue (pedals have their own).
 QstctlControlWords DescribeControl(std::uint8_t rowControl, const ControlRecord& record);

@@ -126,9 +126,11 @@ TEST_F(MenuBarGtkTest, MenusHoldTheirItemsInOrderAndEachRunsItsCommand) {
     std::vector<std::string> file;
     for (GtkWidget* item : ItemsOf(gtk_menu_item_get_submenu(GTK_MENU_ITEM(menus[0]))))
         file.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : LabelOf(item));
-    EXPECT_EQ(file, (std::vector<std::string>{"_New", "_Open...", "Open Recent", "_Save",
-                                              "Save _As...", "-", "_Look for the Controller Again",
-                                              "Preferences...", "-", "E_xit"}));
+    EXPECT_EQ(file,
+              (std::vector<std::string>{"_New", "_Open...", "Open Recent", "_Save", "Save _As...",
+                                        "-", "_Compare with Controller...", "_Revert to Controller",
+                                        "Restore _Backup...", "-", "_Look for the Controller Again",
+                                        "Preferences...", "-", "E_xit"}));
     std::vector<std::string> edit;
     for (GtkWidget* item : ItemsOf(gtk_menu_item_get_submenu(GTK_MENU_ITEM(menus[1]))))
         edit.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : LabelOf(item));
@@ -140,6 +142,9 @@ TEST_F(MenuBarGtkTest, MenusHoldTheirItemsInOrderAndEachRunsItsCommand) {
                                       kCmdOpen,
                                       kCmdSave,
                                       kCmdSaveAs,
+                                      kCmdCompareWithController,
+                                      kCmdRevertToController,
+                                      kCmdRestoreBackup,
                                       kCmdFindController,
                                       kCmdPreferences,
                                       kCmdUndo,

@@ -26,6 +26,9 @@ public:
     void LookForController() override { ran.push_back(kCmdFindController); }
     void ToggleMIDIMonitor() override { ran.push_back(kCmdMIDIMonitor); }
     bool IsMIDIMonitorShown() const override { return monitorShown; }
+    void CompareWithController() override { ran.push_back(kCmdCompareWithController); }
+    void RevertToController() override { ran.push_back(kCmdRevertToController); }
+    void RestoreBackup() override { ran.push_back(kCmdRestoreBackup); }
     void OpenRecent(std::uint32_t index) override { ran.push_back(kCmdRecentFirst + index); }
     bool OpenFileEvent(const TvStringEx& path) override {
         opened.emplace_back(path.CStr());
