@@ -224,8 +224,12 @@ void QSTUtilityAppShell::Dispatch(const TvAppEvent& event) {
         OnResume();
         break;
     case kQSTAppEventControllerWork:
-        if (m_link != nullptr)
+        if (m_link != nullptr) {
+            // A result may ask the user (a comparison's dialog): the status line says first
+            // that the work is over.
+            ShowStatusLine();
             m_link->DeliverResults();
+        }
         break;
     default:
         break;
@@ -465,6 +469,12 @@ void QSTUtilityAppShell::ShowConnection() {
         if (IQSTUtilityEditorView* view = m_window->GetEditorView())
             view->OnAppEvent(TvAppEvent(kQSTAppEventConnectionChanged));
     }
+    ShowStatusLine();
+}
+
+void QSTUtilityAppShell::ShowStatusLine() {
+    if (m_window == nullptr)
+        return;
     const TvStringEx connection = ConnectionText();
     const TvStringEx activity = ActivityText();
     if (connection == m_shownConnection && activity == m_shownActivity)

@@ -161,6 +161,8 @@ private:
     void OnResume();
     // After every event: the status line and the view's notice follow the connection.
     void ShowConnection();
+    // The status line alone.
+    void ShowStatusLine();
     void PostSimple(std::uint32_t type);
     // A message box of the main window (which must exist) with a text of the text table.
     IQSTUtilityMainWindow::Answer ShowText(const QSTUtilityText& text,

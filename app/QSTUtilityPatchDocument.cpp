@@ -643,12 +643,17 @@ void QSTUtilityPatchDocument::OnControlsWritten(const ControllerSettings& sent,
 
 // ---- Undo and redo ----
 
+// While the controller is read for a comparison the model holds its settings, not the document's.
 TvStatus QSTUtilityPatchDocument::Undo() {
+    if (m_readingController)
+        return kEditUnchanged;
     const QSTUtilityEditHistory::Step* step = m_history.Undo();
     return step != nullptr ? ApplyStep(*step, false) : kEditUnchanged;
 }
 
 TvStatus QSTUtilityPatchDocument::Redo() {
+    if (m_readingController)
+        return kEditUnchanged;
     const QSTUtilityEditHistory::Step* step = m_history.Redo();
     return step != nullptr ? ApplyStep(*step, true) : kEditUnchanged;
 }

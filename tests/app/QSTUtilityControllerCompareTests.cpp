@@ -21,8 +21,10 @@
 #include "app/QSTUtilityPatchBackups.h"
 #include "app/QSTUtilitySettingsDifferences.h"
 #include "common/TempFolder.h"
+#include "device/QSTDeviceStatus.h"
 #include "device/QSTUtilityControllerWorker.h"
 #include "device/QSTUtilityNoControllerLink.h"
+#include "support/FakeControllerLink.h"
 #include "support/FakeProgramWindow.h"
 #include "support/TvDialogBackendTest.h"
 
@@ -219,6 +221,43 @@ TEST_F(ControllerCompareTest, BothAreGreyedWithoutAController) {
     m_shell.SetControllerLink(&m_worker);
     // Restore Backup works without one: the editor then holds the backup.
     EXPECT_EQ(QSTFindCommand(kCmdRestoreBackup)->enabled, nullptr);
+}
+
+// While the controller's answer is awaited, its dump lands in the model the rows show: nothing may
+// take that for the document, and the document comes back when the read ends, however it ends.
+TEST(QSTUtilityReadController, TheDocumentComesBackAndNothingChangesItMeanwhile) {
+    for (const TvStatus answer : {kTvOK, kTvErrFailed}) {
+        SCOPED_TRACE(answer);
+        ControllerSettingsModel model;
+        model.Assign(DistinctSettings());
+        QSTUtilityPatchDocument document(model);
+        FakeControllerLink link;
+        link.SetPresent(true);
+        document.SetDevice(&link);
+        std::vector<TvStatus> ended;
+        ControllerSettings seen;
+        ASSERT_EQ(document.ReadController([&](TvStatus status, const ControllerSettings& editor,
+                                              const ControllerSettings& controller) {
+            ended.push_back(status);
+            EXPECT_TRUE(SettingsEqual(editor, DistinctSettings()));
+            seen = controller;
+        }),
+                  QSTUtilityPatchDocument::kPending);
+        EXPECT_TRUE(document.IsLoading());
+        EXPECT_EQ(document.ReadController({}), kQSTErrLoadUnderWay);
+        EXPECT_EQ(document.LoadPatch(TvStringEx("/no/such.qst")), kQSTErrLoadUnderWay);
+        EXPECT_EQ(document.Undo(), QSTUtilityPatchDocument::kEditUnchanged);
+        model.Assign(ControllerSettings{}); // the dump
+        document.OnSettingsReceived();
+        ASSERT_TRUE(link.End(FakeControllerLink::Kind::kRead, answer));
+        EXPECT_EQ(ended, std::vector<TvStatus>{answer});
+        EXPECT_TRUE(
+            SettingsEqual(seen, answer == kTvOK ? ControllerSettings{} : DistinctSettings()));
+        EXPECT_TRUE(SettingsEqual(model.Snapshot(), DistinctSettings()));
+        EXPECT_FALSE(document.IsLoading());
+        EXPECT_FALSE(document.IsModified());
+        EXPECT_TRUE(link.waiting.empty()) << "nothing was written";
+    }
 }
 
 // ---- Restore Backup ----

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The document commands as a user runs them: qst-control on an X server of its own (Xvfb),
+# The document commands as a user runs them (Compare with Controller, Revert to Controller and
+# Restore Backup among them): qst-control on an X server of its own (Xvfb),
 # driven with real X input (xdotool), against qst-sim over a JACK server of its own. What the
 # simulator holds is read with qstctl over the same server; what the editor shows is read from
 # its title, its dialogs and the screen. Screenshots of every step stay in the shots folder.
@@ -291,6 +292,66 @@ grep -qx "RecentPatch_0=$work/other.qst" "$settings" || fail "recent 0: $(grep R
 grep -qx "RecentPatch_1=$work/good.qst" "$settings" || fail "recent 1"
 grep -qx "RecentPatch_2=$work/missing.qst" "$settings" || fail "the missing file left the list"
 grep -qx "RecentPatch_3=$work/bad.qst" "$settings" || fail "recent 3"
+
+# A File menu item by its access key, as the keyboard reaches it.
+file_menu() {
+    local before
+    wait_screen_settled || true
+    before=$(screen_sum)
+    keys alt+f
+    wait_for screen_is_not "$before" || fail "the File menu did not open"
+    wait_screen_settled || true
+    xdotool key "$1"
+}
+# The dialog whose whole title is $1, focused so that keys go to it; its id in $shown_dialog.
+wait_named_dialog() {
+    dialog_name=$1
+    wait_for eval 'shown_dialog=$(xdotool search --onlyvisible --name "^$dialog_name\$" | tail -1); [ -n "$shown_dialog" ]' ||
+        fail "no dialog \"$1\""
+    xdotool windowfocus --sync "$shown_dialog" || fail "cannot focus \"$1\""
+    wait_screen_settled || true
+    shot "$2"
+}
+named_dialog_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null; }
+
+# The editor takes in every dump the simulator sends, qstctl's too: between a change behind its
+# back and the comparison nothing may ask for one.
+step "Compare with Controller: a control changed behind the editor is named; Escape keeps both"
+start_editor
+editor_side=$(memory)
+"$qstctl" "${midi[@]}" set A --program=77 >/dev/null
+file_menu c
+wait_named_dialog "Compare with Controller" compare-dialog
+xdotool key Escape
+wait_for named_dialog_gone "Compare with Controller" || fail "Escape did not close the comparison"
+
+step "Send the Editor's Settings writes the editor's back; Revert takes the controller's"
+file_menu c
+wait_named_dialog "Compare with Controller" compare-again # Escape wrote nothing
+xdotool key alt+s
+memory_is "$editor_side" || fail "the editor's settings did not reach the simulator"
+"$qstctl" "${midi[@]}" set A --program=77 >/dev/null
+file_menu r
+wait_for eval '[ "$(title)" = "Tavrin QST Control - Untitled.qst*" ]' || fail "title after revert: $(title)"
+file_menu c
+wait_dialog compare-same
+ok
+[ "$(memory)" != "$editor_side" ] || fail "revert wrote to the controller"
+
+step "Restore Backup: the newest backup loads, and the settings it replaced are kept first"
+newest=$(backups | tail -1)
+replaced=$(memory)
+file_menu b
+wait_dialog restore-asks # the reverted settings are in no file
+no
+wait_named_dialog "Restore Backup" restore-dialog
+xdotool key Return
+memory_is "$(controls "$newest")" || fail "the newest backup did not reach the simulator"
+[ "$(backups | wc -l)" = 3 ] || fail "backups after the restore: $(backups)"
+[ "$(controls "$(backups | tail -1)")" = "$replaced" ] || fail "the restore's backup"
+wait_for eval '[ "$(title)" = "Tavrin QST Control - Untitled.qst" ]' || fail "title after restore: $(title)"
+keys alt+x
+wait_for eval '! editor_running' || fail "Exit asked after a restore, or the editor did not end"
 
 step "Without a controller: About says None and 0.00; Open Recent lists the last run's patches"
 kill "$sim_pid"
