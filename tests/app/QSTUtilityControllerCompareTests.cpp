@@ -307,7 +307,7 @@ TEST_F(RestoreBackupTest, ADamagedBackupIsRefusedAndNothingChanges) {
     const TvStringEx damaged = KeepBackup(ControllerSettings{}, 1700000000);
     std::ofstream(damaged.CStr(), std::ios::trunc) << "not a patch";
     Run(kCmdRestoreBackup);
-    EXPECT_EQ(m_window.documentMessages, std::vector<std::uint32_t>{TvFourCC("BADP")});
+    EXPECT_EQ(m_window.DocumentMessageEntries(), std::vector<std::uint32_t>{TvFourCC("BADP")});
     EXPECT_TRUE(SettingsEqual(m_shell.Settings().Snapshot(), DistinctSettings()));
     EXPECT_TRUE(Writes().empty());
     EXPECT_EQ(m_backups.List().size(), 1u);
