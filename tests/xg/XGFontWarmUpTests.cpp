@@ -1,8 +1,9 @@
 // Fonts loaded ahead for a thread: they are loaded on a thread of their own, and the thread they
 // were loaded for measures its texts with them as it would with fonts of its own (the font map
 // passes whole from one thread to the other); a warm-up whose preparation fails leaves the thread
-// its own fonts. Not thread-checked: Pango starts fontconfig on a thread of its own and waits
-// for it through GLib's locks, which the thread checker does not see.
+// its own fonts, and so does one that waited too long for them. Not thread-checked: Pango starts
+// fontconfig on a thread of its own and waits for it through GLib's locks, which the thread checker
+// does not see.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/WaitUntil.h"
 #include "xg/cairo/XGDrawContextCairo.h"
 
 #include "XGFontLeakSuppressions.h"
@@ -34,6 +36,20 @@ bool Prepare() {
 }
 
 bool FailToPrepare() {
+    return false;
+}
+
+std::atomic<bool> g_released{false};
+std::atomic<bool> g_noted{false};
+
+bool WaitForRelease() {
+    while (!g_released)
+        std::this_thread::yield();
+    return true;
+}
+
+bool NoteAndFail() {
+    g_noted = true;
     return false;
 }
 
@@ -75,11 +91,29 @@ TEST(XGFontWarmUp, TheThreadItWasLoadedForMeasuresWithItAsWithFontsOfItsOwn) {
     OnNewThread([&] {
         receiver = std::this_thread::get_id();
         XGDrawContextCairo::WarmUpFontsAhead({{kFont, 12}, {kBold, 11}}, kText, Prepare);
-        warmed = Widths(); // waits for the loading to end
+        warmed = Widths(); // waits a little for the loading to end
     });
-    EXPECT_TRUE(g_prepared.load());
+    ASSERT_TRUE(WaitUntil([] { return g_prepared.load(); }));
     EXPECT_NE(g_preparedOn.load(), receiver) << "loaded on a thread of its own";
     EXPECT_EQ(warmed, own);
+}
+
+// A loading thread that is slow (descheduled on a busy machine) is not waited for: the thread
+// goes on with fonts of its own, and the loaded ones are dropped when their loading ends.
+TEST(XGFontWarmUp, AThreadDoesNotWaitForALoadingThatTakesLong) {
+    std::pair<std::int32_t, std::int32_t> own, slow;
+    OnNewThread([&] { own = Widths(); });
+    OnNewThread([&] {
+        XGDrawContextCairo::WarmUpFontsAhead({{kFont, 12}}, kText, WaitForRelease);
+        slow = Widths(); // the loading has not even begun
+    });
+    EXPECT_EQ(slow, own);
+    g_released = true;
+    // Another warm-up is taken up only once that loading has ended.
+    EXPECT_TRUE(WaitUntil([] {
+        XGDrawContextCairo::WarmUpFontsAhead({}, {}, NoteAndFail);
+        return g_noted.load();
+    }));
 }
 
 } // namespace

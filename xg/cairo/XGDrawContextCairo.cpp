@@ -1,6 +1,7 @@
 #include "xg/cairo/XGDrawContextCairo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -176,16 +177,22 @@ WarmedFonts& Warmed() {
     return *warmed;
 }
 
-// The font map loaded ahead for this thread (a reference the caller owns), waiting for its
-// loading to end; null for any other thread.
+// About what loading the fonts costs the thread itself: a loading thread that is further off
+// than this (descheduled on a busy machine) is not waited for.
+constexpr auto kWarmedFontsPatience = std::chrono::milliseconds(15);
+
+// The font map loaded ahead for this thread (a reference the caller owns), once its loading has
+// ended; null for any other thread, and when the loading is not done in time (the map is then
+// dropped by the loading thread).
 PangoFontMap* TakeWarmedFontMap() {
     WarmedFonts& warmed = Warmed();
     std::unique_lock lock(warmed.mutex);
     if (warmed.receiver != std::this_thread::get_id())
         return nullptr;
-    warmed.loaded.wait(lock, [&] { return !warmed.loading; });
+    const bool done =
+        warmed.loaded.wait_for(lock, kWarmedFontsPatience, [&] { return !warmed.loading; });
     warmed.receiver = {};
-    return std::exchange(warmed.map, nullptr);
+    return done ? std::exchange(warmed.map, nullptr) : nullptr;
 }
 
 PangoContext* NewThreadContext(PangoFontMap* map) {
@@ -592,7 +599,10 @@ void XGDrawContextCairo::WarmUpFontsAhead(std::vector<std::pair<XGFontDesc, std:
             UseFontMapOnThisThread(nullptr);
         }
         std::lock_guard lock(warmed.mutex);
-        warmed.map = map;
+        const bool wanted = warmed.receiver != std::thread::id{};
+        if (!wanted && map != nullptr)
+            g_object_unref(map); // its thread went on with fonts of its own
+        warmed.map = wanted ? map : nullptr;
         warmed.loading = false;
         warmed.loaded.notify_all();
     }).detach();

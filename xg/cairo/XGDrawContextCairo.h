@@ -53,7 +53,8 @@ public:
     // For a program's start: loads these fonts (and, with a sample, the glyphs of its text) on a
     // thread of its own while the window is made, into a font map that the calling thread's
     // texts then use. Pango keeps a font map per thread, so fonts loaded into another thread's
-    // would be loaded again; this one passes whole to the caller, whose first text waits for it.
+    // would be loaded again; this one passes whole to the caller, whose first text waits a
+    // little for it (longer, and the caller loads its own).
     // `prepare` runs first on that thread; when it fails the caller keeps a font map of its own.
     static void WarmUpFontsAhead(std::vector<std::pair<XGFontDesc, std::int32_t>> fonts,
                                  std::string sample, bool (*prepare)());
