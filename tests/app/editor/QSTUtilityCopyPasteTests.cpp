@@ -5,12 +5,10 @@
 // holds.
 #include <gtest/gtest.h>
 
-#include "../QSTUtilityControllerRig.h"
-#include "EditorFixture.h"
-#include <chrono>
+#include "SimulatedEditorFixture.h"
+
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "app/IQSTUtilityPatchFileChooser.h"
@@ -18,7 +16,6 @@
 #include "app/QSTUtilityDocumentCommands.h"
 #include "app/QSTUtilityPatchDocument.h"
 #include "app/editor/SpecialNumberTextWidget.h"
-#include "device/QSTUtilityControllerWorker.h"
 
 namespace {
 
@@ -48,42 +45,23 @@ ControllerSettings StartSettings() {
     return s;
 }
 
-class CopyPasteRoad : public ::testing::Test {
+class CopyPasteRoad : public SimulatedEditorTest {
 protected:
-    static void SetUpTestSuite() { LoadStagedPictures(); }
-    static void TearDownTestSuite() { XGImageDB::ReleaseInstance(); }
-
     void SetUp() override {
         rig.Simulator().SetRecords(StartSettings());
-        shell.SetMainWindow(&window);
-        shell.Document().SetView(&window);
-        controller.SetTiming(FastTiming());
-        ASSERT_EQ(controller.Init(&shell), kTvOK);
-        ASSERT_EQ(controller.ScanPorts(), kTvOK);
-        ASSERT_EQ(controller.RequestSettings(), kTvOK);
-        ASSERT_TRUE(rig.Settle());
-        worker = std::make_unique<QSTUtilityControllerWorker>(controller, shell);
-        shell.SetControllerLink(worker.get());
-        shell.DrainEvents();
-        shell.Document().SetDevice(worker.get());
+        SimulatedEditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         commands = std::make_unique<QSTUtilityDocumentCommands>(shell, &window, files);
         commands->SetChannelChooser([this](const QSTUtilityChannelChoice& initial) {
             offered.push_back(initial);
             return chosen;
         });
         shell.SetCommands(commands.get());
-        port.ShowRoot();
-        view = new QSTUtilityGUI(&shell);
-        port.GetRootWidget()->AddChild(view, true);
-        window.view = view;
-        rig.Simulator().ClearLog();
     }
     void TearDown() override {
         shell.SetCommands(nullptr);
-        window.view = nullptr;
-        port.GetRootWidget()->RemoveChild(view, false);
-        delete view;
-        worker.reset();
+        SimulatedEditorTest::TearDown();
     }
 
     void Select(std::int32_t row) { view->GetTable()->SetValueNotify(row, true, false); }
@@ -99,13 +77,7 @@ protected:
     // The writes the simulator received once the worker has ended them and the window has heard
     // how.
     std::vector<WriteMessage> Writes() {
-        const auto end = std::chrono::steady_clock::now() + kTestPatience;
-        while ((worker->IsBusy() || shell.GetWaitingEventCount() > 0) &&
-               std::chrono::steady_clock::now() < end) {
-            shell.DrainEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        (void)rig.Settle();
+        SettleWrites();
         std::vector<WriteMessage> writes;
         for (const Bytes& m : rig.Received(QSTProtocol::kFnWrite))
             if (const auto parsed = ParseWriteMessage(m.data(), m.size()))
@@ -116,17 +88,10 @@ protected:
     ControlRecord Held(std::uint8_t control) { return rig.Simulator().Records()[control]; }
     ControlRecord Shown(std::int32_t row) { return view->GetTable()->GetRow(row)->BuildRecord(); }
 
-    ControllerRig rig{kModelDravik};
-    QSTUtilityAppShell shell;
-    FakeProgramWindow window;
     QSTUtilityPatchFileChooserNone files;
-    QSTUtilityMIDIController controller{shell.Settings()};
-    std::unique_ptr<QSTUtilityControllerWorker> worker;
     std::unique_ptr<QSTUtilityDocumentCommands> commands;
     std::optional<QSTUtilityChannelChoice> chosen;
     std::vector<QSTUtilityChannelChoice> offered;
-    XGWindowPortTest port{760, 560};
-    QSTUtilityGUI* view = nullptr;
 };
 
 } // namespace

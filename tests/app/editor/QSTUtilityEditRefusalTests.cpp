@@ -5,69 +5,22 @@
 // edit at once and what the controller holds once it has refused.
 #include <gtest/gtest.h>
 
-#include "../QSTUtilityControllerRig.h"
-#include "EditorFixture.h"
-#include <chrono>
-#include <memory>
-#include <thread>
+#include "SimulatedEditorFixture.h"
 
 #include "app/QSTUtilityPatchDocument.h"
-#include "device/QSTUtilityControllerWorker.h"
 #include "xg/XGTextMenuWidget.h"
 
 namespace {
 
 using namespace qsttest;
 
-class EditRefusal : public ::testing::Test {
+class EditRefusal : public SimulatedEditorTest {
 protected:
-    static void SetUpTestSuite() { LoadStagedPictures(); }
-    static void TearDownTestSuite() { XGImageDB::ReleaseInstance(); }
-
-    void SetUp() override {
-        shell.SetMainWindow(&window);
-        shell.Document().SetView(&window);
-        controller.SetTiming(FastTiming());
-        ASSERT_EQ(controller.Init(&shell), kTvOK);
-        ASSERT_EQ(controller.ScanPorts(), kTvOK);
-        ASSERT_EQ(controller.RequestSettings(), kTvOK);
-        ASSERT_TRUE(rig.Settle());
-        worker = std::make_unique<QSTUtilityControllerWorker>(controller, shell);
-        shell.SetControllerLink(worker.get());
-        shell.DrainEvents();
-        shell.Document().SetDevice(worker.get());
-        port.ShowRoot();
-        view = new QSTUtilityGUI(&shell);
-        port.GetRootWidget()->AddChild(view, true);
-        window.view = view;
-        rig.Simulator().ClearLog();
-    }
-    void TearDown() override {
-        window.view = nullptr;
-        port.GetRootWidget()->RemoveChild(view, false);
-        delete view;
-        worker.reset();
-    }
-
     // The writes once the worker has ended them and the window has heard how.
     std::size_t WritesReceived() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((worker->IsBusy() || shell.GetWaitingEventCount() > 0) &&
-               std::chrono::steady_clock::now() < end) {
-            shell.DrainEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        (void)rig.Settle();
+        SettleWrites();
         return rig.Received(QSTProtocol::kFnWrite).size();
     }
-
-    ControllerRig rig{kModelDravik};
-    QSTUtilityAppShell shell;
-    FakeProgramWindow window;
-    QSTUtilityMIDIController controller{shell.Settings()};
-    std::unique_ptr<QSTUtilityControllerWorker> worker;
-    XGWindowPortTest port{760, 560};
-    QSTUtilityGUI* view = nullptr;
 };
 
 } // namespace
