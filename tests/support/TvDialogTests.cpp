@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingDialog.h"
 #include "support/TvDialogBackend.h"
 #include "support/TvDialogBackendTest.h"
 #include "support/TvDialogRules.h"
@@ -181,38 +182,6 @@ TEST(TvDialog, WithoutABackEndNothingShows) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Nobody reads this"), std::string::npos);
 }
 
-// A dialog that records what reaches it and may refuse to close or to open.
-class Recorder : public TvDialog {
-public:
-    using TvDialog::TvDialog;
-    bool OnInitDialog() override {
-        TvDialog::OnInitDialog();
-        log += "init ";
-        return openAllowed;
-    }
-    bool OnOK() override {
-        log += "ok ";
-        return okAllowed;
-    }
-    bool OnCancel() override {
-        log += "cancel ";
-        return true;
-    }
-    bool OnCommand(std::int32_t id) override {
-        log += "command" + std::to_string(id) + " ";
-        return true;
-    }
-    void OnControlChanged(std::int32_t id) override { log += "changed" + std::to_string(id) + " "; }
-    void OnDestroy() override {
-        log += "destroy ";
-        TvDialog::OnDestroy();
-    }
-
-    std::string log;
-    bool openAllowed = true;
-    bool okAllowed = true;
-};
-
 class TvDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -231,7 +200,7 @@ protected:
 };
 
 TEST_F(TvDialogTest, ButtonsEndOrCommand) {
-    Recorder dialog("/test", 7, nullptr);
+    RecordingDialog dialog("/test", 7, nullptr);
     dialog.okAllowed = false;
     m_backend.QueueDialog([&](TvDlgImplTest& d) {
         d.PressReturn(); // OnOK refuses: still open
@@ -252,16 +221,16 @@ TEST_F(TvDialogTest, ButtonsEndOrCommand) {
 }
 
 TEST_F(TvDialogTest, RefusedOpening) {
-    Recorder dialog("/test", 7, nullptr);
+    RecordingDialog dialog("/test", 7, nullptr);
     dialog.openAllowed = false;
     EXPECT_EQ(dialog.DoModal(), kTvDlgResultRefused);
     EXPECT_EQ(dialog.log, "init destroy ");
-    Recorder missing("/test", 8, nullptr);
+    RecordingDialog missing("/test", 8, nullptr);
     EXPECT_EQ(missing.DoModal(), kTvDlgErrCreate);
 }
 
 TEST_F(TvDialogTest, ControlsByIdWithNullForTheRest) {
-    Recorder dialog("/test", 7, nullptr);
+    RecordingDialog dialog("/test", 7, nullptr);
     m_backend.QueueDialog([&](TvDlgImplTest& d) {
         ITvDlgCtrl& group = dialog.GetControl(50);
         EXPECT_EQ(group.SetValue(1), kTvOK);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../RecordingDialog.h"
 #include "common/GtkDialogDriver.h"
 #include "common/PrivateXServer.h"
 #include "common/TempFolder.h"
@@ -53,53 +54,15 @@ protected:
 };
 bool GtkDialogTest::s_ready = false;
 
-// A dialog that logs what reaches it; each hook may be replaced.
-class Probe : public TvDialog {
+// The recording dialog of the test templates, with its GTK widgets at hand.
+class Probe : public RecordingDialog {
 public:
     explicit Probe(TvWindowHandle parent = nullptr, std::int32_t id = kEveryControl)
-        : TvDialog(kModule, id, parent) {}
-    bool OnInitDialog() override {
-        TvDialog::OnInitDialog();
-        log += "init ";
-        if (onInit)
-            onInit();
-        return true;
-    }
-    bool OnOK() override {
-        log += "ok ";
-        return okAllowed;
-    }
-    bool OnCancel() override {
-        log += "cancel ";
-        return true;
-    }
-    bool OnCommand(std::int32_t id) override {
-        log += "command" + std::to_string(id) + " ";
-        return true;
-    }
-    void OnControlChanged(std::int32_t id) override { log += "changed" + std::to_string(id) + " "; }
-    void OnNotify(std::int32_t id, std::int32_t code, std::intptr_t a, std::intptr_t) override {
-        log += "notify" + std::to_string(id) + ":" + std::to_string(code) + ":" +
-               std::to_string(a) + " ";
-    }
-    bool OnMessage(std::uint32_t message, std::uintptr_t a, std::intptr_t b,
-                   std::intptr_t&) override {
-        if (message == kMsgPosted)
-            log += "posted" + std::to_string(a) + "," + std::to_string(b) + " ";
-        return true;
-    }
-    void OnDestroy() override {
-        log += "destroy ";
-        TvDialog::OnDestroy();
-    }
+        : RecordingDialog(kModule, id, parent) {}
 
     GtkWidget* Widget(std::int32_t id) {
         return static_cast<TvDlgImplGtk*>(GetImplementation())->FindItem(id);
     }
-
-    std::string log;
-    bool okAllowed = true;
-    std::function<void()> onInit;
 };
 
 TEST_F(GtkDialogTest, TemplatesThatCannotBeMade) {
