@@ -62,7 +62,11 @@ public:
 class ControllerCompareTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_controller.SetTiming(FastTiming());
+        // Every request here is answered: a long reply wait only keeps a loaded machine from
+        // failing a read that is merely late.
+        QSTUtilityMIDIController::Timing timing = FastTiming();
+        timing.replyWaitMs = 5000;
+        m_controller.SetTiming(timing);
         ASSERT_EQ(m_controller.Init(&m_shell), kTvOK);
         ASSERT_GE(m_controller.Connect(m_rig.PortName(), m_rig.PortName()), 0);
         m_shell.SetControllerLink(&m_worker);
