@@ -14,21 +14,13 @@
 
 #include "app/TvPrefAccessors.h"
 #include "app/TvPrefStorage.h"
+#include "common/FileText.h"
 #include "common/TempFolder.h"
 #include "common/UnprivilegedChild.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string Str(const TvStringEx& text) {
     return std::string(text.View());

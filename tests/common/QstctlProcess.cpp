@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "FileText.h"
 #include "UnprivilegedChild.h"
 
 extern char** environ;
@@ -16,11 +17,6 @@ extern char** environ;
 namespace {
 
 const std::string kQstctl = std::string(QST_TEST_BINARY_DIR) + "/tools/qstctl";
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<char*> Argv(const std::vector<std::string>& args) {
     std::vector<char*> argv{const_cast<char*>(kQstctl.c_str())};

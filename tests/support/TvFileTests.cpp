@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/FileText.h"
 #include "common/TempFolder.h"
 #include "support/TvFile.h"
 #include "support/TvFileStatus.h"
@@ -18,15 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Digits(std::size_t count) {
     std::string text;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FileText.h"
 #include "common/TempFolder.h"
 #include "common/UnprivilegedChild.h"
 #include "support/TvFileStatus.h"
@@ -26,15 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct stat StatOf(const std::string& path) {
     struct stat info {};

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/FileText.h"
 #include "common/QstctlProcess.h"
 #include "common/TempFolder.h"
 #include "common/UnprivilegedChild.h"
@@ -30,15 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Result = QstctlResult;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Strict UTF-8: no overlong forms, surrogates or values past U+10FFFF.
 bool IsValidUtf8(const std::string& text) {
@@ -216,7 +208,7 @@ protected:
         std::string patch = ReadText(path);
         for (const auto& [at, value] : bytes)
             patch[at] = value;
-        WriteBytes(path, patch);
+        WriteText(path, patch);
         return path;
     }
 

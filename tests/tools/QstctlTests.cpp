@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/FileText.h"
 #include "common/QstSimProcess.h"
 #include "common/QstctlProcess.h"
 #include "common/TempFolder.h"
@@ -35,11 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Result = QstctlResult;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::size_t CountLines(const std::string& text) {
     std::size_t n = 0;
