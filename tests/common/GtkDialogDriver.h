@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/GtkMainLoop.h"
 #include "common/WaitUntil.h"
 
 class GtkDialogDriver {
@@ -122,10 +123,7 @@ public:
     // Runs the main loop until condition holds or the time is up; false when it is up.
     static bool SpinUntil(const std::function<bool()>& condition,
                           std::chrono::milliseconds timeout = kTestPatience) {
-        return WaitUntil(condition, timeout, [] {
-            if (!g_main_context_iteration(nullptr, FALSE))
-                g_usleep(1000);
-        });
+        return RunGtkUntil(condition, timeout);
     }
 
 private:

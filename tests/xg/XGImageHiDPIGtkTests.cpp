@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/GtkMainLoop.h"
 #include "common/TempFolder.h"
 #include "common/WaitUntil.h"
 #include "xg/XGImageBundleWriter.h"
@@ -32,19 +33,6 @@ extern "C" const char* __asan_default_options() {
 }
 
 namespace {
-
-void Pump() {
-    while (gtk_events_pending())
-        gtk_main_iteration_do(FALSE);
-}
-
-bool PumpUntil(const std::function<bool()>& done) {
-    return WaitUntil(done, kTestPatience, [] {
-        if (!gtk_events_pending())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Pump();
-    });
-}
 
 // A PNG whose pixel (x, y) is blue = base + x, green = y, red = 7 (opaque).
 std::vector<std::uint8_t> CoordinatePng(int width, int height, int base) {
@@ -99,14 +87,14 @@ TEST(XGImageHiDPIGtk, ScaleTwoWindowDrawsTheHiDPIBundleAtThe1xPlace) {
     ASSERT_NE(root, nullptr);
     auto* port = static_cast<XGWindowPortGtk*>(root->GetWindowPort());
     gtk_widget_show_all(window);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(port->GetDrawingArea()) != 0; }));
+    ASSERT_TRUE(RunGtkUntil([&] { return gtk_widget_get_mapped(port->GetDrawingArea()) != 0; }));
     ASSERT_EQ(gtk_widget_get_scale_factor(port->GetDrawingArea()), 2);
 
     root->AddChild(new XGImageWidget(1, {10, 10}, XGImageDB::Get().GetImage(1)), false);
     root->AddChild(new XGImageWidget(2, {30, 10}, XGImageDB::Get().GetImage(2)), false);
     root->SetVisible(true, true);
     // Drawn once the first picture's first pixel is in the buffer.
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(RunGtkUntil([&] {
         return port->GetBuffer() != nullptr &&
                DevicePixel(port->GetBuffer(), 20, 20) == 0xFF070064u;
     }));
@@ -126,6 +114,6 @@ TEST(XGImageHiDPIGtk, ScaleTwoWindowDrawsTheHiDPIBundleAtThe1xPlace) {
     EXPECT_GE(DevicePixel(buffer, 67, 27) & 0xFF, 2u) << "the far corner shows 1x pixel (3, 3)";
 
     gtk_widget_destroy(window);
-    Pump();
+    RunGtkPending();
     XGTerminate();
 }

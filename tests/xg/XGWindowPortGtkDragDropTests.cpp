@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/CommandOutput.h"
+#include "common/GtkMainLoop.h"
 #include "common/PrivateXServer.h"
 #include "common/WaitUntil.h"
 #include "xg/XGDragData.h"
@@ -40,18 +41,6 @@ const std::string kBinary("a\0b\xFF", 4);
 
 PrivateXServer g_server;
 bool g_ready = false;
-
-bool PumpUntil(const std::function<bool()>& done) {
-    return WaitUntil(done, kTestPatience, [] {
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-}
-
-void PumpPending() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-}
 
 std::vector<std::string> Texts(XGDragData* data, std::uint32_t type) {
     std::vector<std::string> out;
@@ -156,7 +145,7 @@ protected:
             if (w->window)
                 gtk_widget_destroy(w->window);
         }
-        PumpPending();
+        RunGtkPending();
         XGTerminate();
     }
 
@@ -170,8 +159,8 @@ protected:
         gtk_widget_show_all(w.window);
         w.root->SetVisible(true, true);
         // Mapped (the server maps it at its place), and what the map brought handled.
-        EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(w.port->GetDrawingArea()); }));
-        PumpPending();
+        EXPECT_TRUE(RunGtkUntil([&] { return gtk_widget_get_mapped(w.port->GetDrawingArea()); }));
+        RunGtkPending();
         return w;
     }
 
@@ -193,7 +182,7 @@ protected:
         }
         bool ended = false;
         EXPECT_TRUE(
-            PumpUntil([&] { return ended || (ended = waitpid(pid, nullptr, WNOHANG) == pid); }));
+            RunGtkUntil([&] { return ended || (ended = waitpid(pid, nullptr, WNOHANG) == pid); }));
     }
 
     PortWindow a, b;
@@ -203,7 +192,7 @@ protected:
 
 TEST_F(XGWindowPortGtkDragDropTest, FileAndPrivateItemsTravelToAnotherWindow) {
     DragWithPointer(100, 75, 500, 75);
-    ASSERT_TRUE(PumpUntil([&] { return source->ends > 0; }));
+    ASSERT_TRUE(RunGtkUntil([&] { return source->ends > 0; }));
     EXPECT_TRUE(source->started);
     EXPECT_EQ(source->ends, 1);
     EXPECT_EQ(source->endEffect, kXGDropEffectCopy);
@@ -219,7 +208,7 @@ TEST_F(XGWindowPortGtkDragDropTest, FileAndPrivateItemsTravelToAnotherWindow) {
 TEST_F(XGWindowPortGtkDragDropTest, ARefusedDragEndsWithNoEffect) {
     target->answer = 0;
     DragWithPointer(100, 75, 500, 75);
-    ASSERT_TRUE(PumpUntil([&] { return source->ends > 0; }));
+    ASSERT_TRUE(RunGtkUntil([&] { return source->ends > 0; }));
     EXPECT_GT(target->overs, 0);
     EXPECT_EQ(target->drops, 0);
     EXPECT_EQ(source->endEffect, kXGDropEffectNone);
@@ -230,7 +219,7 @@ TEST_F(XGWindowPortGtkDragDropTest, NoDropWhileAnotherModalWindowHoldsTheInput) 
     // window behind it takes no drop.
     gtk_window_set_modal(GTK_WINDOW(a.window), TRUE);
     DragWithPointer(100, 75, 500, 75);
-    ASSERT_TRUE(PumpUntil([&] { return source->ends > 0; }));
+    ASSERT_TRUE(RunGtkUntil([&] { return source->ends > 0; }));
     gtk_window_set_modal(GTK_WINDOW(a.window), FALSE);
     EXPECT_TRUE(source->started);
     EXPECT_EQ(target->overs, 0);
@@ -245,7 +234,7 @@ TEST_F(XGWindowPortGtkDragDropTest, AnOwnDragDropsItsOutgoingDataOnItsOwnWindow)
     a.root->AddChild(own, false);
     a.root->SetDropEnabled(true);
     DragWithPointer(40, 75, 150, 75);
-    ASSERT_TRUE(PumpUntil([&] { return source->ends > 0; }));
+    ASSERT_TRUE(RunGtkUntil([&] { return source->ends > 0; }));
     ASSERT_EQ(own->drops, 1);
     EXPECT_EQ(own->files.size(), 2u);
     EXPECT_EQ(source->endEffect, kXGDropEffectCopy);

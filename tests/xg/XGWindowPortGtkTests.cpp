@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/GtkMainLoop.h"
 #include "common/WaitUntil.h"
 #include "xg/XGImage.h"
 #include "xg/XGImageRef.h"
@@ -38,19 +39,6 @@ namespace {
 
 PrivateXServer g_server;
 bool g_gtkReady = false;
-
-void Pump() {
-    while (gtk_events_pending())
-        gtk_main_iteration_do(FALSE);
-}
-
-bool PumpUntil(const std::function<bool()>& done) {
-    return WaitUntil(done, kTestPatience, [] {
-        if (!gtk_events_pending())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Pump();
-    });
-}
 
 // A panel that logs the events it receives.
 class ProbeWidget : public XGPanelWidget {
@@ -140,7 +128,7 @@ protected:
         ASSERT_NE(m_root, nullptr);
         m_port = static_cast<XGWindowPortGtk*>(m_root->GetWindowPort());
         gtk_widget_show_all(m_window);
-        ASSERT_TRUE(PumpUntil(
+        ASSERT_TRUE(RunGtkUntil(
             [&] { return gtk_widget_get_allocated_height(m_port->GetDrawingArea()) > 100; }));
         m_probe = new ProbeWidget(1, {10, 10, 110, 60}, m_log);
         m_root->AddChild(m_probe, false);
@@ -149,7 +137,7 @@ protected:
     void TearDown() override {
         if (m_window)
             gtk_widget_destroy(m_window);
-        Pump();
+        RunGtkPending();
         if (g_gtkReady)
             XGTerminate();
     }
@@ -160,7 +148,7 @@ protected:
         focus->focus_change.in = in;
         gtk_widget_send_focus_change(m_window, focus);
         gdk_event_free(focus);
-        Pump();
+        RunGtkPending();
     }
     GdkEvent* NewEvent(GdkEventType type) {
         GdkEvent* event = gdk_event_new(type);
@@ -175,7 +163,7 @@ protected:
     void Send(GdkEvent* event, GtkWidget* target = nullptr) {
         gtk_widget_event(target ? target : m_port->GetDrawingArea(), event);
         gdk_event_free(event);
-        Pump();
+        RunGtkPending();
     }
     void Button(GdkEventType type, double x, double y, guint button, guint32 time,
                 guint state = 0) {
@@ -343,7 +331,7 @@ TEST_F(XGWindowPortGtkTest, AttachesBelowTheMenuBarAndSizesRootAndBuffer) {
     EXPECT_EQ(BufferPixel(10, 10), 0xFFC80000u);
 
     m_port->SetClientSize(300, 200);
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(RunGtkUntil([&] {
         return gtk_widget_get_allocated_width(m_port->GetDrawingArea()) == 300 &&
                gtk_widget_get_allocated_height(m_port->GetDrawingArea()) == 200;
     }));
@@ -378,7 +366,7 @@ TEST_F(XGWindowPortGtkTest, DestroyingTheWindowDeletesThePort) {
     void* window = m_window;
     gtk_widget_destroy(m_window);
     m_window = nullptr;
-    Pump();
+    RunGtkPending();
     EXPECT_EQ(XGFindWindowPort(window), nullptr);
     EXPECT_FALSE(root.IsAlive());
 }
@@ -438,13 +426,13 @@ TEST_F(XGWindowPortGtkTest, TicksRunOnlyWhileAWidgetWantsThem) {
     EXPECT_FALSE(m_port->IsTickTimerRunning());
     m_probe->SetFlags(kXGFlagWantsTicks, true);
     EXPECT_TRUE(m_port->IsTickTimerRunning());
-    EXPECT_TRUE(PumpUntil([&] { return m_probe->ticks >= 3; }));
+    EXPECT_TRUE(RunGtkUntil([&] { return m_probe->ticks >= 3; }));
     m_probe->SetFlags(kXGFlagWantsTicks, false);
     EXPECT_FALSE(m_port->IsTickTimerRunning());
     const int ticks = m_probe->ticks;
     // Time for a few more ticks (one each 10 ms) to come, were the timer still running.
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    Pump();
+    RunGtkPending();
     EXPECT_EQ(m_probe->ticks, ticks);
 }
 
@@ -482,7 +470,7 @@ TEST_F(XGWindowPortGtkTest, PostedMessagesRunCallbackThenHandlerOnTheWindowThrea
     // Posting from the window's thread is queued too, never run inline.
     EXPECT_TRUE(m_port->PostMessageToHandler(7, 8));
     EXPECT_EQ(g_deliveries.size(), 0u);
-    ASSERT_TRUE(PumpUntil([] { return g_deliveries.size() == 4; }));
+    ASSERT_TRUE(RunGtkUntil([] { return g_deliveries.size() == 4; }));
     const auto main = std::this_thread::get_id();
     const std::vector<std::pair<std::string, std::uint32_t>> order = {
         {"callback", 11}, {"handler", 22}, {"callback", 11}, {"handler", 22}};
@@ -499,7 +487,7 @@ TEST_F(XGWindowPortGtkTest, PostedMessagesRunCallbackThenHandlerOnTheWindowThrea
     EXPECT_TRUE(link->Post(9, 9));
     gtk_widget_destroy(m_window);
     m_window = nullptr;
-    Pump();
+    RunGtkPending();
     EXPECT_EQ(g_deliveries.size(), 4u);
     std::thread late([&] { posted = link->Post(10, 10); });
     late.join();
@@ -532,7 +520,7 @@ TEST_F(XGWindowPortGtkTest, TextEditReturnCommitsEvenWithoutFocusLossCommit) {
     GtkWidget* entry = m_port->GetEditEntry();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(m_port->GetTextEditWidget(), edit);
-    Pump();
+    RunGtkPending();
     EXPECT_TRUE(gtk_widget_is_focus(entry));
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "initial");
     int start = 0, end = 0;
@@ -586,7 +574,7 @@ TEST_F(XGWindowPortGtkTest, TextEditEscapeTabAndClicksCommitOnlyWhenAsked) {
         m_port->BeginTextEdit(edit);
         GtkWidget* entry = m_port->GetEditEntry();
         ASSERT_NE(entry, nullptr);
-        Pump();
+        RunGtkPending();
         gtk_entry_set_text(GTK_ENTRY(entry), "x");
         editLog.clear();
         if (c.key)
@@ -599,7 +587,7 @@ TEST_F(XGWindowPortGtkTest, TextEditEscapeTabAndClicksCommitOnlyWhenAsked) {
         expected.push_back("ended");
         EXPECT_EQ(editLog, expected);
         EXPECT_EQ(m_port->GetEditEntry(), nullptr);
-        Pump();
+        RunGtkPending();
         m_root->RemoveChild(edit, false);
         delete edit;
     }
@@ -631,7 +619,7 @@ TEST_F(XGWindowPortGtkTest, TheEntryTakesTheWidgetsBackgroundOrWhite) {
         gdk_rgba_free(rgba);
         m_root->RemoveChild(edit, false);
         delete edit;
-        Pump();
+        RunGtkPending();
     }
 }
 
@@ -653,7 +641,7 @@ TEST_F(XGWindowPortGtkTest, RemovingTheEditedWidgetCancelsTheEdit) {
         GtkWidget* entry = m_port->GetEditEntry();
         ASSERT_NE(entry, nullptr);
         g_object_ref(entry);
-        Pump();
+        RunGtkPending();
         XGWidget* leaving = c.removeParent ? static_cast<XGWidget*>(panel) : edit;
         leaving->GetParent()->RemoveChild(leaving, true);
         delete leaving;
@@ -663,7 +651,7 @@ TEST_F(XGWindowPortGtkTest, RemovingTheEditedWidgetCancelsTheEdit) {
         EXPECT_EQ(m_port->GetTextEditWidget(), nullptr);
         EXPECT_TRUE(gtk_widget_is_focus(m_port->GetDrawingArea()));
         Key(GDK_KEY_PRESS, GDK_KEY_Return, 0, entry);
-        Pump();
+        RunGtkPending();
         EXPECT_TRUE(editLog.empty());
         g_object_unref(entry);
     }

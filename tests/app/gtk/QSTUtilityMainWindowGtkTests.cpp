@@ -20,6 +20,7 @@
 #include "app/gtk/QSTUtilityMenuBarGtk.h"
 #include "app/support/RecordingCommands.h"
 #include "common/GtkDialogDriver.h"
+#include "common/GtkMainLoop.h"
 #include "common/PrivateXServer.h"
 #include "common/WaitUntil.h"
 #include "support/TvDialogBackend.h"
@@ -53,14 +54,6 @@ public:
 private:
     std::vector<std::uint32_t>& m_events;
 };
-
-// Runs the main loop until done(), or until the test's patience ran out.
-bool RunUntil(const std::function<bool()>& done) {
-    return WaitUntil(done, kTestPatience, [] {
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(1000);
-    });
-}
 
 GtkWidget* FindMessageDialog() {
     GList* windows = gtk_window_list_toplevels();
@@ -99,7 +92,7 @@ protected:
             return;
         m_shell.SetMainWindow(nullptr);
         m_window.reset();
-        RunUntil([] { return !g_main_context_pending(nullptr); });
+        RunGtkUntil([] { return !g_main_context_pending(nullptr); });
     }
 
     // Answers the next message box with response once it shows.
@@ -120,7 +113,7 @@ protected:
     }
     int AllocatedWidth() {
         int width = 0, height = 0;
-        RunUntil([&] {
+        RunGtkUntil([&] {
             gtk_window_get_size(m_window->GetWindow(), &width, &height);
             return width >= m_viewWidth;
         });
@@ -145,10 +138,10 @@ TEST_F(MainWindowGtkTest, TheWindowFitsTheViewIsFixedInSizeAndShowsTheDocumentsT
 
 TEST_F(MainWindowGtkTest, TheProblemLineWrapsWithinTheEditorAndHidesWhenEmpty) {
     GtkWidget* bar = m_window->GetMenuBar()->GetWidget();
-    RunUntil([&] { return gtk_widget_get_allocated_height(bar) > 1; });
+    RunGtkUntil([&] { return gtk_widget_get_allocated_height(bar) > 1; });
     // The view, the menu bar above it and the status line below it.
     int editorHeight = 0;
-    RunUntil([&] {
+    RunGtkUntil([&] {
         int w = 0;
         gtk_window_get_size(m_window->GetWindow(), &w, &editorHeight);
         return editorHeight > kViewHeight + gtk_widget_get_allocated_height(bar);
@@ -159,14 +152,14 @@ TEST_F(MainWindowGtkTest, TheProblemLineWrapsWithinTheEditorAndHidesWhenEmpty) {
         "so that it needs two lines even in a wide window.");
     m_window->ShowProblemLine(longLine);
     int width = 0, height = 0, shownHeight = 0;
-    RunUntil([&] {
+    RunGtkUntil([&] {
         gtk_window_get_size(m_window->GetWindow(), &width, &shownHeight);
         return shownHeight > editorHeight;
     });
     EXPECT_EQ(width, kViewWidth);
     EXPECT_GT(shownHeight, editorHeight);
     m_window->ShowProblemLine(TvStringEx());
-    RunUntil([&] {
+    RunGtkUntil([&] {
         gtk_window_get_size(m_window->GetWindow(), &width, &height);
         return height == editorHeight;
     });
@@ -185,7 +178,7 @@ TEST_F(MainWindowGtkTest, TheStatusLineShowsTheConnectionAndTheWorkWithinTheEdit
     m_window->ShowStatus(TvStringEx(std::string(400, 'x').c_str()), TvStringEx());
     EXPECT_EQ(AllocatedWidth(), kViewWidth);
     int width = 0, height = 0;
-    RunUntil([] { return !g_main_context_pending(nullptr); });
+    RunGtkUntil([] { return !g_main_context_pending(nullptr); });
     gtk_window_get_size(m_window->GetWindow(), &width, &height);
     EXPECT_EQ(width, kViewWidth);
 }
@@ -234,7 +227,7 @@ TEST_F(MainWindowGtkTest, ARebuiltViewReplacesTheOldOneAndTheWindowFollowsItsSiz
     EXPECT_EQ(root->GetChildAt(0), m_window->GetFrame().GetViewWidget());
     EXPECT_EQ(XGRectWidth(m_window->GetFrame().GetViewWidget()->GetFrame()), 400);
     int width = 0, height = 0;
-    RunUntil([&] {
+    RunGtkUntil([&] {
         gtk_window_get_size(m_window->GetWindow(), &width, &height);
         return width == 400;
     });
@@ -380,12 +373,12 @@ TEST_F(MainWindowGtkTest, TheCloseBoxAsksTheShellAndOnlyAYesEndsTheWindow) {
     commands.closeAnswer = false;
     m_shell.SetCommands(&commands);
     m_window->RequestClose();
-    RunUntil([] { return !g_main_context_pending(nullptr); });
+    RunGtkUntil([] { return !g_main_context_pending(nullptr); });
     EXPECT_EQ(commands.closeQuestions, 1);
     EXPECT_TRUE(m_window->Exists());
     commands.closeAnswer = true;
     m_window->RequestClose();
-    RunUntil([&] { return !m_window->Exists(); });
+    RunGtkUntil([&] { return !m_window->Exists(); });
     EXPECT_FALSE(m_window->Exists());
     EXPECT_EQ(m_window->GetEditorView(), nullptr);
     EXPECT_EQ(m_window->GetFrame().GetRoot(), nullptr);
@@ -398,7 +391,7 @@ TEST_F(MainWindowGtkTest, EventsPostedFromAnotherThreadReachTheViewOnTheGTKThrea
             m_shell.PostEvent(TvAppEvent(kQSTAppEventDeviceRemoved));
     });
     poster.join();
-    EXPECT_TRUE(RunUntil([&] { return m_events.size() == 3; }));
+    EXPECT_TRUE(RunGtkUntil([&] { return m_events.size() == 3; }));
     EXPECT_EQ(m_events, std::vector<std::uint32_t>(3, kQSTAppEventDeviceRemoved));
 }
 

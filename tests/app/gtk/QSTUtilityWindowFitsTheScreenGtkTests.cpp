@@ -17,6 +17,7 @@
 #include "app/gtk/QSTUtilityMainWindowGtk.h"
 #include "app/gtk/QSTUtilityShowMainWindowGtk.h"
 #include "app/x11/QSTUtilitySplashWindow.h"
+#include "common/GtkMainLoop.h"
 #include "common/PrivateXServer.h"
 #include "xg/XGPanelWidget.h"
 #include "xg/XGToolkit.h"
@@ -38,13 +39,6 @@ public:
     void RefreshRow(const ControlRecord&) override {}
     void OnAppEvent(const TvAppEvent&) override {}
 };
-
-bool RunUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        g_main_context_iteration(nullptr, FALSE) || (g_usleep(1000), true);
-    return done();
-}
 
 GdkRectangle OnScreen(GtkWindow* window) {
     GdkRectangle frame{};
@@ -68,7 +62,7 @@ protected:
     }
     void TearDown() override {
         m_window.reset();
-        RunUntil([] { return !g_main_context_pending(nullptr); });
+        RunGtkUntil([] { return !g_main_context_pending(nullptr); });
     }
 
     // Shows the main window as start-up does, and waits until it stays where it is.
@@ -83,7 +77,7 @@ protected:
         GtkWindow* window = m_window->GetWindow();
         GdkRectangle last{};
         int still = 0;
-        RunUntil([&] {
+        RunGtkUntil([&] {
             const GdkRectangle now = OnScreen(window);
             still = gdk_rectangle_equal(&now, &last) && now.width > 1 ? still + 1 : 0;
             last = now;
@@ -128,7 +122,7 @@ TEST_F(WindowFitsTheScreenTest, AViewLargerThanTheScreenScrollsAndAllOfTheWindow
         wheel, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(area))));
     gtk_main_do_event(wheel);
     gdk_event_free(wheel);
-    EXPECT_TRUE(RunUntil([&] { return gtk_adjustment_get_value(down) > 0; }))
+    EXPECT_TRUE(RunGtkUntil([&] { return gtk_adjustment_get_value(down) > 0; }))
         << "the wheel did not scroll the view";
 }
 
