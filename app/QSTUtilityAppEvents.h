@@ -21,4 +21,6 @@ enum QSTUtilityAppEventType : std::uint32_t {
     // Messages from the controller wait for the MIDI monitor (the shell takes them all). Only
     // one waits at any time.
     kQSTAppEventMonitorMessages = 12,
+    // Work away from the user-interface thread has ended: the shell delivers its outcome.
+    kQSTAppEventBackgroundWork = 13,
 };

@@ -152,7 +152,14 @@ void QSTUtilityAppShell::OnMessage(std::uint32_t wParam, std::uint32_t, std::uin
         DrainEvents();
 }
 
+void QSTUtilityAppShell::RunInBackground(QSTUtilityBackgroundWork::Work work,
+                                         QSTUtilityBackgroundWork::Done done) {
+    m_background.Run(std::move(work), std::move(done));
+}
+
 void QSTUtilityAppShell::DrainEvents() {
+    // Also when its event found the queue full.
+    m_background.Deliver();
     // A wake-up after a frame's pause: the rows of the settings that came meanwhile.
     if (m_refreshWanted && m_clock() - m_lastRefreshMs >= kRefreshIntervalMs)
         RefreshRowsFromModel();
@@ -230,6 +237,9 @@ void QSTUtilityAppShell::Dispatch(const TvAppEvent& event) {
             ShowStatusLine();
             m_link->DeliverResults();
         }
+        break;
+    case kQSTAppEventBackgroundWork:
+        m_background.Deliver();
         break;
     default:
         break;

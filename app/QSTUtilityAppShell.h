@@ -15,6 +15,8 @@
 #include "app/IQSTUtilityEditorHost.h"
 #include "app/IQSTUtilityMainWindow.h"
 #include "app/IQSTUtilityWindowMessages.h"
+#include "app/QSTUtilityAppEvents.h"
+#include "app/QSTUtilityBackgroundWork.h"
 #include "app/QSTUtilityEventQueue.h"
 #include "app/QSTUtilityMIDIMonitor.h"
 #include "app/QSTUtilityMessageRing.h"
@@ -138,6 +140,12 @@ public:
     TvStringEx ConnectionText() const;
     TvStringEx ActivityText() const;
 
+    // Work that would keep the window waiting on the disk, on a thread of its own; its outcome
+    // comes back on the user-interface thread (kQSTAppEventBackgroundWork). Stop waits for it
+    // and drops the outcome (shutdown, before what the work uses goes).
+    void RunInBackground(QSTUtilityBackgroundWork::Work work, QSTUtilityBackgroundWork::Done done);
+    void StopBackgroundWork() { m_background.Stop(); }
+
     // The controller settings model; the device connection stores dumps into it.
     ControllerSettingsModel& Settings() override { return m_settings; }
     // The document over those settings: path, modified flag, title, recent list, patches.
@@ -207,4 +215,7 @@ private:
     ControllerSettingsModel m_settings;
     QSTUtilityPatchDocument m_document{m_settings};
     QSTUtilityEventQueue m_queue;
+    // Last: its thread posts to the queue until it is joined.
+    QSTUtilityBackgroundWork m_background{
+        [this] { (void)PostEvent(TvAppEvent(kQSTAppEventBackgroundWork)); }};
 };

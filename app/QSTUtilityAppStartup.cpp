@@ -216,6 +216,10 @@ bool QSTUtilityAppStartup::BuildEditor() {
     m_shell.SetCommands(m_commands.get());
     m_backups = std::make_unique<QSTUtilityPatchBackups>(m_services.backupFolder);
     m_shell.Document().SetBackups(m_backups.get());
+    m_shell.Document().SetBackgroundRunner(
+        [this](QSTUtilityBackgroundWork::Work work, QSTUtilityBackgroundWork::Done done) {
+            m_shell.RunInBackground(std::move(work), std::move(done));
+        });
     if (!window.AttachEditor()) {
         std::fprintf(stderr, "qst-control: the editor cannot be attached to its window\n");
         return false;
@@ -300,6 +304,9 @@ void QSTUtilityAppStartup::Shutdown() {
     m_toolkitStarted = false;
     m_shell.SetCommands(nullptr);
     m_commands.reset();
+    // A backup being written uses them.
+    m_shell.StopBackgroundWork();
+    m_shell.Document().SetBackgroundRunner({});
     m_shell.Document().SetBackups(nullptr);
     m_backups.reset();
     m_shell.SetMainWindow(nullptr);

@@ -2,7 +2,7 @@
 // The automatic backups a patch load keeps of the controller's settings before it replaces
 // them: ordinary ".qst" patches in the user's data folder (Tavrin/QST/Backups), named by the
 // local date and time they were made ("QST Backup 2025-03-14 18.05.09.qst"), the newest 20 kept.
-// User-interface thread only.
+// One thread at a time (a load keeps its backup on a thread of its own).
 #include <cstddef>
 #include <ctime>
 #include <functional>

@@ -220,19 +220,40 @@ void QSTUtilityPatchDocument::KeepBackup() {
 void QSTUtilityPatchDocument::OnBackupRead(TvStatus status) {
     if (!m_load)
         return;
-    m_activity = Activity::kIdle;
-    TvStringEx cause = QSTGetText(QSTText("DIAL", "BKNA"));
-    if (TvSucceeded(status)) {
-        const _TvMIDI_DEVICE device = ConnectedDevice();
-        status = m_backups->Keep(QSTPatch::Build(m_settings.Snapshot(), device.identity,
-                                                 device.version, m_programVersion),
-                                 m_lastBackup);
-        if (TvSucceeded(status)) {
-            ApplyPatch();
-            return;
-        }
-        cause = QSTUtilityFileFailureCause(status, m_backups->GetFolder());
+    if (TvFailed(status)) {
+        m_activity = Activity::kIdle;
+        AskToLoadWithoutBackup(status, QSTGetText(QSTText("DIAL", "BKNA")));
+        return;
     }
+    // Written and synced to the disk before the controller gets the patch, off the window's
+    // thread: the sync can take long on a busy disk. The load waits for it.
+    const _TvMIDI_DEVICE device = ConnectedDevice();
+    const QSTPatch::Image image =
+        QSTPatch::Build(m_settings.Snapshot(), device.identity, device.version, m_programVersion);
+    auto path = std::make_shared<TvStringEx>();
+    auto keep = [backups = m_backups, image, path] { return backups->Keep(image, *path); };
+    auto kept = [this, path](TvStatus result) { OnBackupKept(result, *path); };
+    if (m_runInBackground)
+        m_runInBackground(std::move(keep), std::move(kept));
+    else
+        kept(keep());
+}
+
+void QSTUtilityPatchDocument::OnBackupKept(TvStatus status, const TvStringEx& path) {
+    if (!m_load)
+        return;
+    m_activity = Activity::kIdle;
+    if (TvSucceeded(status)) {
+        m_lastBackup = path;
+        ApplyPatch();
+        return;
+    }
+    AskToLoadWithoutBackup(status, m_backups != nullptr
+                                       ? QSTUtilityFileFailureCause(status, m_backups->GetFolder())
+                                       : TvStringEx());
+}
+
+void QSTUtilityPatchDocument::AskToLoadWithoutBackup(TvStatus status, const TvStringEx& cause) {
     const QSTUtilityDocumentMessage problem = Message(kBackupFailed, status, {}, cause);
     if (m_view != nullptr &&
         m_view->AskToGoOn(problem, kLoadWithoutBackup.entry, kLoadWithoutBackup.text))

@@ -80,6 +80,11 @@ public:
     // before a patch replaces them, and read back and compared after. Null (tools, tests):
     // neither. Must outlive its use.
     void SetBackups(QSTUtilityPatchBackups* backups) { m_backups = backups; }
+    // Runs work away from the user-interface thread and its outcome back on it (the backup's
+    // write waits for the disk to sync it). None (tools, tests): the work runs in the call.
+    using BackgroundRunner =
+        std::function<void(std::function<TvStatus()> work, std::function<void(TvStatus)> done)>;
+    void SetBackgroundRunner(BackgroundRunner runner) { m_runInBackground = std::move(runner); }
 
     // Empty while the document is untitled.
     const TvStringEx& GetPath() const { return m_path; }
@@ -264,6 +269,8 @@ private:
     // The steps of a load.
     void KeepBackup();
     void OnBackupRead(TvStatus status);
+    void OnBackupKept(TvStatus status, const TvStringEx& path);
+    void AskToLoadWithoutBackup(TvStatus status, const TvStringEx& cause);
     void ApplyPatch();
     void OnPatchSent(TvStatus status);
     void OnReadBack(TvStatus status);
@@ -278,6 +285,7 @@ private:
     IQSTUtilityDocumentView* m_view = nullptr;
     IQSTUtilityDocumentDevice* m_device = nullptr;
     QSTUtilityPatchBackups* m_backups = nullptr;
+    BackgroundRunner m_runInBackground;
     // What the controller holds, as far as the editor knows: its last dump and every write it
     // took since.
     ControllerSettings m_held;

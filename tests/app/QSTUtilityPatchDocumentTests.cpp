@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -854,6 +856,57 @@ TEST_F(SafeLoadTest, NoBackupAsksAndOnlyAYesLoads) {
             EXPECT_EQ(m_device.sent.size(), 1u);
             EXPECT_TRUE(m_view.messages.empty());
         }
+        m_document.SetBackups(nullptr);
+    }
+}
+
+// The backup is written (and synced) away from the window's thread: the rows keep the
+// controller's settings and nothing is sent until it is on the disk, and its failure still asks.
+TEST_F(SafeLoadTest, ThePatchWaitsForItsBackupWrittenAwayFromTheWindow) {
+    const fs::path path = PathOf("varied.qst");
+    WriteFile(path, PatchBytes(VariedRecords()));
+    WriteFile(m_dir / "not a folder", Bytes{1});
+    for (const bool folderIsAFile : {false, true}) {
+        SCOPED_TRACE(folderIsAFile ? "the backup fails, No" : "the backup is kept");
+        StartFrom(ControllerSettings{});
+        QSTUtilityPatchBackups backups(
+            Str(folderIsAFile ? m_dir / "not a folder" / "Backups" : m_dir / "Backups"));
+        m_document.SetBackups(&backups);
+        std::function<TvStatus()> work;
+        std::function<void(TvStatus)> done;
+        m_document.SetBackgroundRunner(
+            [&](std::function<TvStatus()> w, std::function<void(TvStatus)> d) {
+                work = std::move(w);
+                done = std::move(d);
+            });
+        m_device.reads = {kTvOK, kTvOK};
+        m_view.goOn = false;
+
+        EXPECT_EQ(Load(path), Document::kPending);
+        ASSERT_TRUE(work && done);
+        EXPECT_EQ(m_document.GetActivity(), Document::Activity::kKeepingBackup);
+        EXPECT_TRUE(backups.List().empty());
+        TvStatus kept = kTvErrFailed;
+        std::thread([&] { kept = work(); }).join();
+        EXPECT_EQ(backups.List().size(), folderIsAFile ? 0u : 1u);
+        EXPECT_TRUE(m_device.sent.empty());
+        EXPECT_TRUE(m_view.refreshed.empty());
+        EXPECT_TRUE(m_document.IsLoading());
+
+        done(kept);
+        EXPECT_FALSE(m_document.IsLoading());
+        if (folderIsAFile) {
+            ASSERT_EQ(m_view.questions.size(), 1u);
+            EXPECT_EQ(m_view.questions[0].first.entry, TvFourCC("BKUe"));
+            EXPECT_TRUE(m_device.sent.empty());
+            EXPECT_TRUE(m_document.GetLastBackup().IsEmpty());
+        } else {
+            EXPECT_TRUE(m_view.questions.empty());
+            ASSERT_EQ(m_device.sent.size(), 1u);
+            EXPECT_TRUE(SettingsEqual(m_device.sent[0], VariedSettings()));
+            EXPECT_EQ(m_document.GetLastBackup(), backups.List()[0]);
+        }
+        m_document.SetBackgroundRunner({});
         m_document.SetBackups(nullptr);
     }
 }
