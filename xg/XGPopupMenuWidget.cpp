@@ -329,6 +329,8 @@ void XGPopupMenuWidget::CloseMenu(bool repaint, bool refocusParent) {
     if (!m_open)
         return;
     Watch self(this);
+    m_typeAhead.Reset();
+    SetFlags(kXGFlagWantsTicks, false);
     RemoveScrollBar();
     CloseSubMenu(repaint);
     SetVisible(false, false);
@@ -605,6 +607,21 @@ void XGPopupMenuWidget::OnKeyDown(std::uint32_t key, std::uint8_t, bool) {
     default:
         break;
     }
+}
+
+void XGPopupMenuWidget::OnText(const char* text, std::int32_t length) {
+    if (!m_open)
+        return;
+    const std::int32_t index = m_typeAhead.Type(text, length, *this, m_hover);
+    if (m_typeAhead.IsTyping())
+        SetFlags(kXGFlagWantsTicks, true);
+    if (index >= 0)
+        MoveHoverTo(index);
+}
+
+void XGPopupMenuWidget::OnTick(std::uint32_t elapsedMs) {
+    if (m_typeAhead.Tick(elapsedMs))
+        SetFlags(kXGFlagWantsTicks, false);
 }
 
 // ---- Drawing -----------------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 // highlights the item under the pointer or the one chosen with the keys (a hover change repaints
 // only the two items involved), opens sub-menus, and ends the modal state when an item is chosen
 // or the menu is dismissed. Closing sends kXGNotifyStepped after a choice, else
-// kXGNotifyMenuClosedNoChoice.
+// kXGNotifyMenuClosedNoChoice. Digits and letters typed into the open menu highlight the item
+// they pick (XGTypeAhead); Return chooses it.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "xg/XGMenuItem.h"
 #include "xg/XGPanelWidget.h"
 #include "xg/XGTextStyle.h"
+#include "xg/XGTypeAhead.h"
 
 class XGModalLayer;
 class XGScrollWidget;
@@ -47,6 +49,8 @@ public:
                      std::uint8_t modifiers) override;
     void OnMouseWheel(const XGPoint& point, std::int32_t steps, std::uint8_t modifiers) override;
     void OnKeyDown(std::uint32_t key, std::uint8_t modifiers, bool repeat) override;
+    void OnText(const char* text, std::int32_t length) override;
+    void OnTick(std::uint32_t elapsedMs) override;
     void OnChildNotify(std::uint32_t code, XGWidget* sender, std::int32_t argument) override;
     // Closes the menu and reports how it ended: 6 after a choice, else 100.
     void OnModalDismiss() override;
@@ -171,4 +175,5 @@ private:
     bool m_closedByChoice = false;
     std::int32_t m_revealOnOpen = -1; // an item the next opening scrolls into view
     XGWidget* m_owner = nullptr;
+    XGTypeAhead m_typeAhead;
 };

@@ -136,6 +136,10 @@ void XGTextMenuWidget::OnMouseUp(bool, const XGPoint& point, std::int32_t button
 // ---- Keys --------------------------------------------------------------------------------------
 
 void XGTextMenuWidget::OnKeyDown(std::uint32_t key, std::uint8_t, bool) {
+    if (key == kXGKeyReturn && m_choicePending) {
+        CommitTypedChoice();
+        return;
+    }
     switch (key) {
     case kXGKeyMinus:
     case kXGKeyPageUp:
@@ -159,6 +163,8 @@ void XGTextMenuWidget::OnKeyDown(std::uint32_t key, std::uint8_t, bool) {
 }
 
 void XGTextMenuWidget::StepSelection(std::int32_t step) {
+    // A step is a choice of its own and is committed with the typed one.
+    StopTyping();
     const std::int32_t count = m_popup->GetItemCount();
     const std::int32_t current = m_popup->IndexOfItem(m_popup->LookUp(GetValue(), false));
     std::int32_t i = current >= 0 ? current + step : (step > 0 ? 0 : count - 1);
@@ -170,6 +176,47 @@ void XGTextMenuWidget::StepSelection(std::int32_t step) {
             return;
         }
     }
+}
+
+// ---- Typing -------------------------------------------------------------------------------------
+
+void XGTextMenuWidget::OnText(const char* text, std::int32_t length) {
+    if (!HasFocus() || m_popup->IsOpen())
+        return;
+    const std::int32_t current = m_popup->IndexOfItem(m_popup->LookUp(GetValue(), false));
+    const std::int32_t index = m_typeAhead.Type(text, length, *m_popup, current);
+    if (m_typeAhead.IsTyping())
+        SetFlags(kXGFlagWantsTicks, true);
+    const XGMenuItem* item = m_popup->GetItemAt(index);
+    if (!item || item->id == GetValue())
+        return;
+    m_choicePending = true;
+    SetValue(item->id, kXGNotifyValueChanged, true);
+}
+
+void XGTextMenuWidget::OnTick(std::uint32_t elapsedMs) {
+    if (m_typeAhead.Tick(elapsedMs))
+        CommitTypedChoice();
+}
+
+void XGTextMenuWidget::OnFocusChanged(bool focused) {
+    XGTextWidget::OnFocusChanged(focused);
+    if (!focused)
+        CommitTypedChoice();
+}
+
+void XGTextMenuWidget::CommitTypedChoice() {
+    const bool pending = m_choicePending;
+    StopTyping();
+    if (pending)
+        Notify(kXGNotifyCommitted, 0);
+}
+
+void XGTextMenuWidget::StopTyping() {
+    m_typeAhead.Reset();
+    m_choicePending = false;
+    // Nothing typed: no ticks, so an idle window costs nothing.
+    SetFlags(kXGFlagWantsTicks, false);
 }
 
 // ---- The pop-up's notifications ----------------------------------------------------------------

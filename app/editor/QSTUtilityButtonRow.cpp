@@ -245,6 +245,14 @@ bool QSTUtilityButtonRow::HasPendingDigits() const {
     return false;
 }
 
+bool QSTUtilityButtonRow::HasPendingChoice() const {
+    for (const XGTextMenuWidget* menu : {m_typeMenu, m_commandMenu, m_selectorMenu, m_modeMenu}) {
+        if (menu->HasPendingChoice())
+            return true;
+    }
+    return false;
+}
+
 bool QSTUtilityButtonRow::IsNumberField(const XGWidget* widget) const {
     if (widget == m_channel)
         return true;

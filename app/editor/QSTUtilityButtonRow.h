@@ -71,6 +71,8 @@ public:
     bool IsTracking() const override { return m_tracking; }
     // Digits typed into one of the number fields and not yet committed.
     bool HasPendingDigits() const;
+    // A choice typed into one of the menus and not yet committed.
+    bool HasPendingChoice() const;
 
     // The rules, run when the type, command or mode menu changes.
     void OnTypeChosen();

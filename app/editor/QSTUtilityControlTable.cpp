@@ -103,7 +103,7 @@ QSTUtilityButtonRow* QSTUtilityControlTable::FindRowByControl(std::uint8_t contr
 
 bool QSTUtilityControlTable::IsEditingRow() const {
     return std::any_of(m_rows.begin(), m_rows.end(), [](const QSTUtilityButtonRow* row) {
-        return row->IsTracking() || row->HasPendingDigits();
+        return row->IsTracking() || row->HasPendingDigits() || row->HasPendingChoice();
     });
 }
 

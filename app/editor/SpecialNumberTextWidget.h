@@ -7,11 +7,13 @@
 
 #include "support/TvArray.h"
 #include "xg/XGNumberTextEditWidget.h"
+#include "xg/XGTypeAhead.h"
 
 class SpecialNumberTextWidget : public XGNumberTextEditWidget {
 public:
-    // Milliseconds after the first tick that follows the last digit.
-    static constexpr std::uint32_t kCommitDelayMs = 1000;
+    // Milliseconds after the first tick that follows the last digit; a menu's typed choice
+    // waits as long.
+    static constexpr std::uint32_t kCommitDelayMs = XGTypeAhead::kPauseMs;
 
     // Empty text, pixel size 10, no image; Return commits, Tab, Escape and clicks elsewhere
     // discard what was typed in the edit box.

@@ -4,6 +4,7 @@
 // pop-up and on the closed text menu, the wheel, sub-menus, and the pop-up's item bookkeeping.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "XGWidgetProbe.h"
@@ -14,6 +15,7 @@
 #include "xg/XGScrollThumb.h"
 #include "xg/XGScrollWidget.h"
 #include "xg/XGTextMenuWidget.h"
+#include "xg/XGTypeAhead.h"
 #include "xg/XGWindowPortTest.h"
 
 namespace {
@@ -586,4 +588,180 @@ TEST_F(XGMenuTest, DeletingAMenuWithItsPopupOpenEndsTheModalState) {
     EXPECT_EQ(root->GetModalLayer()->GetChildCount(), 0);
     port.Click({40, 38});
     EXPECT_EQ(root->GetFocusWidget(), nullptr);
+}
+
+// ---- Typing ------------------------------------------------------------------------------------
+
+namespace {
+
+class XGMenuTypingTest : public XGMenuTest {
+protected:
+    // The characters one by one, as a real port delivers them: the key, then its character.
+    void Type(const char* characters) {
+        for (const char* c = characters; *c; ++c) {
+            const char text[2] = {*c, '\0'};
+            port.KeyDown(KeyOf(*c));
+            port.Text(text);
+            port.KeyUp(KeyOf(*c));
+        }
+    }
+    static std::uint32_t KeyOf(char c) {
+        if (c >= '0' && c <= '9')
+            return kXGKey0 + static_cast<std::uint32_t>(c - '0');
+        if (c >= 'a' && c <= 'z')
+            return kXGKeyA + static_cast<std::uint32_t>(c - 'a');
+        if (c >= 'A' && c <= 'Z')
+            return kXGKeyA + static_cast<std::uint32_t>(c - 'A');
+        return kXGKeyOther;
+    }
+    // Ticks 10 ms apart up to the first one more than the pause after the first tick: the
+    // moment the typing counts as finished.
+    void LetThePausePass() {
+        const std::uint32_t first = clock += 10;
+        port.Tick(first);
+        while (clock - first <= XGTypeAhead::kPauseMs)
+            port.Tick(clock += 10);
+    }
+    // Items as the command menu of a switch lists controllers: "Custom", then "000 - CC 0"
+    // to "127 - CC 127"; ids 0 to 128.
+    XGTextMenuWidget* AddControllerMenu() {
+        auto* menu =
+            new XGTextMenuWidget(6, {20, 30, 200, 46}, "", kFont, 12, kText, kPaper, nullptr);
+        root->AddChild(menu, false);
+        menu->GetPopupMenu()->AddItem("Custom", -1, 0, 0, 0, 0);
+        for (int n = 0; n < 128; ++n) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%03d - CC %d", n, n);
+            menu->GetPopupMenu()->AddItem(text, -1, n + 1, 0, 0, 0);
+        }
+        menu->SetValue(0, 0, false);
+        return menu;
+    }
+    XGTextMenuWidget* AddTransportMenu() {
+        auto* menu =
+            new XGTextMenuWidget(7, {20, 60, 200, 76}, "", kFont, 12, kText, kPaper, nullptr);
+        root->AddChild(menu, false);
+        const char* names[] = {"Play",  "Stop",         "Play/Stop", "Record Punch",
+                               "Pause", "Fast Forward", "Rewind"};
+        for (int i = 0; i < 7; ++i)
+            menu->GetPopupMenu()->AddItem(names[i], -1, i, 0, 0, 0);
+        menu->SetValue(0, 0, false);
+        return menu;
+    }
+
+    std::uint32_t clock = 1000;
+};
+
+} // namespace
+
+TEST_F(XGMenuTypingTest, DigitsChooseTheNumberShownAtOnceAndCommittedOnceAfterThePause) {
+    XGTextMenuWidget* menu = AddControllerMenu();
+    menu->SetFocus(true, false);
+    Type("6");
+    EXPECT_STREQ(menu->GetText(), "006 - CC 6");
+    Type("4");
+    EXPECT_STREQ(menu->GetText(), "064 - CC 64");
+    EXPECT_EQ(rootNotes.Count(kXGNotifyValueChanged), 2u) << "each digit shows its choice";
+    EXPECT_EQ(rootNotes.Count(kXGNotifyCommitted), 0u);
+    EXPECT_TRUE(menu->HasPendingChoice());
+    // The pause of the typed number fields, on the same clock.
+    const std::uint32_t first = clock += 10;
+    port.Tick(first);
+    port.Tick(first + XGTypeAhead::kPauseMs);
+    EXPECT_EQ(rootNotes.Count(kXGNotifyCommitted), 0u) << "not before the pause is over";
+    port.Tick(first + XGTypeAhead::kPauseMs + 1);
+    EXPECT_EQ(rootNotes.Count(kXGNotifyCommitted), 1u);
+    EXPECT_EQ(menu->GetValue(), 65);
+    EXPECT_FALSE(root->IsTickRegistered(menu)) << "idle again: no ticks";
+    clock = first + XGTypeAhead::kPauseMs + 1;
+    LetThePausePass();
+    EXPECT_EQ(rootNotes.Count(kXGNotifyCommitted), 1u);
+
+    // A number no item has picks the nearest one, as a number field clamps.
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {{"200", "127 - CC 127"}, {"007", "007 - CC 7"}, {"0", "000 - CC 0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type(c.typed);
+        EXPECT_STREQ(menu->GetText(), c.shown);
+        LetThePausePass();
+    }
+    EXPECT_EQ(rootNotes.Count(kXGNotifyCommitted), 4u) << "one commit per typed choice";
+}
+
+TEST_F(XGMenuTypingTest, LettersJumpToTheNextItemThatStartsWithThem) {
+    XGTextMenuWidget* menu = AddTransportMenu();
+    menu->GetPopupMenu()->GetItemAt(4)->flags |= kXGMenuItemDisabled; // "Pause"
+    menu->SetFocus(true, false);
+    struct Case {
+        const char* typed;
+        const char* shown;
+        std::size_t commits; // once per typed choice that moved the menu
+    };
+    const Case cases[] = {
+        {"p", "Play/Stop", 1},    // the next "p" after the one shown
+        {"ppp", "Play", 1},       // the same letter again goes on, round, over the disabled "Pause"
+        {"R", "Record Punch", 1}, // either case
+        {"rew", "Rewind", 1},     // a longer word narrows the choice
+        {"sx", "Stop", 1},        // a letter that matches nothing is dropped
+        {"9", "Stop", 0},         // and so are digits where no item has a number
+        {"F", "Fast Forward", 1},
+    };
+    std::size_t commits = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type(c.typed);
+        EXPECT_STREQ(menu->GetText(), c.shown);
+        LetThePausePass();
+        commits += c.commits;
+        EXPECT_EQ(rootNotes.Count(kXGNotifyCommitted), commits);
+    }
+}
+
+TEST_F(XGMenuTypingTest, ReturnAStepOrLeavingTheMenuCommitsTheTypedChoiceAtOnce) {
+    XGTextMenuWidget* menu = AddControllerMenu();
+    XGTextMenuWidget* other = AddTransportMenu();
+    menu->SetFocus(true, false);
+    Type("12");
+    port.KeyDown(kXGKeyReturn);
+    EXPECT_EQ(rootNotes.Count(kXGNotifyCommitted), 1u);
+    EXPECT_FALSE(menu->IsOpen()) << "Return commits instead of opening";
+    Type("3");
+    port.KeyDown(kXGKeyDown);
+    EXPECT_EQ(menu->GetValue(), 5) << "the step goes on from the typed choice";
+    EXPECT_EQ(rootNotes.Count(kXGNotifyCommitted), 2u) << "and is the one commit";
+    Type("99");
+    other->SetFocus(true, true);
+    EXPECT_EQ(rootNotes.Count(kXGNotifyCommitted), 3u) << "the choice shown is kept";
+    LetThePausePass();
+    EXPECT_EQ(rootNotes.Count(kXGNotifyCommitted), 3u);
+    EXPECT_EQ(menu->GetValue(), 100);
+}
+
+TEST_F(XGMenuTypingTest, TypingInTheOpenPopupMovesTheHighlightAndReturnChooses) {
+    XGTextMenuWidget* menu = AddControllerMenu();
+    menu->SetFocus(true, false);
+    port.KeyDown(kXGKeySpace);
+    ASSERT_TRUE(menu->IsOpen());
+    XGPopupMenuWidget* popup = menu->GetPopupMenu();
+    Type("64");
+    EXPECT_EQ(popup->GetHoverIndex(), 65);
+    const std::int32_t first = popup->GetFirstVisible();
+    EXPECT_TRUE(first <= 65 && 65 < first + popup->GetVisibleRows()) << "scrolled into view";
+    EXPECT_EQ(menu->GetValue(), 0) << "nothing chosen yet";
+    LetThePausePass();
+    Type("c");
+    EXPECT_EQ(popup->GetHoverIndex(), 0) << "after the pause a new word begins";
+    Type("1");
+    EXPECT_EQ(popup->GetHoverIndex(), 0) << "a digit after letters belongs to the word";
+    LetThePausePass();
+    Type("127");
+    port.KeyDown(kXGKeyReturn);
+    EXPECT_FALSE(menu->IsOpen());
+    EXPECT_EQ(menu->GetValue(), 128);
+    EXPECT_EQ(rootNotes.Count(kXGNotifyCommitted), 1u);
+    EXPECT_FALSE(root->IsTickRegistered(popup)) << "closing forgets what was typed";
 }

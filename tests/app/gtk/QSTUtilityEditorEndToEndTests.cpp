@@ -665,6 +665,30 @@ TEST_F(EditorEndToEnd,
     EXPECT_EQ(ChannelOf(*m_editor.LastWrite()), 11) << "channel 12 (0-based 11)";
 }
 
+TEST_F(EditorEndToEnd, DigitsTypedOnAFocusedControllerMenuChooseItsNumberWithOneWrite) {
+    StartJackAndSimulator();
+    StartEditor({"--midi=jack"});
+    WaitForConnected();
+    ChooseFromMenu(m_editor, RowPoint(2, kTypeMenuX), 3); // Bank Up's row: MIDI CC
+    ASSERT_EQ(m_editor.SettledWrites(1), 1);
+
+    // The click opens the controller menu's pop-up; Escape closes it and leaves the menu focused.
+    const ViewPoint command = RowPoint(2, kCommandMenuX);
+    m_editor.MoveTo(command);
+    const Bytes closed =
+        Settled<Bytes>([&] { return m_editor.Picture(); }, std::chrono::milliseconds(200));
+    Xdo("click 1");
+    ASSERT_TRUE(WaitFor([&] { return m_editor.Picture() != closed; })) << "no pop-up";
+    Xdo("key Escape");
+    Xdo("type --delay 60 64");
+    EXPECT_EQ(m_editor.SettledWrites(2), 2) << "one write, after the pause";
+    const std::optional<Bytes> write = m_editor.LastWrite();
+    ASSERT_TRUE(write.has_value());
+    const ControlRecord sent = RecordFromWireOrder(write->data() + 9);
+    EXPECT_EQ(sent.type, kMsgMidiCC);
+    EXPECT_EQ(sent.data[0], 64) << "\"064 - Sustain Pedal On/Off\"";
+}
+
 // Crops of every row of the table.
 std::vector<Bytes> RowPictures(EditorProcess& editor, int rows) {
     std::vector<Bytes> pictures;
