@@ -10,8 +10,9 @@
 // A new text gets a line here and an entry in the English and the German string file.
 //
 // Conventions of the texts: "[1]" is the argument of GetFormattedString (a line feed in the
-// paragraphs of 'DIAL'/'LNCH' and 'DIAL'/'ANOT'); "%s" in the 'ABUT' texts is the value shown;
-// "&" in menu and button texts marks the access key ("&&" is an ampersand).
+// paragraphs of 'DIAL'/'LNCH' and 'DIAL'/'ANOT' and in the column texts of 'ACCS'); "%s" in the
+// 'ABUT' texts is the value shown; "&" in menu and button texts marks the access key ("&&" is an
+// ampersand).
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -150,16 +151,29 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("ACCS"), TvFourCC("TABL"), "Controls"},
     {TvFourCC("ACCS"), TvFourCC("TABd"),
      "One row for each switch and pedal, with the MIDI command it sends."},
-    {TvFourCC("ACCS"), TvFourCC("dTYP"), "The kind of MIDI message the control sends."},
-    {TvFourCC("ACCS"), TvFourCC("dCMD"), "The command or number the control sends."},
-    {TvFourCC("ACCS"), TvFourCC("dPRT"), "The port the control sends on."},
+    // What each column of the table means: the fields' descriptions and the tips on their
+    // columns' headings and fields.
+    {TvFourCC("ACCS"), TvFourCC("dTYP"),
+     "The kind of MIDI message the control sends: Bank Change, Program Change, MIDI CC, MMC "
+     "transport commands or Mackie control notes."},
+    {TvFourCC("ACCS"), TvFourCC("dCMD"),
+     "The command or number the control sends: the bank or program number, the controller, or "
+     "the transport command. Type a number or the first letters to choose it."},
+    {TvFourCC("ACCS"), TvFourCC("dPRT"), "The port the control sends on: 1 to 4, or All ports."},
     {TvFourCC("ACCS"), TvFourCC("dCHN"), "The MIDI channel, 1 to 16. Type the number."},
     {TvFourCC("ACCS"), TvFourCC("dMOD"),
-     "How the control sends: once, on and off, while held, or stepping through numbers."},
-    {TvFourCC("ACCS"), TvFourCC("dCC1"), "The first controller number, 0 to 127."},
-    {TvFourCC("ACCS"), TvFourCC("dVL1"), "The value sent with the first controller, 0 to 127."},
-    {TvFourCC("ACCS"), TvFourCC("dCC2"), "The second controller number, 0 to 127."},
-    {TvFourCC("ACCS"), TvFourCC("dVL2"), "The value sent with the second controller, 0 to 127."},
+     "How the control sends.[1]Single: the first message on each press.[1]Toggle: the first "
+     "message on one press, the second on the next.[1]Momentary: the first message on press, the "
+     "second on release.[1]Pedal: the pedal's position as the value.[1]Increment, Decrement: the "
+     "next or the previous number on each press.[1]Fixed: the same number on each press."},
+    {TvFourCC("ACCS"), TvFourCC("dCC1"),
+     "The controller number of the first message, 0 to 127. The first message is sent when the "
+     "switch is pressed."},
+    {TvFourCC("ACCS"), TvFourCC("dVL1"), "The value of the first message, 0 to 127."},
+    {TvFourCC("ACCS"), TvFourCC("dCC2"),
+     "The controller number of the second message, 0 to 127. It is sent on the next press in "
+     "Toggle mode and on release in Momentary mode; Single sends no second message."},
+    {TvFourCC("ACCS"), TvFourCC("dVL2"), "The value of the second message, 0 to 127."},
     // The status line below the editor: the connection, and what is under way.
     {TvFourCC("STAT"), TvFourCC("CONN"), "[1], firmware [2], on [3] port [4]"},
     {TvFourCC("STAT"), TvFourCC("SIMU"), "[1], firmware [2], simulated"},
@@ -256,6 +270,9 @@ inline constexpr QSTUtilityText kQSTUtilityTexts[] = {
     {TvFourCC("BKUP"), TvFourCC("NONE"),
      "There are no backups yet. The QST's settings are kept as a backup each time a patch is "
      "loaded."},
+    // The tip on the first column's heading (the other columns' tips are their descriptions).
+    {TvFourCC("TIPS"), TvFourCC("CTRL"),
+     "The switch or pedal the row sets. Click a row, or the control in the picture, to choose it."},
 };
 
 // The text of the codes, found at compile time.

@@ -91,7 +91,10 @@ std::string XGAccessible::GetDescription() const {
     if (IsMenuItem())
         return {};
     const XGAccessibleInfo* info = m_widget->GetAccessibleInfo();
-    return info ? info->description : std::string();
+    if (!info)
+        return {};
+    // A sighted user's tip tells the same, so it stands in for a description not given.
+    return info->description.empty() ? info->tooltip : info->description;
 }
 
 std::string XGAccessible::GetText() const {

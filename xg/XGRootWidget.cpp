@@ -21,6 +21,17 @@ template <class Visit> void ForEachInSubtree(XGWidget* subtree, const Visit& vis
         ForEachInSubtree(subtree->GetChildAt(i), visit);
 }
 
+bool TooltipOf(const XGWidget* widget, XGTooltip& tip) {
+    for (const XGWidget* w = widget; w; w = w->GetParent()) {
+        if (!w->GetTooltip().empty()) {
+            tip.text = w->GetTooltip();
+            tip.area = w->GetScreenFrame();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsTextByteDropped(const char* text, std::int32_t length) {
     if (length != 1)
         return false;
@@ -362,6 +373,18 @@ void XGRootWidget::EndModalState(bool redraw) {
     m_modalActive = false;
     m_capture = nullptr;
     m_hover = nullptr;
+}
+
+// ---- Tips --------------------------------------------------------------------------------------
+
+bool XGRootWidget::GetTooltipAt(const XGPoint& point, XGTooltip& tip) {
+    if (m_modalActive || !IsVisible())
+        return false;
+    return TooltipOf(HitTest(point, kXGAcceptMouse), tip);
+}
+
+bool XGRootWidget::GetFocusTooltip(XGTooltip& tip) const {
+    return !m_modalActive && TooltipOf(m_focus, tip);
 }
 
 // ---- Window ------------------------------------------------------------------------------------

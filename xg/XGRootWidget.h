@@ -5,12 +5,20 @@
 // owns the modal layer in which pop-ups open.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "xg/XGWidget.h"
 
 class XGModalLayer;
 class XGWindowPort;
+
+// A tip to show: its text and the area it belongs to (root coordinates); the port keeps it up
+// while the pointer stays in the area.
+struct XGTooltip {
+    std::string text;
+    XGRect area{};
+};
 
 class XGRootWidget : public XGWidget {
 public:
@@ -52,6 +60,13 @@ public:
     void CancelCapture();
     bool IsModalActive() const { return m_modalActive; }
     XGModalLayer* GetModalLayer() const { return m_modalLayer; }
+
+    // The tip of the widget under point (root coordinates): the nearest tip from the widget up
+    // through its parents, disabled widgets included, with that widget's frame as the area. None
+    // while a pop-up is open: it covers what the tip would explain.
+    bool GetTooltipAt(const XGPoint& point, XGTooltip& tip);
+    // The same for the focused widget, for a tip asked for from the keyboard.
+    bool GetFocusTooltip(XGTooltip& tip) const;
 
     // Fits the frame to the children plus the extras, sizes the window's client area to it and
     // redraws.

@@ -523,6 +523,16 @@ void XGWidget::SetAccessibleDescription(const char* description) {
     XGAccessibleEvents::Report(this, XGAccessibleChange::kName);
 }
 
+void XGWidget::SetTooltip(const char* text) {
+    InfoOf(m_accessible).tooltip = text ? text : "";
+    XGAccessibleEvents::Report(this, XGAccessibleChange::kName);
+}
+
+const std::string& XGWidget::GetTooltip() const {
+    static const std::string kNone;
+    return m_accessible ? m_accessible->tooltip : kNone;
+}
+
 void XGWidget::SetAccessibleLabels(std::initializer_list<const XGWidget*> labels) {
     XGAccessibleInfo& info = InfoOf(m_accessible);
     info.labels.clear();

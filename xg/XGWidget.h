@@ -203,6 +203,11 @@ public:
     void SetAccessibleRole(XGAccessibleRole role);
     void SetAccessibleName(const char* name);
     void SetAccessibleDescription(const char* description);
+    // What the window's tip says while the pointer rests on the widget (or on a child of it with
+    // none of its own); assistive technologies read it as the description when there is none.
+    void SetTooltip(const char* text);
+    // Empty when there is none.
+    const std::string& GetTooltip() const;
     void SetAccessibleSelected(bool selected);
     // The widgets whose names label this one (a field's column heading), in reading order.
     void SetAccessibleLabels(std::initializer_list<const XGWidget*> labels);
@@ -272,6 +277,7 @@ struct XGAccessibleInfo {
     XGAccessibleRole role = XGAccessibleRole::kNone;
     std::string name;
     std::string description;
+    std::string tooltip;
     bool selected = false;               // picked among its siblings (a table's selected row)
     std::vector<XGWidget::Watch> labels; // the widgets whose names label this one
 };

@@ -190,6 +190,10 @@ void XGWindowPortTest::Tick(std::uint32_t elapsedMs) {
     m_root->Tick(elapsedMs);
 }
 
+bool XGWindowPortTest::QueryTooltip(const XGPoint& point, bool keyboardMode, XGTooltip& tip) {
+    return keyboardMode ? m_root->GetFocusTooltip(tip) : m_root->GetTooltipAt(point, tip);
+}
+
 std::uint8_t XGWindowPortTest::DragOver(const XGPoint& point, XGDragData* dragData,
                                         std::uint8_t modifiers, std::uint32_t operationState,
                                         std::uint8_t allowedOperations) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "xg/XGDrawContextRecording.h"
+#include "xg/XGRootWidget.h"
 #include "xg/XGUpdateRegion.h"
 #include "xg/XGWindowPort.h"
 
@@ -58,6 +59,9 @@ public:
     void KeyUp(std::uint32_t key, std::uint8_t modifiers = 0);
     void Text(const char* utf8Character);
     void Tick(std::uint32_t elapsedMs);
+    // What a real port asks when the pointer rests at point, or when the tip is asked for from
+    // the keyboard (the focused widget's); false when there is no tip to show.
+    bool QueryTooltip(const XGPoint& point, bool keyboardMode, XGTooltip& tip);
     std::uint8_t DragOver(const XGPoint& point, XGDragData* dragData, std::uint8_t modifiers = 0,
                           std::uint32_t operationState = 0, std::uint8_t allowedOperations = 3);
     bool Drop(const XGPoint& point, XGDragData* dragData, std::uint8_t modifiers = 0,

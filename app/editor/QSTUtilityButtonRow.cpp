@@ -38,7 +38,8 @@ constexpr std::int32_t kWheelDivisor = 1000;
 
 constexpr QSTUtilityText kSelectorAll = QSTText("SELC", "ALL_");
 
-// What a screen reader calls each widget of the row: its column's heading, and what it is for.
+// What a screen reader calls each widget of the row: its column's heading, and what it is for,
+// which is also the widget's tip.
 struct WidgetTexts {
     QSTUtilityText name;
     QSTUtilityText description;
@@ -54,6 +55,15 @@ constexpr WidgetTexts kFieldTexts[] = {
     {QSTText("CTHR", "CC__"), QSTText("ACCS", "dCC2")},
     {QSTText("CTHR", "VAL_"), QSTText("ACCS", "dVL2")},
 };
+
+} // namespace
+
+// "[1]" in the column texts breaks a line.
+TvStringEx QSTUtilityColumnText(const TvStringManager& strings, const QSTUtilityText& text) {
+    return strings.GetFormattedString(text.group, text.entry, {TvStringEx("\n")}, text.text);
+}
+
+namespace {
 
 XGFontDesc RowFont() {
     return XGMakeFontDesc("Verdana", kXGFontFamilySans, 0);
@@ -117,12 +127,14 @@ void QSTUtilityButtonRow::DescribeWidgets() {
     SetAccessibleName(m_name->GetText());
     // The row carries the control's name; its label would only say it twice.
     m_name->SetAccessibleRole(XGAccessibleRole::kNone);
+    constexpr QSTUtilityText kNameTip = QSTText("TIPS", "CTRL");
+    m_name->SetTooltip(QSTUtilityColumnText(m_strings, kNameTip).CStr());
     const auto describe = [this](XGWidget* widget, const WidgetTexts& texts) {
         const QSTUtilityText& name = texts.name;
         const QSTUtilityText& description = texts.description;
         widget->SetAccessibleName(m_strings.GetString(name.group, name.entry, name.text).CStr());
-        widget->SetAccessibleDescription(
-            m_strings.GetString(description.group, description.entry, description.text).CStr());
+        // The tip is read as the description too: one text says what the column means.
+        widget->SetTooltip(QSTUtilityColumnText(m_strings, description).CStr());
     };
     describe(m_typeMenu, kTypeTexts);
     describe(m_commandMenu, kCommandTexts);

@@ -22,6 +22,12 @@ class TvStringManager;
 class XGTextMenuWidget;
 class XGTextWidget;
 
+struct QSTUtilityText;
+class TvStringEx;
+
+// What a column of the row means (its fields' tips and descriptions), in the user's language.
+TvStringEx QSTUtilityColumnText(const TvStringManager& strings, const QSTUtilityText& text);
+
 class QSTUtilityButtonRow : public XGPanelWidget, public IQSTUtilityControlRow {
 public:
     static constexpr std::uint32_t kRowIDBase = 0xFFFF1100u; // + control number

@@ -18,14 +18,20 @@ constexpr XGColor kClear{0, 0, 0, 0};
 struct Heading {
     XGRect frame;
     QSTUtilityText text;
+    QSTUtilityText tip; // what the column means, as its fields' tips say it
 };
 // Each heading stands over its column of the rows.
 constexpr Heading kHeadings[] = {
-    {{2, 20, 82, 36}, QSTText("CTHR", "CTRL")},    {{82, 20, 192, 36}, QSTText("CTHR", "MCMD")},
-    {{192, 20, 367, 36}, QSTText("CTHR", "VALU")}, {{367, 20, 402, 36}, QSTText("CTHR", "PORT")},
-    {{402, 20, 457, 36}, QSTText("CTHR", "CHNL")}, {{457, 20, 557, 36}, QSTText("CTHR", "SWTC")},
-    {{557, 20, 590, 36}, QSTText("CTHR", "CC__")}, {{590, 20, 623, 36}, QSTText("CTHR", "VAL_")},
-    {{623, 20, 656, 36}, QSTText("CTHR", "CC__")}, {{656, 20, 689, 36}, QSTText("CTHR", "VAL_")},
+    {{2, 20, 82, 36}, QSTText("CTHR", "CTRL"), QSTText("TIPS", "CTRL")},
+    {{82, 20, 192, 36}, QSTText("CTHR", "MCMD"), QSTText("ACCS", "dTYP")},
+    {{192, 20, 367, 36}, QSTText("CTHR", "VALU"), QSTText("ACCS", "dCMD")},
+    {{367, 20, 402, 36}, QSTText("CTHR", "PORT"), QSTText("ACCS", "dPRT")},
+    {{402, 20, 457, 36}, QSTText("CTHR", "CHNL"), QSTText("ACCS", "dCHN")},
+    {{457, 20, 557, 36}, QSTText("CTHR", "SWTC"), QSTText("ACCS", "dMOD")},
+    {{557, 20, 590, 36}, QSTText("CTHR", "CC__"), QSTText("ACCS", "dCC1")},
+    {{590, 20, 623, 36}, QSTText("CTHR", "VAL_"), QSTText("ACCS", "dVL1")},
+    {{623, 20, 656, 36}, QSTText("CTHR", "CC__"), QSTText("ACCS", "dCC2")},
+    {{656, 20, 689, 36}, QSTText("CTHR", "VAL_"), QSTText("ACCS", "dVL2")},
 };
 
 TvStringEx Text(const TvStringManager& strings, const QSTUtilityText& text) {
@@ -71,6 +77,7 @@ void QSTUtilityControlTable::AddHeadings(const TvStringManager& strings) {
         auto* widget = new XGTextWidget(0, heading.frame, text.CStr(), font, 10, kHeadingText,
                                         kClear, nullptr);
         widget->SetAccessibleRole(XGAccessibleRole::kColumnHeader);
+        widget->SetTooltip(QSTUtilityColumnText(strings, heading.tip).CStr());
         widget->SetAlignment(kXGAlignCentre | kXGAlignMiddle, false);
         AddChild(widget, true);
     }

@@ -355,3 +355,48 @@ TEST(XGAccessibleEventsTest, NothingListensWhileNoTreeExists) {
     }
     EXPECT_FALSE(XGAccessibleEvents::IsListening());
 }
+
+// ---- Tips --------------------------------------------------------------------------------------
+
+TEST_F(XGAccessibleTest, TipsAreFoundUnderThePointerAndReadAsDescriptionsWhereNoneIsGiven) {
+    XGWidget* panel = label->GetParent();
+    panel->SetTooltip("What the panel holds");
+    label->SetTooltip("How fast it goes");
+    field->SetTooltip("Where it sends");
+    const auto centre = [](const XGWidget* w) {
+        const XGRect r = w->GetScreenFrame();
+        return XGPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    struct Case {
+        const char* name;
+        XGPoint point;
+        const char* tip; // null: none
+        const XGWidget* area;
+    };
+    label->SetEnabled(false, false);
+    const Case cases[] = {
+        {"its own, disabled or not", centre(label), "How fast it goes", label},
+        {"a widget without one shows its parent's", centre(menu), "What the panel holds", panel},
+        {"the field", centre(field), "Where it sends", field},
+        {"nothing has one there", {390, 290}, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XGTooltip tip;
+        ASSERT_EQ(port.QueryTooltip(c.point, false, tip), c.tip != nullptr);
+        if (c.tip) {
+            EXPECT_EQ(tip.text, c.tip);
+            EXPECT_EQ(tip.area, c.area->GetScreenFrame()) << "it stays up over that widget";
+        }
+    }
+    XGTooltip tip;
+    field->SetFocus(true, false);
+    ASSERT_TRUE(port.QueryTooltip({0, 0}, true, tip)) << "asked from the keyboard";
+    EXPECT_EQ(tip.text, "Where it sends");
+
+    EXPECT_EQ(Node(label)->GetDescription(), "How fast it goes") << "the tip tells it";
+    EXPECT_EQ(Node(field)->GetDescription(), "The MIDI channel") << "a description of its own";
+
+    ASSERT_TRUE(menu->OpenPopup());
+    EXPECT_FALSE(port.QueryTooltip(centre(label), false, tip)) << "an open pop-up has none";
+}

@@ -167,6 +167,9 @@ void XGWindowPortGtk::ConnectDrawingArea() {
     g_signal_connect(area, "focus-in-event", G_CALLBACK(OnFocusIn), this);
     g_signal_connect(area, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(area, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
+    // The widgets' tips are shown by GTK itself: its delay, its look, its scale.
+    gtk_widget_set_has_tooltip(area, TRUE);
+    g_signal_connect(area, "query-tooltip", G_CALLBACK(OnQueryTooltip), this);
     g_signal_connect(m_overlay, "get-child-position", G_CALLBACK(OnOverlayChildPosition), this);
     ConnectDragAndDrop();
     m_im = gtk_im_context_simple_new();
@@ -568,6 +571,23 @@ void XGWindowPortGtk::DispatchText(const char* utf8) {
 void XGWindowPortGtk::OnImCommit(GtkIMContext*, gchar* text, gpointer self) {
     if (text && g_utf8_validate(text, -1, nullptr))
         static_cast<XGWindowPortGtk*>(self)->DispatchText(text);
+}
+
+gboolean XGWindowPortGtk::OnQueryTooltip(GtkWidget*, gint x, gint y, gboolean keyboardMode,
+                                         GtkTooltip* tooltip, gpointer self) {
+    auto* port = static_cast<XGWindowPortGtk*>(self);
+    if (!port->m_root || port->m_detaching)
+        return FALSE;
+    XGTooltip tip;
+    const bool found =
+        keyboardMode ? port->m_root->GetFocusTooltip(tip) : port->m_root->GetTooltipAt({x, y}, tip);
+    if (!found)
+        return FALSE;
+    gtk_tooltip_set_text(tooltip, tip.text.c_str());
+    // Asked again only once the pointer leaves the area: the next widget's tip replaces this one.
+    GdkRectangle area{tip.area.left, tip.area.top, XGRectWidth(tip.area), XGRectHeight(tip.area)};
+    gtk_tooltip_set_tip_area(tooltip, &area);
+    return TRUE;
 }
 
 // ---- Ticks, cursor, messages -------------------------------------------------------------------

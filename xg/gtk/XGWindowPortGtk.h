@@ -118,6 +118,8 @@ private:
     static gboolean OnFocusIn(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static gboolean OnFocusOut(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static void OnImCommit(GtkIMContext* context, gchar* text, gpointer self);
+    static gboolean OnQueryTooltip(GtkWidget* widget, gint x, gint y, gboolean keyboardMode,
+                                   GtkTooltip* tooltip, gpointer self);
     static void OnActiveChanged(GObject* object, GParamSpec* pspec, gpointer self);
     static gboolean OnGrabBroken(GtkWidget* widget, GdkEventGrabBroken* event, gpointer self);
     static gboolean OnWindowFocusOut(GtkWidget* widget, GdkEventFocus* event, gpointer self);

@@ -1097,3 +1097,34 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// ---- Tips ---------------------------------------------------------------------------------
+
+// The editor's tip: a visible window of its own other than the main window, or "".
+std::string ShownTip(const std::string& mainWindow) {
+    std::istringstream ids(CommandOutput("xdotool search --onlyvisible --class qst-control"));
+    std::string id;
+    while (std::getline(ids, id))
+        if (!id.empty() && id != mainWindow)
+            return id;
+    return {};
+}
+
+TEST_F(EditorEndToEnd, ThePointerRestingOnAColumnHeadingShowsItsTipAndOffTheTableNone) {
+    StartEditor({"--simulate=dravik"});
+    WaitForConnected();
+    // Into the window from outside it, as a user's pointer comes; then rests on "Port".
+    PointTo(std::to_string(m_editor.ScreenX({m_editor.Width() + 5, 0})) + " " +
+            std::to_string(m_editor.ScreenY({0, 10})));
+    m_editor.MoveTo({22 + 384, kRowTop - 10});
+    std::string tip;
+    ASSERT_TRUE(WaitFor([&] { return !(tip = ShownTip(m_editor.Window())).empty(); }))
+        << "no tip on the Port heading";
+    const std::optional<WindowOnScreenRect> shown = WindowOnScreen(tip);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_GT(shown->width, 100) << "a line of text";
+    // The picture's panel has nothing to explain.
+    m_editor.MoveTo({kRowLeft + 10, 10});
+    EXPECT_TRUE(WaitFor([&] { return ShownTip(m_editor.Window()).empty(); }))
+        << "the tip stayed up off the table";
+}

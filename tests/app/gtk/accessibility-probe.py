@@ -119,6 +119,23 @@ def read_rows(table, names):
     return rows
 
 
+def read_column_texts(table, rows):
+    """Each heading and each field says what its column means: the tip the window shows."""
+    headings = [c for c in table if c.getRole() == pyatspi.ROLE_COLUMN_HEADER]
+    check([h.name for h in headings] == ["Control"] + FIELDS,
+          "column headings %s" % [h.name for h in headings])
+    for heading in headings:
+        check(heading.description != "", "the %s heading has no description" % heading.name)
+        print("heading: %s: %s" % (heading.name, heading.description.replace("\n", " / ")),
+              flush=True)
+    port = [h for h in headings if h.name == "Port"]
+    check(port and "All" in port[0].description, "the Port heading explains All")
+    for row in rows:
+        for heading, field in zip(headings[1:], row):
+            check(field.description == heading.description,
+                  "%s %s: %r is not its heading's" % (row.name, field.name, field.description))
+
+
 def tab_through(window, row):
     """Tabs through the row's enabled fields from its first, hearing the focus events."""
     heard = []
@@ -197,6 +214,7 @@ def main():
           "the picture's switches and pedals by their controls")
     table = find(frame, pyatspi.ROLE_TABLE, "Controls")
     rows = read_rows(table, names)
+    read_column_texts(table, rows)
     if "--edit" in sys.argv:
         window = sys.argv[sys.argv.index("--edit") + 1]
         bank_up = [r for r in rows if r.name == "Bank Up"][0]
