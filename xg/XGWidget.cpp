@@ -345,29 +345,22 @@ XGWidget* XGWidget::PreviousInTree(std::uint32_t kind) const {
 // ---- State -------------------------------------------------------------------------------------
 
 void XGWidget::SetEnabled(bool enabled, bool redraw) {
-    const bool changed = m_enabled != enabled;
-    m_enabled = enabled;
-    if (changed)
-        XGAccessibleEvents::Report(this, XGAccessibleChange::kStates);
-    Watch self(this);
-    if (!enabled) {
-        // A disabled subtree must not keep receiving keys through a focused descendant.
-        if (m_focused)
-            SetFocus(false, redraw);
-        else if (XGRootWidget* root = GetRoot())
-            root->DropFocusWithin(this, redraw);
-    }
-    if (self.IsAlive() && changed && redraw)
-        Redraw();
+    ChangeShownState(m_enabled, enabled, redraw);
 }
 
 void XGWidget::SetVisible(bool visible, bool redraw) {
-    const bool changed = m_visible != visible;
-    m_visible = visible;
+    ChangeShownState(m_visible, visible, redraw);
+}
+
+// Enabled or visible: a change is told to assistive technology, and a subtree turned off gives
+// up the keyboard focus (it must not keep receiving keys through a focused descendant).
+void XGWidget::ChangeShownState(bool& state, bool on, bool redraw) {
+    const bool changed = state != on;
+    state = on;
     if (changed)
         XGAccessibleEvents::Report(this, XGAccessibleChange::kStates);
     Watch self(this);
-    if (!visible) {
+    if (!on) {
         if (m_focused)
             SetFocus(false, redraw);
         else if (XGRootWidget* root = GetRoot())

@@ -243,6 +243,7 @@ private:
     void DrawSiblingsAbove(XGDrawContext& context);
     void RedrawClipped(const XGRect* limit);
     void ChangeFrame(const XGRect& rect, bool redraw);
+    void ChangeShownState(bool& state, bool on, bool redraw);
 
     XGImageRef m_image;
     XGColor m_background;
