@@ -3,17 +3,9 @@
 #include <optional>
 #include <string>
 
-namespace {
+#include "support/TvHexDigit.h"
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+namespace {
 
 // Reads a hexadecimal number the way a "%x" conversion does: blanks, an optional sign, an
 // optional "0x", then at least one digit. Kept to the low 16 bits.
@@ -24,12 +16,13 @@ std::optional<std::uint16_t> ScanHex(std::string_view text) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
-    if (i + 2 < text.size() && text[i] == '0' && text[i + 1] == 'x' && HexDigit(text[i + 2]) >= 0)
+    if (i + 2 < text.size() && text[i] == '0' && text[i + 1] == 'x' &&
+        TvHexDigitValue(text[i + 2]) >= 0)
         i += 2;
     std::uint32_t value = 0;
     std::size_t digits = 0;
-    for (; i < text.size() && HexDigit(text[i]) >= 0; ++i, ++digits)
-        value = value * 16 + static_cast<std::uint32_t>(HexDigit(text[i]));
+    for (; i < text.size() && TvHexDigitValue(text[i]) >= 0; ++i, ++digits)
+        value = value * 16 + static_cast<std::uint32_t>(TvHexDigitValue(text[i]));
     if (digits == 0)
         return std::nullopt;
     if (negative)
@@ -71,7 +64,7 @@ bool TvParseUSBIdHex(std::string_view text, std::uint16_t& id) {
         return false;
     std::uint16_t value = 0;
     for (char c : text) {
-        int digit = HexDigit(c);
+        int digit = TvHexDigitValue(c);
         if (digit < 0)
             return false;
         value = static_cast<std::uint16_t>(value * 16 + digit);

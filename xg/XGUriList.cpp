@@ -2,17 +2,9 @@
 
 #include <cctype>
 
-namespace {
+#include "support/TvHexDigit.h"
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+namespace {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
@@ -35,8 +27,8 @@ std::string PercentDecode(std::string_view text) {
         }
         if (i + 2 >= text.size())
             return {};
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
+        const int high = TvHexDigitValue(text[i + 1]);
+        const int low = TvHexDigitValue(text[i + 2]);
         if (high < 0 || low < 0 || (high == 0 && low == 0))
             return {};
         out += static_cast<char>(high * 16 + low);
