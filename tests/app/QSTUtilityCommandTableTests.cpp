@@ -1,5 +1,5 @@
-// The command table checked without a display: the design's identifiers keep their event
-// indexes, no identifier, index or key is taken twice, every text is one the string files hold,
+// The command table checked without a display: every identifier keeps its event index, no
+// identifier, index or key is taken twice, every text is one the string files hold,
 // and every identifier of every row, chosen through the shell, runs its own command.
 #include "app/QSTUtilityCommandTable.h"
 
