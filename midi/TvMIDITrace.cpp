@@ -1,6 +1,8 @@
 #include "midi/TvMIDITrace.h"
 
 #include <algorithm>
+#include <charconv>
+#include <sstream>
 
 #include "midi/ITvMIDIInPort.h"
 #include "midi/ITvMIDIOutPort.h"
@@ -41,4 +43,27 @@ void TvMIDITraceInText(const ITvMIDIInPort* port, const std::uint8_t* bytes, std
 void TvMIDITraceSendFailedText(const ITvMIDIOutPort* port, TvStatus status) {
     TraceFormat(kTvTraceError, "MIDI out \"%s\": not sent, status 0x%08X\n", NameOf(port).CStr(),
                 static_cast<std::uint32_t>(status));
+}
+
+std::vector<TvMIDITracedMessage> TvMIDIReadTrace(std::istream& trace) {
+    std::vector<TvMIDITracedMessage> messages;
+    std::string line;
+    while (std::getline(trace, line)) {
+        const bool out = line.rfind("MIDI out \"", 0) == 0;
+        if (out || line.rfind("MIDI in \"", 0) == 0) {
+            const std::size_t open = line.find('"'), close = line.find('"', open + 1);
+            messages.push_back({out, line.substr(open + 1, close - open - 1), {}});
+            continue;
+        }
+        // "0000: F0 7E ..." lines of the message above: offset, 16 bytes, then the text column.
+        if (messages.empty() || line.size() < 6 || line[4] != ':')
+            continue;
+        std::istringstream hex(line.substr(6, 48));
+        std::string byte;
+        std::uint8_t value = 0;
+        while (hex >> byte && byte.size() == 2 &&
+               std::from_chars(byte.data(), byte.data() + 2, value, 16).ptr == byte.data() + 2)
+            messages.back().bytes.push_back(value);
+    }
+    return messages;
 }

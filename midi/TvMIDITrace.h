@@ -3,6 +3,9 @@
 // objects and the port scan send and receive, as a hex dump under a line with its direction,
 // port and length. While nothing is traced a call costs one relaxed atomic load.
 #include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
 
 #include "support/TvStatus.h"
 #include "support/TvTrace.h"
@@ -35,3 +38,14 @@ inline void TvMIDITraceSendFailed(const ITvMIDIOutPort* port, TvStatus status) {
     if (TvTraceIsOn())
         TvMIDITraceSendFailedText(port, status);
 }
+
+// A trace read back, for the tools and tests that drive a program run with --verbose: each
+// "MIDI out"/"MIDI in" line in order, with its port and the bytes of the hex lines under it.
+// The lines that say a send failed, or that tell of a wake-up burst, give a message without
+// bytes.
+struct TvMIDITracedMessage {
+    bool out = false;
+    std::string port;
+    std::vector<std::uint8_t> bytes;
+};
+std::vector<TvMIDITracedMessage> TvMIDIReadTrace(std::istream& trace);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,4 +121,31 @@ TEST_F(TrafficTrace, BarePortsAndNoPort) {
                                                {kRequestLine, 0},
                                                {"MIDI in \"Scripted In\": 9 bytes\n", 0},
                                                {kStatusLine, 0}}));
+}
+
+// What the trace shows reads back as the messages sent, with their ports: a failed send's line
+// is a message of its own without bytes.
+TEST_F(TrafficTrace, ReadsBackAsTheMessagesWithTheirPorts) {
+    m_out.m_respond = [this](const Bytes&) { m_in.Deliver(kStatus); };
+    ASSERT_EQ(m_io.SendSysEx(kRequest.data(), 8, 100), kTvOK);
+    Bytes twenty(20, 0x11);
+    twenty.front() = 0xF0;
+    twenty.back() = 0xF7;
+    TvMIDITraceOut(nullptr, twenty.data(), 20);
+    TvMIDITraceSendFailed(nullptr, kTvMIDIErrNoDevice);
+    std::string text = "qst-control 1.03: verbose trace on standard error\n";
+    for (const Line& line : m_sink.lines)
+        text += line.text;
+    std::istringstream trace(text);
+    const std::vector<TvMIDITracedMessage> read = TvMIDIReadTrace(trace);
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_TRUE(read[0].out);
+    EXPECT_EQ(read[0].port, "Scripted Out");
+    EXPECT_EQ(read[0].bytes, kRequest);
+    EXPECT_FALSE(read[1].out);
+    EXPECT_EQ(read[1].port, "Scripted In");
+    EXPECT_EQ(read[1].bytes, kStatus);
+    EXPECT_EQ(read[2].bytes, twenty) << "over two hex lines";
+    EXPECT_EQ(read[3].port, "(no port)");
+    EXPECT_TRUE(read[3].bytes.empty());
 }

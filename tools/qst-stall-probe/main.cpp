@@ -50,6 +50,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "midi/TvMIDITrace.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -417,30 +419,11 @@ private:
 // ---- The editor's trace
 // ---------------------------------------------------------------------------
 
-struct Traced {
-    bool out;
-    std::vector<std::uint8_t> bytes;
-};
+using Traced = TvMIDITracedMessage;
 
 std::vector<Traced> ReadTrace(const std::string& path) {
-    std::vector<Traced> messages;
     std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        const bool out = line.rfind("MIDI out \"", 0) == 0;
-        if (out || line.rfind("MIDI in \"", 0) == 0) {
-            messages.push_back({out, {}});
-            continue;
-        }
-        if (messages.empty() || line.size() < 6 || line[4] != ':')
-            continue;
-        std::istringstream hex(line.substr(6, 48));
-        std::string byte;
-        while (hex >> byte && byte.size() == 2)
-            messages.back().bytes.push_back(
-                static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
-    }
-    return messages;
+    return TvMIDIReadTrace(in);
 }
 
 bool IsQST(const Traced& m, std::uint8_t function, std::size_t length) {

@@ -45,6 +45,7 @@
 #include "device/QSTSysEx.h"
 #include "device/QSTUtilityMIDIController.h"
 #include "midi/TvMIDISys.h"
+#include "midi/TvMIDITrace.h"
 #include "midi/jack/TvMIDISys_JACK.h"
 
 #if QST_HAVE_UMOCKDEV
@@ -104,33 +105,11 @@ void PointTo(const std::string& where) {
 
 // ---- The editor's trace: the System Exclusive messages it sent and received -------------------
 
-struct TracedMessage {
-    bool out;
-    std::string port;
-    Bytes bytes;
-};
+using TracedMessage = TvMIDITracedMessage;
 
 std::vector<TracedMessage> ReadTrace(const std::string& path) {
-    std::vector<TracedMessage> messages;
     std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        const bool out = line.rfind("MIDI out \"", 0) == 0;
-        if (out || line.rfind("MIDI in \"", 0) == 0) {
-            const std::size_t open = line.find('"'), close = line.find('"', open + 1);
-            messages.push_back({out, line.substr(open + 1, close - open - 1), {}});
-            continue;
-        }
-        // "0000: F0 7E ..." lines of the message above.
-        if (messages.empty() || line.size() < 6 || line[4] != ':')
-            continue;
-        std::istringstream hex(line.substr(6, 48));
-        std::string byte;
-        while (hex >> byte && byte.size() == 2)
-            messages.back().bytes.push_back(
-                static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
-    }
-    return messages;
+    return TvMIDIReadTrace(in);
 }
 
 bool IsWriteOne(const TracedMessage& m) {
