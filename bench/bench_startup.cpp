@@ -49,6 +49,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/PrivateXServer.h"
 #include "common/QstSimProcess.h"
 #include "common/jack/JackTestServer.h"
 
@@ -68,7 +69,7 @@ constexpr auto kIdleBeforeMemory = std::chrono::milliseconds(500);
 // within a frame or two): the window as it first shows, before a controller's rows perhaps.
 constexpr auto kFirstFrameHeld = std::chrono::milliseconds(100);
 // Room for the editor's window at scale 2.
-constexpr const char* kScreen = "2400x2000x24";
+constexpr int kScreenWidth = 2400, kScreenHeight = 2000;
 
 int IgnoreXErrors(Display*, XErrorEvent*) {
     return 0; // windows already gone, and grabs of a window being resized
@@ -95,54 +96,6 @@ std::uint64_t Hash(const char* data, std::size_t size) {
 bool AllBlack(const char* data, std::size_t size) {
     return std::all_of(data, data + size, [](char c) { return c == 0; });
 }
-
-// An X server of the benchmark's own, large enough for the editor at scale 2.
-class XServer {
-public:
-    bool Start() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        const char* fixed = std::getenv("QST_BENCH_DISPLAY");
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            // A black root: a window not drawn yet shows black, not the root's pattern.
-            if (fixed)
-                execlp("Xvfb", "Xvfb", fixed, "-displayfd", fd.c_str(), "-screen", "0", kScreen,
-                       "-br", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            else
-                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", kScreen, "-br",
-                       "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return false;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        return true;
-    }
-    ~XServer() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-};
 
 // What one start showed, in ms from the start of the process.
 struct Frame {
@@ -419,7 +372,7 @@ public:
         setenv("GSETTINGS_BACKEND", "memory", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
         m_ok = access(kEditor.c_str(), X_OK) == 0 && access(kBare.c_str(), X_OK) == 0 &&
-               m_x.Start() && m_watcher.Open();
+               StartXServer() && m_watcher.Open();
         if (!m_ok)
             m_problem = "needs Xvfb and the built qst-control and bare-gtk-window";
         JackTestServer& jack = JackTestServer::Shared();
@@ -509,7 +462,17 @@ private:
             << "[Device]\nPromptIfNoHW=0\n[Dialogs]\nStartMsg=0\n";
     }
 
-    XServer m_x;
+    // An X server of the benchmark's own, large enough for the editor at scale 2, with a black
+    // root: a window not drawn yet shows black, not the root's pattern.
+    bool StartXServer() {
+        PrivateXServer::Options options;
+        options.blackRoot = true;
+        if (const char* fixed = std::getenv("QST_BENCH_DISPLAY"))
+            options.display = fixed;
+        return m_x.Start(kScreenWidth, kScreenHeight, options);
+    }
+
+    PrivateXServer m_x;
     Watcher m_watcher;
     std::string m_config;
     std::string m_jack;

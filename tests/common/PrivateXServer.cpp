@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -30,10 +31,28 @@ std::string FindProgram(const char* name) {
 } // namespace
 
 bool PrivateXServer::Start(int width, int height) {
+    return Start(width, height, Options{});
+}
+
+bool PrivateXServer::Start(int width, int height, const Options& options) {
     const std::string xvfb = FindProgram("Xvfb");
     int fds[2];
     if (xvfb.empty() || pipe(fds) != 0)
         return false;
+    // Made before the fork: the child of a threaded program only execs.
+    const std::string fd = std::to_string(fds[1]);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // -noreset: by default the server resets when its last client leaves, and a client
+    // connecting meanwhile (the program after a short xdotool run) is dropped.
+    std::vector<const char*> arguments = {xvfb.c_str()};
+    if (!options.display.empty())
+        arguments.push_back(options.display.c_str());
+    for (const char* argument :
+         {"-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset"})
+        arguments.push_back(argument);
+    if (options.blackRoot)
+        arguments.push_back("-br");
+    arguments.push_back(nullptr);
     m_pid = fork();
     if (m_pid < 0) {
         m_pid = 0;
@@ -46,12 +65,7 @@ bool PrivateXServer::Start(int width, int height) {
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        // -noreset: by default the server resets when its last client leaves, and a client
-        // connecting meanwhile (the program after a short xdotool run) is dropped.
-        execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        execv(xvfb.c_str(), const_cast<char* const*>(arguments.data()));
         _exit(127);
     }
     close(fds[1]);

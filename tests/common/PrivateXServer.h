@@ -16,9 +16,17 @@ public:
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
 
+    struct Options {
+        // A black root window instead of the pattern (a window not drawn yet shows black).
+        bool blackRoot = false;
+        // The display to take (":N"); empty: any free one.
+        std::string display;
+    };
+
     // False when Xvfb is not installed or did not start, or the window manager asked for did
     // not. width x height is the screen's size.
     bool Start(int width = 1024, int height = 768);
+    bool Start(int width, int height, const Options& options);
     void Stop();
 
     // The window manager the environment asks for ("openbox"), or empty for none.
